@@ -64,7 +64,10 @@ function(lupex_finish_library)
     endforeach()
     add_library(Lupex SHARED ${objs} ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
     target_link_libraries(Lupex PRIVATE log pthread m)
-    target_link_options(Lupex PRIVATE -Wl,--no-undefined -Wl,-z,defs)
+    if(NOT LUPEX_BUILD_FUZZ)
+        # clang does not link its sanitizer runtimes into shared objects.
+        target_link_options(Lupex PRIVATE -Wl,--no-undefined -Wl,-z,defs)
+    endif()
     set_target_properties(Lupex PROPERTIES BUILD_RPATH "$ORIGIN" INSTALL_RPATH "$ORIGIN"
                                            CXX_VISIBILITY_PRESET hidden)
     add_library(lupex_internal STATIC ${objs} ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
