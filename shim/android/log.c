@@ -47,7 +47,8 @@ int __android_log_write(int prio, const char* tag, const char* text) {
 int __android_log_vprint(int prio, const char* tag, const char* fmt, va_list ap) {
     char record[kMaxRecord + 1];
     if (!fmt) fmt = "";
-    vsnprintf(record, sizeof record, fmt, ap);
+    /* On an encoding error the buffer's contents are unspecified. */
+    if (vsnprintf(record, sizeof record, fmt, ap) < 0) record[0] = '\0';
     return __android_log_write(prio, tag, record);
 }
 
