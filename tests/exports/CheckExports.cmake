@@ -32,8 +32,9 @@ foreach(row IN LISTS rows)
         set(kind ${CMAKE_MATCH_1})
         set(sym ${CMAKE_MATCH_2})
         string(REGEX REPLACE "@.*" "" sym "${sym}")
-        # Symbols the linker adds to every shared object.
-        if(sym MATCHES "^(_init|_fini|_edata|_end|__bss_start)$")
+        # Symbols the linker adds to every shared object, and AddressSanitizer's
+        # one-definition markers of exported data.
+        if(sym MATCHES "^(_init|_fini|_edata|_end|__bss_start)$" OR sym MATCHES "^__odr_asan")
             continue()
         endif()
         list(APPEND actual ${sym})
