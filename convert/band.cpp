@@ -1,0 +1,46 @@
+// From a pass and a destination rectangle to bands in kernel coordinates.
+#include "convert/band.h"
+
+using lupex::convert::ForEachBand;
+using lupex::convert::PassArea;
+
+MPP_RESULT MPPRunPass(MPP_PASS* pass, uint8_t* const* dstPlanes, const MIntRect* rect,
+                      const int32_t* dstPitches, uint8_t* const* srcPlanes, const int32_t* srcPitches) {
+    if (!pass || !dstPlanes || !dstPitches || !srcPlanes || !srcPitches) return MERR_INVALID_PARAM;
+    const MIntRect area = PassArea(pass);
+    MIntRect r = area;
+    if (rect) {
+        r = *rect;
+        if (r.left < area.left) r.left = area.left;
+        if (r.top < area.top) r.top = area.top;
+        if (r.right > area.right) r.right = area.right;
+        if (r.bottom > area.bottom) r.bottom = area.bottom;
+    }
+    MPPBindPlanes(pass->srcDesc.formatCode, &pass->srcDesc, srcPlanes, srcPitches);
+    MPPBindPlanes(pass->dstDesc.formatCode, &pass->dstDesc, dstPlanes, dstPitches);
+    if (r.left >= r.right || r.top >= r.bottom) return MOK;
+    ForEachBand(pass, r, [pass](const MIntRect& band) { MPPRunBand(pass, &band); });
+    return MOK;
+}
+
+int32_t MPPRunBand(MPP_PASS* pass, const MIntRect* bandIn) {
+    const MPP_FORMAT_DESC& d = pass->dstDesc;
+    uint8_t* planes[3] = {nullptr, nullptr, nullptr};
+    int32_t pitches[3] = {0, 0, 0};
+    const int64_t row = pass->flip ? bandIn->bottom - 1 : bandIn->top;
+    const int64_t column = pass->mirror ? bandIn->right - 1 : bandIn->left;
+    for (int i = 0; i < 3; ++i) {
+        if (!d.plane[i]) break;
+        const int64_t offset = row / pass->dstVdivOrig[i] * d.pitch[i] +
+                               column / pass->dstHdivOrig[i] * pass->dstStrideOrig[i];
+        planes[i] = d.plane[i] + offset;
+        pitches[i] = pass->flip ? -d.pitch[i] : d.pitch[i];
+    }
+    MIntRect band = *bandIn;
+    const MIntRect area = PassArea(pass);
+    if (pass->flip) FlipUpDownRect(&area, &band);
+    if (pass->mirror) MFlipLeftRightRect(&area, &band);
+    if (pass->swapXY) MSwapRect(&band);
+    return ANY_ANY_Bilinear_No_Table(&band, pitches, pass->srcDesc.pitch, planes, pass->srcDesc.plane,
+                                     pass->context);
+}

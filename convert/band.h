@@ -1,0 +1,42 @@
+// How a pass cuts a rectangle into bands, and how a split handle divides one
+// into an aligned core and edge strips.
+#pragma once
+
+#include "convert/context.h"
+
+namespace lupex::convert {
+
+// The destination area of a pass: origin to origin plus size.
+inline MIntRect PassArea(const MPP_PASS* pass) {
+    return {pass->dstOrgX, pass->dstOrgY, pass->dstOrgX + pass->dstWidth, pass->dstOrgY + pass->dstHeight};
+}
+
+// Calls f(band) for each band of a pass over a non-empty rectangle in
+// destination coordinates: the rectangle itself, or for a transposing pass full
+// bands of 32 rows (64 for pass type 4) and a last one of 1 to 32 (64) rows, so
+// that a band touches few source and destination rows.
+template <class F>
+void ForEachBand(const MPP_PASS* pass, const MIntRect& r, F&& f) {
+    if (!pass->swapXY) {
+        f(r);
+        return;
+    }
+    const int32_t h = pass->passType == 4 ? 64 : 32;
+    const int32_t height = r.bottom - r.top;
+    int32_t offset = 0;
+    for (; offset < height - h; offset += h) f(MIntRect{r.left, r.top + offset, r.right, r.top + offset + h});
+    f(MIntRect{r.left, r.top + offset, r.right, r.bottom});
+}
+
+// The division of a split handle's rectangle: the core (possibly empty) with the
+// pass that converts it, and the edge strips for the edge pass, in order.
+struct SplitPlan {
+    MIntRect core;
+    MPP_PASS* corePass;
+    int32_t stripCount;
+    MIntRect strips[4];
+};
+SplitPlan PlanSplit(const MppPostProcessor* h, const MIntRect& r, uint8_t* const* dstPlanes,
+                    const int32_t* dstPitches, uint8_t* const* srcPlanes, const int32_t* srcPitches);
+
+}  // namespace lupex::convert

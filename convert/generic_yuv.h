@@ -1,0 +1,15 @@
+// The generic converter's path for planar and semi-planar YUV on both sides:
+// the same samples as the per-pixel rules, computed a row at a time.
+#pragma once
+
+#include "convert/context.h"
+
+namespace lupex::convert {
+
+// Converts the band and returns true when both sides are planar, semi-planar
+// or grey YUV with divisors of 1 or 2; returns false (writing nothing) for
+// every other job.
+bool GenericYuvFastPath(const MIntRect* band, const int32_t* dstPitches, const int32_t* srcPitches,
+                        uint8_t* const* dstPlanes, uint8_t* const* srcPlanes, const MPP_CONVERT_CONTEXT* ctx);
+
+}  // namespace lupex::convert

@@ -1,0 +1,384 @@
+// Pass creation: everything a conversion needs that does not change from call
+// to call (formats, steps, origins, clip, orientation, block mode, conversion
+// class, lookup block, interpolation-safe zone).
+#include "convert/colour_tables.h"
+#include "convert/format.h"
+#include "platform/platform.h"
+
+using namespace lupex::convert;
+
+namespace {
+
+// Geometry is held in 16.16 int32 positions, so every coordinate and extent a
+// pass may sample stays below 2^15.
+constexpr int32_t kMaxCoordinate = 32767;
+
+bool ValidSize(int32_t v) { return v >= 1 && v <= kMaxCoordinate; }
+
+bool ClipIsZero(const MIntRect& r) { return !r.left && !r.top && !r.right && !r.bottom; }
+
+bool ValidGeometry(const MPP_IMAGE_DESC* dst, const MPP_IMAGE_DESC* src, const MPP_PARAM* p) {
+    if (!ValidSize(dst->width) || !ValidSize(dst->height) || !ValidSize(src->width) ||
+        !ValidSize(src->height))
+        return false;
+    const int32_t org[4] = {p->srcOrgX, p->srcOrgY, p->dstOrgX, p->dstOrgY};
+    for (int32_t v : org)
+        if (v < 0 || v > kMaxCoordinate) return false;
+    if (int64_t(p->srcOrgX) + src->width > kMaxCoordinate ||
+        int64_t(p->srcOrgY) + src->height > kMaxCoordinate ||
+        int64_t(p->dstOrgX) + dst->width > kMaxCoordinate ||
+        int64_t(p->dstOrgY) + dst->height > kMaxCoordinate)
+        return false;
+    const MIntRect& c = p->srcClip;
+    if (!ClipIsZero(c)) {
+        if (c.left < 0 || c.top < 0 || c.left >= c.right || c.top >= c.bottom ||
+            c.right > kMaxCoordinate || c.bottom > kMaxCoordinate)
+            return false;
+    }
+    return true;
+}
+
+int32_t Clamp128(int32_t v) { return v < -128 ? -128 : (v > 128 ? 128 : v); }
+
+// trunc(a / b x 65536) in double precision from the sizes.
+uint32_t Ratio16(int32_t a, int32_t b) { return uint32_t(double(uint32_t(a)) / double(uint32_t(b)) * 65536.0); }
+
+bool IsRgbCode(MPP_FORMAT_CODE c) { return c == MPP_FMT_RGB; }
+
+MPP_COLOR_SPACE NormalisedColorSpace(MPP_COLOR_SPACE cs) {
+    return (cs == MPP_CS_601_FULL || cs == MPP_CS_709_VIDEO || cs == MPP_CS_709_FULL) ? cs
+                                                                                       : MPP_CS_601_VIDEO;
+}
+
+// Rules that lower the requested block mode to what the kernels of the pair
+// can serve.
+void ChooseBlockMode(MPP_CONVERT_CONTEXT* ctx, uint32_t orientation) {
+    const MPP_FORMAT_CODE s = ctx->srcDesc.formatCode;
+    const MPP_FORMAT_CODE d = ctx->dstDesc.formatCode;
+    const bool bilinear = ctx->bilinear != 0;
+    const bool packedSide = ctx->srcDesc.packed || ctx->dstDesc.packed;
+    int32_t mode = ctx->blockMode;
+    if (mode < 2 || mode > 4) mode = 1;
+    if (s == MPP_FMT_PLANAR_SWAPPED || s == MPP_FMT_PLANAR || d == MPP_FMT_PLANAR_SWAPPED ||
+        d == MPP_FMT_PLANAR || (s == MPP_FMT_RGB && ctx->srcInfo.palette))
+        mode = 1;
+    if (mode == 4) {
+        if (bilinear && s == MPP_FMT_I420 && d == MPP_FMT_I420 &&
+            (orientation == 0 || orientation == 3 || orientation == 5)) {
+            ctx->bilinearI420 = 1;
+        } else {
+            mode = 3;
+        }
+    }
+    if (mode == 3) {
+        if (bilinear && s == MPP_FMT_NV21 && d == MPP_FMT_NV21) {
+            // stays 3
+        } else {
+            if ((bilinear || packedSide) && !ctx->oneToOne) mode = 2;
+            if (!bilinear && s == MPP_FMT_NV21 && d != MPP_FMT_I420 && d != MPP_FMT_NV12) mode = 2;
+            if (!bilinear && s == MPP_FMT_NV12 && d != MPP_FMT_I420 && d != MPP_FMT_NV21) mode = 2;
+        }
+        if (d == MPP_FMT_YUYV && s == MPP_FMT_I420 && !ctx->oneToOne && orientation == 3) mode = 3;
+    }
+    ctx->blockMode = mode;
+}
+
+// Working geometry of a pass while it is fitted.
+struct PassGeometry {
+    int32_t dstOrg[2];  // destination coordinates: x, y
+    int32_t dstSize[2];
+    int32_t srcOrg[2];
+    int32_t srcSize[2];
+};
+
+uint32_t AlignDown(uint32_t v, uint32_t n) { return n > 1 ? v / n * n : v; }
+uint32_t AlignUp(uint32_t v, uint32_t n) { return (n > 1 && v % n) ? (v / n + 1) * n : v; }
+
+// Aspect fit: bit 0 shrinks and centres the destination area to the source's
+// aspect ratio, bit 1 centre-crops the source to the destination's. With both
+// bits the destination is fitted and nothing is left to crop. Returns false when
+// the fit leaves an empty area.
+bool ApplyAspectFit(MPP_CONVERT_CONTEXT* ctx, PassGeometry* g, uint32_t fit, int32_t swapXY) {
+    if (!(fit & 3) || ctx->xStep == ctx->yStep) return true;
+    const uint32_t n = ctx->blockMode == 2 ? 2 : (ctx->blockMode == 3 ? 4 : 1);
+    // A: the destination axis along the source's y, B: along its x.
+    const int ia = swapXY ? 0 : 1;
+    const int ib = swapXY ? 1 : 0;
+    const uint32_t dA = uint32_t(g->dstSize[ia]);
+    const uint32_t dB = uint32_t(g->dstSize[ib]);
+    const uint32_t sW = uint32_t(g->srcSize[0]);
+    const uint32_t sH = uint32_t(g->srcSize[1]);
+    if (fit & 1) {
+        const bool alongA = uint32_t(ctx->xStep) > uint32_t(ctx->yStep);
+        const int axis = alongA ? ia : ib;
+        uint32_t m = alongA ? (sH * dA / dA) * dB / sW : (sW * dB / dB) * dA / sH;
+        m = AlignDown(m, n);
+        const uint32_t current = uint32_t(g->dstSize[axis]);
+        int32_t e = int32_t(current + 1 - m) >> 1;
+        if (e > 0) e = int32_t(AlignUp(uint32_t(e), n));
+        g->dstOrg[axis] += e;
+        g->dstSize[axis] -= 2 * e;
+        if (alongA) {
+            ctx->yStep = ctx->xStep;
+            ctx->yInverse = ctx->xInverse;
+        } else {
+            ctx->xStep = ctx->yStep;
+            ctx->xInverse = ctx->yInverse;
+        }
+    } else {
+        const bool cropHeight = uint32_t(ctx->xStep) < uint32_t(ctx->yStep);
+        const int axis = cropHeight ? 1 : 0;
+        uint32_t l = cropHeight ? sW * dA / dB : sH * dB / dA;
+        l = AlignDown(l, n);
+        const uint32_t current = uint32_t(g->srcSize[axis]);
+        int32_t f = int32_t(current + 1 - l) >> 1;
+        if (f > 0) f = int32_t(AlignDown(uint32_t(f), n));
+        g->srcOrg[axis] += f;
+        g->srcSize[axis] -= 2 * f;
+        if (cropHeight) {
+            ctx->yStep = ctx->xStep;
+            ctx->yInverse = ctx->xInverse;
+        } else {
+            ctx->xStep = ctx->yStep;
+            ctx->xInverse = ctx->yInverse;
+        }
+    }
+    for (int i = 0; i < 2; ++i)
+        if (g->dstSize[i] < 1 || g->srcSize[i] < 1 || g->dstOrg[i] < 0 || g->srcOrg[i] < 0) return false;
+    return true;
+}
+
+// The first and the end of the interpolation-safe zone along one kernel axis.
+void SafeZone(int32_t step, int32_t clipLo, int32_t clipHi, int32_t srcOrg, int32_t dstOrg,
+              int32_t* first, int32_t* end) {
+    const int32_t half = int32_t(uint32_t(step) >> 1);
+    *first = (half + 0x8000 + (clipLo - srcOrg) * 65536) / step + dstOrg;
+    *end = (half + 0x8000 + (clipHi - 1 - srcOrg) * 65536) / step + dstOrg + 1;
+}
+
+// Every source position a kernel may sample without clamping (nearest from the
+// area's first to its last pixel, or the bilinear row and column next to it)
+// lies inside the source area or the clip; refuse a pass where it would not.
+bool SamplingStaysInside(const MPP_CONVERT_CONTEXT* ctx, const PassGeometry& g) {
+    const int32_t kw = ctx->swapXY ? g.dstSize[1] : g.dstSize[0];
+    const int32_t kh = ctx->swapXY ? g.dstSize[0] : g.dstSize[1];
+    const int64_t lastX = (int64_t(kw - 1) * ctx->xStep + int64_t(g.srcOrg[0]) * 65536) >> 16;
+    const int64_t lastY = (int64_t(kh - 1) * ctx->yStep + int64_t(g.srcOrg[1]) * 65536) >> 16;
+    const int64_t limitX = g.srcOrg[0] + g.srcSize[0] > ctx->srcClip.right ? g.srcOrg[0] + g.srcSize[0]
+                                                                             : ctx->srcClip.right;
+    const int64_t limitY = g.srcOrg[1] + g.srcSize[1] > ctx->srcClip.bottom ? g.srcOrg[1] + g.srcSize[1]
+                                                                              : ctx->srcClip.bottom;
+    return lastX < limitX && lastY < limitY;
+}
+
+}  // namespace
+
+MPP_RESULT MPPCreatePass(const MPP_IMAGE_DESC* dstDesc, const MPP_IMAGE_DESC* srcDesc,
+                         const MPP_PARAM* param, MPP_PASS** out) {
+    if (!dstDesc || !srcDesc || !param || !out) return MERR_INVALID_PARAM;
+    if (!ValidGeometry(dstDesc, srcDesc, param)) return MERR_INVALID_PARAM;
+
+    MPP_PASS* pass = static_cast<MPP_PASS*>(MMemAlloc(nullptr, int32_t(sizeof(MPP_PASS))));
+    MPP_CONVERT_CONTEXT* ctx =
+        static_cast<MPP_CONVERT_CONTEXT*>(MMemAlloc(nullptr, int32_t(sizeof(MPP_CONVERT_CONTEXT))));
+    if (!pass || !ctx) {
+        MMemFree(nullptr, pass);
+        MMemFree(nullptr, ctx);
+        return MERR_NO_MEMORY;
+    }
+    MMemSet(pass, 0, int32_t(sizeof *pass));
+    MMemSet(ctx, 0, int32_t(sizeof *ctx));
+    pass->context = ctx;
+
+    const auto fail = [&](MPP_RESULT r) {
+        MPPFreePass(pass);
+        return r;
+    };
+
+    ctx->param = *param;
+    ctx->dither = param->dither;
+    ctx->alpha = uint8_t(param->alpha > 255u ? 255u : param->alpha);
+
+    MPP_RESULT r = MPPParsePixelFormat(&ctx->dstInfo, dstDesc);
+    if (r == MOK) r = MPPParsePixelFormat(&ctx->srcInfo, srcDesc);
+    if (r != MOK) return fail(r);
+    // An indexed side needs its palette; no writer produces indexed pixels.
+    const bool srcIndexed = ctx->srcInfo.formatCode == MPP_FMT_RGB && (srcDesc->colorId >> 28) == 4;
+    const bool dstIndexed = ctx->dstInfo.formatCode == MPP_FMT_RGB && (dstDesc->colorId >> 28) == 4;
+    if (dstIndexed) return fail(MERR_UNSUPPORTED);
+    if (srcIndexed && !srcDesc->palette) return fail(MERR_INVALID_PARAM);
+
+    const uint32_t orientation = param->orientation;
+    ctx->swapXY = (orientation & MPP_ORIENT_SWAPXY) ? 1 : 0;
+    ctx->mirror = (orientation & MPP_ORIENT_MIRROR) ? 1 : 0;
+    ctx->flip = (orientation & MPP_ORIENT_FLIP) ? 1 : 0;
+    ctx->blockMode = param->mode;
+
+    const int32_t kdw = ctx->swapXY ? dstDesc->height : dstDesc->width;
+    const int32_t kdh = ctx->swapXY ? dstDesc->width : dstDesc->height;
+    ctx->xStep = int32_t(Ratio16(srcDesc->width, kdw));
+    ctx->yStep = int32_t(Ratio16(srcDesc->height, kdh));
+    ctx->xInverse = Ratio16(kdw, srcDesc->width);
+    ctx->yInverse = Ratio16(kdh, srcDesc->height);
+
+    ctx->param.brightness = Clamp128(param->brightness);
+    ctx->param.contrast = Clamp128(param->contrast);
+    ctx->param.saturation = Clamp128(param->saturation);
+
+    const bool unitSteps = ctx->xStep == 0x10000 && ctx->yStep == 0x10000;
+    ctx->bilinear = (param->interpolation == MPP_INTERP_BILINEAR && !unitSteps) ? 1 : 0;
+    if (IsRgbCode(ctx->srcInfo.formatCode)) ctx->bilinearUV[0] = ctx->bilinearUV[1] = ctx->bilinear;
+    ctx->oneToOne = unitSteps ? 1 : 0;
+
+    MPPInitFormatDesc(&ctx->srcInfo, &ctx->srcDesc);
+    MPPInitFormatDesc(&ctx->dstInfo, &ctx->dstDesc);
+    const auto channels = [](const MPP_PIXEL_INFO& info, MPP_PLANE_LAYOUT* l) {
+        // mask[] holds B, G, R; the layout keeps R, G, B.
+        const uint32_t m[3] = {info.mask[2], info.mask[1], info.mask[0]};
+        for (int i = 0; i < 3; ++i) {
+            l->chanBits[i] = MGetMaskSize(m[i]);
+            l->chanPos[i] = MGetMaskPos(m[i]);
+        }
+    };
+    if (IsRgbCode(ctx->srcInfo.formatCode) && !srcIndexed) channels(ctx->srcInfo, &ctx->srcLayout);
+    if (IsRgbCode(ctx->dstInfo.formatCode)) channels(ctx->dstInfo, &ctx->dstLayout);
+    if (MPPInitPlaneLayout(&ctx->srcInfo, &ctx->srcDesc, &ctx->srcLayout) != MOK ||
+        MPPInitPlaneLayout(&ctx->dstInfo, &ctx->dstDesc, &ctx->dstLayout) != MOK)
+        return fail(MERR_UNSUPPORTED);
+
+    PassGeometry g;
+    g.dstOrg[0] = param->dstOrgX;
+    g.dstOrg[1] = param->dstOrgY;
+    g.dstSize[0] = dstDesc->width;
+    g.dstSize[1] = dstDesc->height;
+    g.srcOrg[0] = param->srcOrgX;
+    g.srcOrg[1] = param->srcOrgY;
+    g.srcSize[0] = srcDesc->width;
+    g.srcSize[1] = srcDesc->height;
+    if (!ClipIsZero(param->srcClip)) {
+        ctx->srcClip = param->srcClip;
+    } else {
+        ctx->srcClip = {param->srcOrgX, param->srcOrgY, param->srcOrgX + srcDesc->width,
+                        param->srcOrgY + srcDesc->height};
+    }
+
+    for (int i = 0; i < 3; ++i) {
+        ctx->dstStrideOrig[i] = ctx->dstDesc.pixelStride[i];
+        ctx->dstHdivOrig[i] = ctx->dstLayout.hdiv[i];
+        ctx->dstVdivOrig[i] = ctx->dstLayout.vdiv[i];
+    }
+
+    const bool srcRgb = IsRgbCode(ctx->srcInfo.formatCode);
+    const bool dstRgb = IsRgbCode(ctx->dstInfo.formatCode);
+    ctx->convClass = srcRgb ? (dstRgb ? MPP_CLASS_RGB_TO_RGB : MPP_CLASS_RGB_TO_YUV)
+                            : (dstRgb ? MPP_CLASS_YUV_TO_RGB : MPP_CLASS_YUV_TO_YUV);
+    // The 16-bit YUV-to-RGB clamp tables hold 5- and 6-bit channels only.
+    if (ctx->convClass == MPP_CLASS_YUV_TO_RGB && ctx->dstInfo.depth == 16) {
+        for (int i = 0; i < 3; ++i)
+            if (ctx->dstLayout.chanBits[i] != 5 && ctx->dstLayout.chanBits[i] != 6)
+                return fail(MERR_UNSUPPORTED);
+    }
+    if (!srcRgb) ctx->srcInfo.colorSpace = NormalisedColorSpace(ctx->srcInfo.colorSpace);
+    if (!dstRgb) ctx->dstInfo.colorSpace = NormalisedColorSpace(ctx->dstInfo.colorSpace);
+    ctx->adjustTable =
+        (ctx->convClass == MPP_CLASS_YUV_TO_YUV &&
+         (ctx->param.brightness || ctx->param.contrast || ctx->param.saturation ||
+          (ctx->srcInfo.colorSpace & 3) != (ctx->dstInfo.colorSpace & 3)))
+            ? 1
+            : 0;
+
+    ChooseBlockMode(ctx, orientation);
+    if (!ApplyAspectFit(ctx, &g, param->aspectFit, ctx->swapXY)) return fail(MERR_INVALID_PARAM);
+
+    r = BuildLookupBlock(ctx);
+    if (r != MOK) return fail(r);
+
+    if (ctx->xStep == 0x10000 && ctx->yStep == 0x10000) {
+        ctx->oneToOne = 1;
+        ctx->bilinearI420 = 0;
+        if (ctx->blockMode == 4) ctx->blockMode = 3;
+    }
+    if (ctx->adjustTable && ctx->xStep == ctx->yStep && ctx->xStep == 0x10000 && ctx->blockMode == 3)
+        ctx->blockMode = 2;
+
+    if (ctx->mirror)
+        for (int i = 0; i < 3; ++i) ctx->dstDesc.pixelStride[i] = -ctx->dstDesc.pixelStride[i];
+    int32_t kOrgX = g.dstOrg[0];
+    int32_t kOrgY = g.dstOrg[1];
+    if (ctx->swapXY) {
+        for (int i = 0; i < 3; ++i) {
+            const int32_t t = ctx->dstLayout.hdiv[i];
+            ctx->dstLayout.hdiv[i] = ctx->dstLayout.vdiv[i];
+            ctx->dstLayout.vdiv[i] = t;
+        }
+        const int32_t t = kOrgX;
+        kOrgX = kOrgY;
+        kOrgY = t;
+    }
+    ctx->dstOrgX = kOrgX;
+    ctx->dstOrgY = kOrgY;
+    ctx->srcOrgX = g.srcOrg[0];
+    ctx->srcOrgY = g.srcOrg[1];
+    ctx->param.srcOrgX = g.srcOrg[0];
+    ctx->param.srcOrgY = g.srcOrg[1];
+    ctx->param.dstOrgX = g.dstOrg[0];
+    ctx->param.dstOrgY = g.dstOrg[1];
+    ctx->dstInfo.width = g.dstSize[0];
+    ctx->dstInfo.height = g.dstSize[1];
+    ctx->srcInfo.width = g.srcSize[0];
+    ctx->srcInfo.height = g.srcSize[1];
+
+    if (ctx->xStep <= 0 || ctx->yStep <= 0) return fail(MERR_INVALID_PARAM);
+    if (!SamplingStaysInside(ctx, g)) return fail(MERR_INVALID_PARAM);
+    SafeZone(ctx->xStep, ctx->srcClip.left, ctx->srcClip.right, ctx->srcOrgX, ctx->dstOrgX,
+             &ctx->safeLeft, &ctx->safeRight);
+    SafeZone(ctx->yStep, ctx->srcClip.top, ctx->srcClip.bottom, ctx->srcOrgY, ctx->dstOrgY,
+             &ctx->safeTop, &ctx->safeBottom);
+
+    pass->bilinearI420 = ctx->bilinearI420;
+    pass->srcOrgX = g.srcOrg[0];
+    pass->srcOrgY = g.srcOrg[1];
+    pass->dstOrgX = g.dstOrg[0];
+    pass->dstOrgY = g.dstOrg[1];
+    pass->passType = param->passType;
+    pass->srcWidth = g.srcSize[0];
+    pass->srcHeight = g.srcSize[1];
+    pass->dstWidth = g.dstSize[0];
+    pass->dstHeight = g.dstSize[1];
+    pass->orientation = orientation;
+    pass->interpolation = param->interpolation;
+    pass->srcDesc = ctx->srcDesc;
+    pass->dstDesc = ctx->dstDesc;
+    for (int i = 0; i < 3; ++i) {
+        pass->dstStrideOrig[i] = ctx->dstStrideOrig[i];
+        pass->dstHdivOrig[i] = ctx->dstHdivOrig[i];
+        pass->dstVdivOrig[i] = ctx->dstVdivOrig[i];
+    }
+    pass->swapXY = ctx->swapXY;
+    pass->mirror = ctx->mirror;
+    pass->flip = ctx->flip;
+    pass->xStep = ctx->xStep;
+    pass->yStep = ctx->yStep;
+    pass->xInverse = ctx->xInverse;
+    pass->yInverse = ctx->yInverse;
+    pass->kernelDstOrgX = ctx->dstOrgX;
+    pass->kernelDstOrgY = ctx->dstOrgY;
+    pass->srcClip = ctx->srcClip;
+    pass->safeLeft = ctx->safeLeft;
+    pass->safeTop = ctx->safeTop;
+    pass->safeRight = ctx->safeRight;
+    pass->safeBottom = ctx->safeBottom;
+    pass->dither = ctx->dither;
+    pass->alpha = ctx->alpha;
+    *out = pass;
+    return MOK;
+}
+
+void MPPFreePass(MPP_PASS* pass) {
+    if (!pass) return;
+    if (pass->context) {
+        MMemFree(nullptr, pass->context->lut);
+        MMemFree(nullptr, pass->context);
+    }
+    MMemFree(nullptr, pass);
+}

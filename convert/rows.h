@@ -1,0 +1,62 @@
+// Row primitives of the YUV kernels and the generic converter's YUV path: the
+// scalar references and their SIMD twins, chosen once by the CPU. Every SIMD
+// variant gives the same bytes as its scalar reference.
+#pragma once
+
+#include <stdint.h>
+
+namespace lupex::convert {
+
+// A gather prepared once for a run of at most kMaxColumns columns that never
+// step back: the leading blocks of 16 outputs that a SIMD variant serves, each
+// with its first column and the shuffles of the 32 source bytes from there.
+struct GatherPlan {
+    static constexpr int32_t kMaxColumns = 1024;
+    int32_t blocks;
+    int32_t base[kMaxColumns / 16];
+    uint8_t shuffle[kMaxColumns / 16][32];
+};
+
+struct RowKernels {
+    // dst[2i] = first[i], dst[2i + 1] = second[i]
+    void (*interleave)(uint8_t* dst, const uint8_t* first, const uint8_t* second, int32_t n);
+    // first[i] = src[2i], second[i] = src[2i + 1]
+    void (*deinterleave)(const uint8_t* src, uint8_t* first, uint8_t* second, int32_t n);
+    // the two bytes of each of n pairs exchanged
+    void (*swapPairs)(uint8_t* dst, const uint8_t* src, int32_t n);
+    // dst[i] = src[n - 1 - i]
+    void (*reverse)(uint8_t* dst, const uint8_t* src, int32_t n);
+    // pair i of dst = pair n - 1 - i of src, its bytes in order
+    void (*reversePairs)(uint8_t* dst, const uint8_t* src, int32_t n);
+    // h[i] = a[i] + floor((b[i] - a[i]) * w[i] / 65536)
+    void (*lerpPerColumn)(uint8_t* h, const uint8_t* a, const uint8_t* b, const uint16_t* w, int32_t n);
+    // the same between src[2i] and src[2i + 1], one weight for all
+    void (*lerpStep2)(uint8_t* h, const uint8_t* src, int32_t w, int32_t n);
+    // dst[i] = a[i] + floor((b[i] - a[i]) * w / 65536)
+    void (*lerpRows)(uint8_t* dst, const uint8_t* a, const uint8_t* b, int32_t w, int32_t n);
+    // both weights one half: the exact 2:1 reduction, dst[i] =
+    // (((r0[2i] + r0[2i + 1]) >> 1) + ((r1[2i] + r1[2i + 1]) >> 1)) >> 1
+    void (*halve2x2)(uint8_t* dst, const uint8_t* r0, const uint8_t* r1, int32_t n);
+    // copy, interleave and deinterleave that write past the caches, for
+    // destinations larger than they hold; fence() orders those writes before
+    // the kernel returns
+    void (*copyStream)(uint8_t* dst, const uint8_t* src, int32_t n);
+    void (*interleaveStream)(uint8_t* dst, const uint8_t* first, const uint8_t* second, int32_t n);
+    void (*deinterleaveStream)(const uint8_t* src, uint8_t* first, uint8_t* second, int32_t n);
+    void (*fence)();
+    // dst[i] = row[cols[i]] for columns that never step back, through a plan
+    // made by the same variant's planGather for those columns
+    void (*planGather)(const int32_t* cols, int32_t n, GatherPlan* plan);
+    void (*gather)(uint8_t* dst, const uint8_t* row, const int32_t* cols, int32_t n, const GatherPlan* plan);
+    // pair i of dst = pair 2i of src (every other chroma pair: a 2:1 reduction)
+    void (*evenPairs)(uint8_t* dst, const uint8_t* src, int32_t n);
+};
+
+// The variants: scalar reference, SSE4.2 (the baseline), AVX2 (nullptr when
+// the CPU lacks it), and the one in use.
+const RowKernels& ScalarRowKernels();
+const RowKernels& Sse42RowKernels();
+const RowKernels* Avx2RowKernels();
+const RowKernels& Rows();
+
+}  // namespace lupex::convert

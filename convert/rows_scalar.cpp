@@ -1,0 +1,86 @@
+// Scalar references of the row primitives.
+#include "convert/rows.h"
+
+#include <string.h>
+
+namespace lupex::convert {
+namespace {
+
+void Interleave(uint8_t* dst, const uint8_t* first, const uint8_t* second, int32_t n) {
+    for (int32_t i = 0; i < n; ++i) {
+        dst[2 * i] = first[i];
+        dst[2 * i + 1] = second[i];
+    }
+}
+
+void Deinterleave(const uint8_t* src, uint8_t* first, uint8_t* second, int32_t n) {
+    for (int32_t i = 0; i < n; ++i) {
+        first[i] = src[2 * i];
+        second[i] = src[2 * i + 1];
+    }
+}
+
+void SwapPairs(uint8_t* dst, const uint8_t* src, int32_t n) {
+    for (int32_t i = 0; i < n; ++i) {
+        const uint8_t a = src[2 * i], b = src[2 * i + 1];
+        dst[2 * i] = b;
+        dst[2 * i + 1] = a;
+    }
+}
+
+void Reverse(uint8_t* dst, const uint8_t* src, int32_t n) {
+    for (int32_t i = 0; i < n; ++i) dst[i] = src[n - 1 - i];
+}
+
+void ReversePairs(uint8_t* dst, const uint8_t* src, int32_t n) {
+    for (int32_t i = 0; i < n; ++i) {
+        dst[2 * i] = src[2 * (n - 1 - i)];
+        dst[2 * i + 1] = src[2 * (n - 1 - i) + 1];
+    }
+}
+
+inline uint8_t Lerp(int32_t a, int32_t b, int32_t w) { return uint8_t((a * 65536 + (b - a) * w) >> 16); }
+
+void LerpPerColumn(uint8_t* h, const uint8_t* a, const uint8_t* b, const uint16_t* w, int32_t n) {
+    for (int32_t i = 0; i < n; ++i) h[i] = Lerp(a[i], b[i], w[i]);
+}
+
+void LerpStep2(uint8_t* h, const uint8_t* src, int32_t w, int32_t n) {
+    for (int32_t i = 0; i < n; ++i) h[i] = Lerp(src[2 * i], src[2 * i + 1], w);
+}
+
+void LerpRows(uint8_t* dst, const uint8_t* a, const uint8_t* b, int32_t w, int32_t n) {
+    for (int32_t i = 0; i < n; ++i) dst[i] = Lerp(a[i], b[i], w);
+}
+
+void Halve2x2(uint8_t* dst, const uint8_t* r0, const uint8_t* r1, int32_t n) {
+    for (int32_t i = 0; i < n; ++i)
+        dst[i] = uint8_t((((r0[2 * i] + r0[2 * i + 1]) >> 1) + ((r1[2 * i] + r1[2 * i + 1]) >> 1)) >> 1);
+}
+
+void Copy(uint8_t* dst, const uint8_t* src, int32_t n) { memcpy(dst, src, size_t(n)); }
+void NoFence() {}
+
+void PlanGather(const int32_t*, int32_t, GatherPlan* plan) { plan->blocks = 0; }
+
+void Gather(uint8_t* dst, const uint8_t* row, const int32_t* cols, int32_t n, const GatherPlan*) {
+    for (int32_t i = 0; i < n; ++i) dst[i] = row[cols[i]];
+}
+
+void EvenPairs(uint8_t* dst, const uint8_t* src, int32_t n) {
+    for (int32_t i = 0; i < n; ++i) {
+        dst[2 * i] = src[4 * i];
+        dst[2 * i + 1] = src[4 * i + 1];
+    }
+}
+
+}  // namespace
+
+const RowKernels& ScalarRowKernels() {
+    static const RowKernels k = {Interleave, Deinterleave, SwapPairs, Reverse, ReversePairs,
+                                 LerpPerColumn, LerpStep2, LerpRows, Halve2x2,
+                                 Copy,       Interleave,   Deinterleave, NoFence, PlanGather, Gather, EvenPairs};
+    return k;
+}
+
+}  // namespace lupex::convert

@@ -1,0 +1,28 @@
+// The exported YUV-to-YUV kernels: each row of the table becomes one C entry
+// of its call shape running its template instantiation.
+#include "convert/yuv_kernels_api.h"
+#include "convert/yuv_kernels.h"
+
+using namespace lupex::convert;
+using namespace lupex::convert::yuv;
+
+#define LUPEX_YUV_KERNEL(name, shape, ...) LUPEX_DEFINE_KERNEL(name, shape, __VA_ARGS__)
+#include "convert/yuv_kernels.def"
+#undef LUPEX_YUV_KERNEL
+
+namespace {
+
+constexpr YuvKernelEntry Entry(const char* n, MppKernel9* k) { return {n, 9, k, nullptr, nullptr}; }
+constexpr YuvKernelEntry Entry(const char* n, MppKernel10* k) { return {n, 10, nullptr, k, nullptr}; }
+constexpr YuvKernelEntry Entry(const char* n, MppKernel12* k) { return {n, 12, nullptr, nullptr, k}; }
+
+constexpr YuvKernelEntry kEntries[] = {
+#define LUPEX_YUV_KERNEL(name, shape, ...) Entry(#name, name),
+#include "convert/yuv_kernels.def"
+#undef LUPEX_YUV_KERNEL
+};
+static_assert(sizeof kEntries / sizeof kEntries[0] == size_t(YuvKernelId::kCount));
+
+}  // namespace
+
+const YuvKernelEntry& lupex::convert::YuvKernelInfo(YuvKernelId id) { return kEntries[int32_t(id)]; }
