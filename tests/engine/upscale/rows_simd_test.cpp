@@ -1,0 +1,205 @@
+// Every SIMD row table the CPU runs gives the scalar reference's bytes, on
+// random rows, on rows of extremes (0 and 255, which drive the cubic overshoot
+// and the clamps) and over widths that leave every possible vector tail.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/upscale/dsp.h"
+#include "engine/upscale/osc.h"
+#include "engine/upscale/rows_scalar.h"
+#include "tests/common/test_util.h"
+
+namespace {
+
+using lupex::upscale::Dsp;
+using lupex::upscale::DspFor;
+using lupex::upscale::Isa;
+using lupex::upscale::ScalarDsp;
+
+std::vector<uint8_t> Row(lupex::test::Rng& rng, int n, int kind) {
+    std::vector<uint8_t> r(size_t(n) + 64);
+    for (auto& v : r) {
+        switch (kind) {
+        case 0: v = uint8_t(rng.Next() >> 24); break;              // noise
+        case 1: v = (rng.Below(2) ? 255 : 0); break;                 // extremes
+        default: v = uint8_t(120 + int(rng.Below(7)) - 3); break;    // near flat
+        }
+    }
+    return r;
+}
+
+class SimdRows : public ::testing::TestWithParam<Isa> {
+protected:
+    // NULL when this CPU cannot run the instruction set (the test is then skipped).
+    const Dsp* simd() { return DspFor(GetParam()); }
+};
+
+TEST_P(SimdRows, VerticalAndAverageRows) {
+    const Dsp* d = simd();
+    if (!d) GTEST_SKIP() << "instruction set not available on this CPU";
+    lupex::test::Rng rng(11);
+    for (int kind = 0; kind < 3; ++kind)
+        for (int w = 1; w <= 130; w += (w < 70 ? 1 : 13)) {
+            auto a = Row(rng, w, kind), b = Row(rng, w, kind), c = Row(rng, w, kind), e = Row(rng, w, kind);
+            std::vector<uint8_t> s1(w + 64, 7), v1(w + 64, 7), s2(w + 64, 7), v2(w + 64, 7);
+            ScalarDsp().cubicV2(s1.data(), a.data(), b.data(), c.data(), e.data(), w);
+            d->cubicV2(v1.data(), a.data(), b.data(), c.data(), e.data(), w);
+            ASSERT_EQ(s1, v1) << "cubicV2 width " << w;
+            ScalarDsp().averageRows(s1.data(), a.data(), b.data(), w);
+            d->averageRows(v1.data(), a.data(), b.data(), w);
+            ASSERT_EQ(s1, v1) << "averageRows width " << w;
+            ScalarDsp().cubicV3(s1.data(), s2.data(), a.data(), b.data(), c.data(), e.data(), w);
+            d->cubicV3(v1.data(), v2.data(), a.data(), b.data(), c.data(), e.data(), w);
+            ASSERT_EQ(s1, v1) << "cubicV3 width " << w;
+            ASSERT_EQ(s2, v2) << "cubicV3 width " << w;
+            ScalarDsp().thirdsRows(s1.data(), s2.data(), a.data(), b.data(), w);
+            d->thirdsRows(v1.data(), v2.data(), a.data(), b.data(), w);
+            ASSERT_EQ(s1, v1) << "thirdsRows width " << w;
+            ASSERT_EQ(s2, v2) << "thirdsRows width " << w;
+        }
+}
+
+TEST_P(SimdRows, HorizontalPasses) {
+    const Dsp* d = simd();
+    if (!d) GTEST_SKIP() << "instruction set not available on this CPU";
+    lupex::test::Rng rng(12);
+    for (int kind = 0; kind < 3; ++kind)
+        for (int w = 2; w <= 200; w += (w < 90 ? 1 : 17)) {
+            auto base = Row(rng, w, kind);
+            auto s = base, v = base;
+            ScalarDsp().cubicH2(s.data(), w);
+            d->cubicH2(v.data(), w);
+            ASSERT_EQ(s, v) << "cubicH2 width " << w;
+            s = base, v = base;
+            ScalarDsp().cubicH3(s.data(), w);
+            d->cubicH3(v.data(), w);
+            ASSERT_EQ(s, v) << "cubicH3 width " << w;
+        }
+}
+
+TEST_P(SimdRows, EdgeRowAndBitmapRow) {
+    const Dsp* d = simd();
+    if (!d) GTEST_SKIP() << "instruction set not available on this CPU";
+    lupex::test::Rng rng(13);
+    for (int factor : {2, 3})
+        for (int kind = 0; kind < 3; ++kind)
+            for (int w = 2; w <= 120; ++w) {
+                auto up = Row(rng, w, kind), row = Row(rng, w, kind), down = Row(rng, w, kind);
+                std::vector<uint8_t> gs(size_t(3 * w) + 64), mapS(w + 64);
+                for (auto& v : gs) v = uint8_t(rng.Next());
+                for (auto& v : mapS) v = uint8_t(rng.Below(2));
+                auto gv = gs, mapV = mapS;
+                ScalarDsp().edgeRow(up.data(), row.data(), down.data(), gs.data(), mapS.data(), w, factor);
+                d->edgeRow(up.data(), row.data(), down.data(), gv.data(), mapV.data(), w, factor);
+                ASSERT_EQ(gs, gv) << "edgeRow grid, width " << w << " factor " << factor;
+                ASSERT_EQ(mapS, mapV) << "edgeRow map, width " << w;
+            }
+    for (int density : {2, 4, 8})
+        for (int w = 12; w <= 160; ++w) {
+            std::vector<std::vector<uint8_t>> rows(5, std::vector<uint8_t>(w + 8));
+            for (auto& r : rows)
+                for (auto& v : r) v = rng.Below(density) == 0;
+            const uint8_t* map[5];
+            for (int i = 0; i < 5; ++i) map[i] = rows[i].data();
+            const int stride = w / 8 + 4;
+            std::vector<uint8_t> bs(3 * stride), bv(3 * stride);
+            const int32_t xEnd = 8 * (((w - 12) >> 3) + 1) + 2;
+            ScalarDsp().bitmapRow(map, xEnd, bs.data(), bs.data() + stride, bs.data() + 2 * stride);
+            d->bitmapRow(map, xEnd, bv.data(), bv.data() + stride, bv.data() + 2 * stride);
+            ASSERT_EQ(bs, bv) << "bitmapRow width " << w << " density " << density;
+        }
+}
+
+TEST_P(SimdRows, TrainedKernels) {
+    const Dsp* d = simd();
+    if (!d) GTEST_SKIP() << "instruction set not available on this CPU";
+    lupex::test::Rng rng(14);
+    const int pitch = 40;
+    for (int kind = 0; kind < 3; ++kind)
+        for (int trial = 0; trial < 3000; ++trial) {
+            std::vector<uint8_t> s(pitch * 16);
+            for (auto& v : s) v = kind == 0 ? uint8_t(rng.Next()) : kind == 1 ? (rng.Below(2) ? 255 : 0)
+                                                                                 : uint8_t(100 + rng.Below(40));
+            auto v2 = s;
+            ScalarDsp().trained2x(s.data() + 4 * pitch + 8, pitch, sr_param_data);
+            d->trained2x(v2.data() + 4 * pitch + 8, pitch, sr_param_data);
+            ASSERT_EQ(s, v2) << "trained2x";
+            ScalarDsp().trained3x(s.data() + 6 * pitch + 9, pitch, sr_param_data_3x_13);
+            d->trained3x(v2.data() + 6 * pitch + 9, pitch, sr_param_data_3x_13);
+            ASSERT_EQ(s, v2) << "trained3x";
+        }
+    // The last class of the factor-3 table: the vector loads stay inside it.
+    std::vector<int16_t> table(sr_param_data_3x_13, sr_param_data_3x_13 + 425984);
+    for (auto& w : table) w = int16_t(int(rng.Below(4000)) - 2000);
+    std::vector<uint8_t> s(pitch * 16, 0), v(pitch * 16, 0);
+    for (int k = 0; k < 13; ++k) {
+        static const int dx[13] = {0, -1, 0, 1, -2, -1, 0, 1, 2, -1, 0, 1, 0};
+        static const int dy[13] = {-2, -1, -1, -1, 0, 0, 0, 0, 0, 1, 1, 1, 2};
+        // Taps 0 .. 11 above the mean, tap 12 below: class 4095.
+        const uint8_t val = k < 12 ? 200 : 0;
+        s[(6 + 3 * dy[k]) * pitch + 9 + 3 * dx[k]] = v[(6 + 3 * dy[k]) * pitch + 9 + 3 * dx[k]] = val;
+    }
+    ScalarDsp().trained3x(s.data() + 6 * pitch + 9, pitch, table.data());
+    d->trained3x(v.data() + 6 * pitch + 9, pitch, table.data());
+    EXPECT_EQ(s, v);
+}
+
+TEST_P(SimdRows, BilinearRowPass) {
+    const Dsp* d = simd();
+    if (!d) GTEST_SKIP() << "instruction set not available on this CPU";
+    lupex::test::Rng rng(16);
+    for (int srcW : {2, 5, 16, 100, 301})
+        for (int n : {1, 7, 8, 9, 40, 600}) {
+            std::vector<uint8_t> row(srcW);
+            rng.Fill(row.data(), row.size());
+            std::vector<int32_t> cols(n), ls(n, -1), lv(n, -1);
+            // Random sorted indices, and the dense runs of a table (ratios 0.4 to 1.9).
+            const bool dense = n % 2 == 0;
+            for (int i = 0; i < n; ++i) {
+                const int x0 = dense ? std::min(srcW - 2, int(i * (0.4 + 0.3 * (srcW % 6)))) : int(rng.Below(uint32_t(srcW - 1)));
+                cols[i] = int32_t(x0) | int32_t(rng.Below(129) << 16);
+            }
+            std::sort(cols.begin(), cols.end(), [](int32_t a, int32_t b) { return (a & 0xFFFF) < (b & 0xFFFF); });
+            ScalarDsp().lerpRow1(row.data(), srcW, cols.data(), n, ls.data());
+            d->lerpRow1(row.data(), srcW, cols.data(), n, lv.data());
+            ASSERT_EQ(ls, lv) << srcW << " " << n;
+        }
+}
+
+// The row refiners, on random bitmaps over random grids (bits up to the last
+// pixel the taps allow).
+TEST_P(SimdRows, RowRefiners) {
+    const Dsp* d = simd();
+    if (!d) GTEST_SKIP() << "instruction set not available on this CPU";
+    lupex::test::Rng rng(15);
+    for (int n : {2, 3})
+        for (int sw = 12; sw <= 60; sw += 3) {
+            const int w = n * sw, pitch = w + 3, rows = 5 * n;
+            std::vector<uint8_t> s(size_t(pitch) * rows);
+            rng.Fill(s.data(), s.size());
+            auto v = s;
+            std::vector<uint8_t> bits(sw / 8 + 4);
+            rng.Fill(bits.data(), bits.size());
+            const int bytes = int(bits.size()), lastX = sw - 1 - (n == 2 ? 1 : 2);
+            uint8_t* ls = s.data() + 2 * n * pitch;
+            uint8_t* lv = v.data() + 2 * n * pitch;
+            if (n == 2) {
+                ScalarDsp().refineRow2x(bits.data(), bytes, lastX, ls, pitch, sr_param_data);
+                d->refineRow2x(bits.data(), bytes, lastX, lv, pitch, sr_param_data);
+            } else {
+                ScalarDsp().refineRow3x(bits.data(), bytes, lastX, ls, pitch, sr_param_data_3x_13);
+                d->refineRow3x(bits.data(), bytes, lastX, lv, pitch, sr_param_data_3x_13);
+            }
+            ASSERT_EQ(s, v) << "factor " << n << " width " << sw;
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Isa, SimdRows, ::testing::Values(Isa::kSse42, Isa::kAvx2),
+                         [](const ::testing::TestParamInfo<Isa>& i) {
+                             return std::string(i.param == Isa::kSse42 ? "Sse42" : "Avx2");
+                         });
+
+}  // namespace
