@@ -1,0 +1,201 @@
+// Our encoder object against TurboJPEG on a 4000 x 3000 mosaic of
+// photographs as planar 4:2:0 at quality 90 (the same quantisation and
+// Huffman tables), one thread each. Prints our/peer time and size ratios.
+#include <benchmark/benchmark.h>
+#include <turbojpeg.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "jpeg/encoder.h"
+
+namespace {
+
+constexpr int kWidth = 4000, kHeight = 3000, kQuality = 90;
+
+struct Yuv420 {
+    std::vector<uint8_t> plane[3];
+    uint8_t* planes[3];
+    int32_t pitches[3];
+};
+
+// Tiles of 500 x 500 skimage photographs, turned and mirrored so that no
+// neighbours repeat, made once by Debian's Python; TurboJPEG converts them
+// to planar 4:2:0.
+const Yuv420& Mosaic() {
+    static Yuv420 yuv;
+    if (!yuv.plane[0].empty()) return yuv;
+    char dir[] = "/tmp/lupex-enc-bench-XXXXXX";
+    if (!mkdtemp(dir)) exit(1);
+    std::string ppm = std::string(dir) + "/mosaic.ppm", py = std::string(dir) + "/mosaic.py";
+    std::ofstream(py) << "import numpy as np; from PIL import Image; from skimage import data\n"
+                         "names = ['astronaut','chelsea','coffee','rocket','motorcycle_left',"
+                         "'hubble_deep_field','immunohistochemistry','retina','cat','logo']\n"
+                         "tiles = []\n"
+                         "for n in names:\n"
+                         "    try: a = getattr(data, n)()\n"
+                         "    except Exception: continue\n"
+                         "    if a.ndim == 2: a = np.stack([a] * 3, -1)\n"
+                         "    tiles.append(np.asarray(Image.fromarray(a[..., :3]).convert('RGB')"
+                         ".resize((500, 500), Image.LANCZOS)))\n"
+                         "out = np.zeros((3000, 4000, 3), np.uint8)\n"
+                         "for y in range(6):\n"
+                         "    for x in range(8):\n"
+                         "        t = np.rot90(tiles[(x * 7 + y * 3) % len(tiles)], (x + y) % 4)\n"
+                         "        if (x * y) % 2: t = t[:, ::-1]\n"
+                         "        out[y * 500:(y + 1) * 500, x * 500:(x + 1) * 500] = t\n"
+                         "Image.fromarray(out).save('"
+                      << ppm << "')\n";
+    if (system(("/usr/bin/python3 " + py).c_str()) != 0) {
+        fprintf(stderr, "mosaic generation failed\n");
+        exit(1);
+    }
+    std::ifstream f(ppm, std::ios::binary);
+    std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(f), {}};
+    if (system((std::string("rm -rf ") + dir).c_str()) != 0) exit(1);
+    const uint8_t* rgb = bytes.data() + bytes.size() - size_t(kWidth) * kHeight * 3;
+    int sizes[3] = {kWidth * kHeight, (kWidth / 2) * (kHeight / 2), (kWidth / 2) * (kHeight / 2)};
+    for (int i = 0; i < 3; ++i) {
+        yuv.plane[i].resize(size_t(sizes[i]));
+        yuv.planes[i] = yuv.plane[i].data();
+        yuv.pitches[i] = i ? kWidth / 2 : kWidth;
+    }
+    tjhandle h = tjInitCompress();
+    int strides[3] = {yuv.pitches[0], yuv.pitches[1], yuv.pitches[2]};
+    if (tjEncodeYUVPlanes(h, rgb, kWidth, 0, kHeight, TJPF_RGB, yuv.planes, strides, TJSAMP_420,
+                          0)) {
+        fprintf(stderr, "%s\n", tjGetErrorStr2(h));
+        exit(1);
+    }
+    tjDestroy(h);
+    return yuv;
+}
+
+// The encoder's output into a buffer of fixed capacity.
+struct Sink {
+    std::vector<uint8_t> bytes;
+    int64_t size = 0;
+    static int32_t Callback(int32_t op, void* stream, void* args) {
+        Sink* s = static_cast<Sink*>(stream);
+        if (op == JPG_STREAM_WRITE) {
+            const JpgStreamData* a = static_cast<const JpgStreamData*>(args);
+            if (s->size + a->length > int64_t(s->bytes.size())) return 0;
+            std::memcpy(s->bytes.data() + s->size, a->data, size_t(a->length));
+            s->size += a->length;
+            return a->length;
+        }
+        return op == JPG_STREAM_TELL ? int32_t(s->size) : 0;
+    }
+};
+
+std::map<std::string, double> sizes;
+
+void BM_LupexEncode(benchmark::State& state) {
+    const Yuv420& yuv = Mosaic();
+    Sink sink;
+    sink.bytes.resize(size_t(kWidth) * kHeight * 2);
+    for (auto _ : state) {
+        sink.size = 0;
+        JpgEncCreateParam p{};
+        p.stream = &sink;
+        p.streamCallback = &Sink::Callback;
+        p.width = kWidth;
+        p.height = kHeight;
+        p.writeBufferSize = 65536;  // what the encoder component chooses
+        p.colorType = JPG_ENC_YUV420;
+        JpgEncContext* e = nullptr;
+        if (ojlJpgEncoderCreate(&e, &p) != JPG_OK) {
+            state.SkipWithError("create failed");
+            break;
+        }
+        int32_t v = kQuality;
+        ojlJpgEncoderSetProp(e, JPG_ENC_PROP_QUALITY, &v, 4);
+        v = 1;
+        ojlJpgEncoderSetProp(e, JPG_ENC_PROP_FDCT_MODE, &v, 4);
+        // Bands of 32 lines, as the encoding codec object hands them over.
+        int32_t st = JPG_OK;
+        for (int32_t y = 0; y < kHeight && st == JPG_OK; y += 32) {
+            int32_t start = y, lines = y + 32 <= kHeight ? 32 : kHeight - y;
+            st = ojlJpgEncoderScanlines(e, const_cast<uint8_t**>(yuv.planes),
+                                        const_cast<int32_t*>(yuv.pitches), &start, &lines);
+        }
+        if (st != JPG_OK || ojlJpgEncoderDestroy(e) != JPG_OK) state.SkipWithError("encode failed");
+        benchmark::DoNotOptimize(sink.bytes.data());
+    }
+    sizes["lupex"] = double(sink.size);
+    state.counters["bytes"] = double(sink.size);
+    state.SetItemsProcessed(int64_t(state.iterations()) * kWidth * kHeight);
+}
+
+void BM_TurboJpegEncode(benchmark::State& state) {
+    const Yuv420& yuv = Mosaic();
+    int flags = int(state.range(0)) ? TJFLAG_FASTDCT : 0;
+    unsigned long capacity = tjBufSize(kWidth, kHeight, TJSAMP_420);
+    unsigned char* out = tjAlloc(int(capacity));
+    tjhandle h = tjInitCompress();
+    unsigned long size = 0;
+    for (auto _ : state) {
+        size = capacity;
+        if (tjCompressFromYUVPlanes(h, const_cast<const unsigned char**>(yuv.planes), kWidth,
+                                    yuv.pitches, kHeight, TJSAMP_420, &out, &size, kQuality,
+                                    flags | TJFLAG_NOREALLOC) != 0)
+            state.SkipWithError(tjGetErrorStr2(h));
+        benchmark::DoNotOptimize(out);
+    }
+    sizes[flags ? "turbo-fastdct" : "turbo"] = double(size);
+    state.counters["bytes"] = double(size);
+    tjDestroy(h);
+    tjFree(out);
+    state.SetItemsProcessed(int64_t(state.iterations()) * kWidth * kHeight);
+}
+
+BENCHMARK(BM_LupexEncode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TurboJpegEncode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    // The median of repetitions when there are several.
+    std::map<std::string, double>::const_iterator Find(const std::string& name) const {
+        auto median = times_.find(name + "_median");
+        return median != times_.end() ? median : times_.find(name);
+    }
+    void PrintRatios() const {
+        auto ours = Find("BM_LupexEncode");
+        for (auto [name, label, size] :
+             {std::tuple{"BM_TurboJpegEncode/0", "accurate DCT", "turbo"},
+              std::tuple{"BM_TurboJpegEncode/1", "fast DCT", "turbo-fastdct"}}) {
+            auto peer = Find(name);
+            if (ours == times_.end() || peer == times_.end()) continue;
+            printf(
+                "ratio encode 4:2:0 q%d vs TurboJPEG (%s): time lupex / turbojpeg = %.3f, "
+                "size = %.4f\n",
+                kQuality, label, ours->second / peer->second, sizes.at("lupex") / sizes.at(size));
+        }
+    }
+
+  private:
+    std::map<std::string, double> times_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatios();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,61 @@
+// Colour-id helpers shared inside the image library: the family nibble and
+// the tests several functions make on it.
+#pragma once
+
+#include <cstdint>
+
+#include "imaging/imaging.h"
+
+namespace lupex::imaging {
+
+constexpr uint32_t ColorFamily(uint32_t id) {
+    return id & MD_COLOR_FAMILY_MASK;
+}
+constexpr bool IsYuvFamily(uint32_t id) {
+    return ColorFamily(id) == MD_COLOR_FAMILY_YUV;
+}
+constexpr bool IsGrayFamily(uint32_t id) {
+    return ColorFamily(id) == MD_COLOR_FAMILY_GRAY;
+}
+constexpr bool IsIndexedFamily(uint32_t id) {
+    return ColorFamily(id) == MD_COLOR_FAMILY_INDEXED;
+}
+constexpr bool IsSemiPlanar(uint32_t id) {
+    return ColorFamily(id) == MD_COLOR_FAMILY_SEMIPLANAR;
+}
+// Bit 30 is set for the indexed, YUV, grey and semi-planar families.
+constexpr bool HasPaletteBit(uint32_t id) {
+    return (id & 0x40000000u) != 0;
+}
+constexpr uint32_t WithoutColorSpace(uint32_t id) {
+    return id & ~uint32_t(MD_COLOR_SPACE_MASK);
+}
+
+// One entry of the fixed map between the old and new schemes; alias 1 serves
+// only the direction new to old.
+struct MdColorIDMapEntry {
+    uint32_t oldId;
+    uint32_t newId;
+    uint32_t alias;
+};
+
+// The map, searched from its first entry: the order decides ties.
+extern const MdColorIDMapEntry MdColorIDMap[57];
+
+// The semi-planar ids whose V byte comes first in each chroma pair.
+constexpr bool IsNv21(uint32_t id) {
+    return IsSemiPlanar(id) && (id & 0xFFu) == 0x02u;
+}
+
+// Decomposition of a new colour id (MdUtilsFormatColorIDEx): returns false
+// for an id it does not know.
+struct ColorLayout {
+    uint32_t hSub = 1;
+    uint32_t vSub = 1;
+    uint32_t bits = 8;  // bits per pixel of plane 0
+    uint32_t planes = 1;
+    uint32_t interleave = 1;  // 2 for semi-planar chroma
+};
+bool DecomposeColorId(uint32_t newId, ColorLayout* layout);
+
+}  // namespace lupex::imaging

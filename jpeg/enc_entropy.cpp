@@ -1,0 +1,21 @@
+// Huffman coding of one block: the exported entry and the baseline form.
+#include "jpeg/enc_entropy_impl.h"
+
+namespace lupex::jpeg {
+
+int32_t EncodeBlock(JpgHufWriter* w, const int16_t* block, JpgEncCompInfo* c) {
+    return EncodeBlockBody(w, block, c);
+}
+
+EncBlockFn SelectEncodeBlock() {
+    static const EncBlockFn selected =
+        CpuHasAvx2() && __builtin_cpu_supports("bmi2") ? EncodeBlockAvx2 : EncodeBlock;
+    return selected;
+}
+
+}  // namespace lupex::jpeg
+
+int32_t JpgEncBlock(JpgHufWriter* w, int16_t block[64], JpgEncCompInfo* c) {
+    if (!w || !block || !c) return JPG_ERR_BAD_ARGUMENT;
+    return lupex::jpeg::EncodeBlock(w, block, c);
+}
