@@ -11,7 +11,13 @@ namespace lupex::jpeg {
 
 // Natural (row-major) position of zigzag index k; 16 more entries of 63 so
 // that a run overshooting the block lands on the last coefficient.
-extern const uint8_t kNaturalOrder[80];
+inline constexpr uint8_t kNaturalOrder[80] = {
+    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
+    12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
+    35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
+    58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63,
+    63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63,
+};
 
 // Largest zigzag index each DCT scale reads (scale 0..3: 1/1 .. 1/8).
 inline constexpr int32_t kScaleLastIndex[4] = {63, 24, 4, 0};

@@ -8,14 +8,6 @@
 
 namespace lupex::jpeg {
 
-const uint8_t kNaturalOrder[80] = {
-    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
-    12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
-    35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
-    58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63,
-    63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63,
-};
-
 void BuildDequantTable(const uint16_t quant[64], int scale, int32_t dequant[64]) {
     for (int k = 0; k < 64; ++k) dequant[k] = int32_t(quant[k]) * jpg_idct_scale_tbl[scale][k];
 }

@@ -6,18 +6,11 @@
 
 #include <immintrin.h>
 
+#include "jpeg/dct.h"
 #include "jpeg/enc_bitsink.h"
 
 namespace lupex::jpeg {
 namespace {
-
-// Natural position of zigzag index k (the order of jpg_natural_order, which
-// a test compares), as a constant the shuffle controls are made from.
-constexpr uint8_t kZigzagToNatural[64] = {
-    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48,
-    41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
-    30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63,
-};
 
 // pshufb controls taking byte t of zigzag chunk j (positions 16j + t) from
 // natural chunk s; 0x80 where that byte lies in another chunk.
@@ -27,7 +20,7 @@ struct ZigzagShuffles {
         for (int j = 0; j < 4; ++j)
             for (int s = 0; s < 4; ++s)
                 for (int t = 0; t < 16; ++t) {
-                    int n = kZigzagToNatural[16 * j + t];
+                    int n = kNaturalOrder[16 * j + t];
                     control[j][s][t] = uint8_t(n / 16 == s ? n % 16 : 0x80);
                 }
     }
@@ -103,7 +96,7 @@ inline int32_t EncodeBlockBody(JpgHufWriter* w, const int16_t* block, JpgEncComp
             if (!zrl) goto failed;
             s.Put(zrl >> kEmitLengthBits, zrl & kEmitLengthMask);
         }
-        int32_t value = block[kZigzagToNatural[k]];
+        int32_t value = block[kNaturalOrder[k]];
         n = Category(uint32_t(value < 0 ? -value : value));
         e = n <= 10 ? ac[(run << 4) | n] : 0;
         if (!e) goto failed;
