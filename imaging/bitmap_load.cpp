@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "imaging/bitmap_geometry.h"
 #include "imaging/color_id.h"
 #include "imaging/error_lists.h"
 #include "imaging/header_detect.h"
@@ -52,6 +53,8 @@ MStatus DecodeIntoBitmap(OMCM_CMgr* manager, MStream* stream, int32_t format, Md
         status = MdBitmapAlloc(bitmap);
         if (status != MOK) return status;
         own->allocatedTarget = true;
+    } else if (!BitmapHoldsRows(*bitmap)) {
+        return MERR_INVALID_PARAM;
     }
 
     const bool jpeg = format == MD_FILE_FORMAT_JPEG;
@@ -95,11 +98,12 @@ MStatus DecodeIntoBitmap(OMCM_CMgr* manager, MStream* stream, int32_t format, Md
     if (delivered.width == bitmap->width && delivered.height == bitmap->height) {
         if (gif) {
             uint8_t frame[MCODEC_PROP_SIZE_GIF_FRAME_INFO] = {};
-            status = MCodec_GetProp(codec, MCODEC_PROP_GIF_FRAME_INFO, frame, int32_t(sizeof frame));
+            status =
+                MCodec_GetProp(codec, MCODEC_PROP_GIF_FRAME_INFO, frame, int32_t(sizeof frame));
             if (status != MOK) return status;
             const int32_t w = U16At(frame, kFrameWidth), h = U16At(frame, kFrameHeight);
-            const bool rowByRow = w >= bitmap->width || h >= bitmap->height ||
-                                  frame[kFrameInterlace] != 0;
+            const bool rowByRow =
+                w >= bitmap->width || h >= bitmap->height || frame[kFrameInterlace] != 0;
             return MdBitmapDecodeLines(codec, passes, rowByRow, w, h, bitmap,
                                        U16At(frame, kFrameLeft), U16At(frame, kFrameTop));
         }
@@ -166,11 +170,10 @@ MStatus MdBitmapDecodeLines(MCodec* codec, int32_t passes, bool rowByRow, int32_
     if (!row) return MERR_NO_MEMORY;
     std::memset(row, 0, size_t(rowBytes));
     // The frame clipped to the bitmap: nothing is copied outside it.
-    const int64_t width = lineWidth < int64_t(bitmap->width) - left ? lineWidth
-                                                                    : int64_t(bitmap->width) - left;
-    const int64_t height = lineCount < int64_t(bitmap->height) - top
-                               ? lineCount
-                               : int64_t(bitmap->height) - top;
+    const int64_t width =
+        lineWidth < int64_t(bitmap->width) - left ? lineWidth : int64_t(bitmap->width) - left;
+    const int64_t height =
+        lineCount < int64_t(bitmap->height) - top ? lineCount : int64_t(bitmap->height) - top;
     const int64_t copyBytes = width > 0 ? (int64_t(bits) * width + 7) / 8 : 0;
     const bool visible = left >= 0 && top >= 0 && width > 0 && height > 0 && bitmap->plane[0];
     for (int32_t pass = 0; pass < passes && status == MOK; ++pass) {
@@ -191,8 +194,8 @@ MStatus MdBitmapDecodeLines(MCodec* codec, int32_t passes, bool rowByRow, int32_
     return status;
 }
 
-MStatus MdBitmapLoadInternal(OMCM_CMgr* manager, MStream* stream, int32_t format,
-                             MdBitmap* bitmap, bool alphaFlag, int32_t alpha) {
+MStatus MdBitmapLoadInternal(OMCM_CMgr* manager, MStream* stream, int32_t format, MdBitmap* bitmap,
+                             bool alphaFlag, int32_t alpha) {
     if (!manager || !stream || !bitmap || bitmap->colorId == 0) return MERR_INVALID_PARAM;
     if (format == 0) {
         uint32_t detected = 0;
@@ -220,8 +223,7 @@ MStatus MdBitmapLoad(OMCM_CMgr* manager, MStream* stream, int32_t format, MdBitm
     return MdBitmapLoadInternal(manager, stream, format, bitmap, false, 0);
 }
 
-MStatus MdBitmapLoad2(OMCM_CMgr* manager, const char* fileName, int32_t format,
-                      MdBitmap* bitmap) {
+MStatus MdBitmapLoad2(OMCM_CMgr* manager, const char* fileName, int32_t format, MdBitmap* bitmap) {
     if (!fileName || !bitmap) return MERR_INVALID_PARAM;
     MStream* stream = MStreamOpenFromFileS(fileName, MSTREAM_MODE_READ);
     if (!stream) return MERR_OPEN;

@@ -11,8 +11,8 @@ namespace lupex::imaging {
 // stream's image into the bitmap (allocating its planes when plane 0 is
 // null), restores the stream position and filters the status through the
 // load allow-list.
-MStatus MdBitmapLoadInternal(OMCM_CMgr* manager, MStream* stream, int32_t format,
-                             MdBitmap* bitmap, bool alphaFlag, int32_t alpha);
+MStatus MdBitmapLoadInternal(OMCM_CMgr* manager, MStream* stream, int32_t format, MdBitmap* bitmap,
+                             bool alphaFlag, int32_t alpha);
 
 // Decodes `lineCount` lines of `lineWidth` pixels per pass into the bitmap at
 // (left, top): row by row through a row buffer (plane 0 only, copies clipped

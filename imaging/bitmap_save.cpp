@@ -1,5 +1,6 @@
 // MdBitmapSave: a whole bitmap into an encoded file through an encoding codec
 // object, which converts the bitmap's rows to the encoder's input format.
+#include "imaging/bitmap_geometry.h"
 #include "imaging/codec.h"
 #include "imaging/error_lists.h"
 
@@ -17,19 +18,17 @@ bool IsSavable(int32_t format) {
 
 MStatus Encode(OMCM_CMgr* manager, MStream* stream, int32_t format, MdBitmap* bitmap,
                int32_t quality, uint32_t fileColorId, MCodec** codec) {
-    if (bitmap->width <= 0 || bitmap->height <= 0 || !bitmap->plane[0]) return MERR_INVALID_PARAM;
-    MCodecEncodeParams params = {stream,
-                                 bitmap->width,
-                                 bitmap->height,
-                                 MdUtilPixelFormatNew2Old(fileColorId),
-                                 kSaveResolution,
-                                 kSaveResolution};
+    if (!BitmapHoldsRows(*bitmap)) return MERR_INVALID_PARAM;
+    MCodecEncodeParams params = {stream,          bitmap->width,
+                                 bitmap->height,  MdUtilPixelFormatNew2Old(fileColorId),
+                                 kSaveResolution, kSaveResolution};
     MStatus status = MCodec_EncodeCreate(manager, &params, uint32_t(format), 0, codec);
     if (status != MOK) return status;
     if (format == MD_FILE_FORMAT_JPEG) {
         if (quality > 100 || quality < 0) return MERR_INVALID_PARAM;
         if (quality < kMinQuality) quality = kMinQuality;
-        status = MCodec_SetProp(*codec, MCODEC_PROP_JPEG_QUALITY, &quality, int32_t(sizeof quality));
+        status =
+            MCodec_SetProp(*codec, MCODEC_PROP_JPEG_QUALITY, &quality, int32_t(sizeof quality));
         if (status != MOK) return status;
     } else if (format == MD_FILE_FORMAT_BMP) {
         int32_t option = 1;
@@ -66,8 +65,7 @@ MStatus MdBitmapSave(OMCM_CMgr* manager, MStream* stream, int32_t format, MdBitm
         kSaveAllowList);
 }
 
-MStatus MdBitmapSave2(OMCM_CMgr* manager, const char* fileName, int32_t format,
-                      MdBitmap* bitmap) {
+MStatus MdBitmapSave2(OMCM_CMgr* manager, const char* fileName, int32_t format, MdBitmap* bitmap) {
     if (!fileName || !bitmap) return MERR_INVALID_PARAM;
     MStream* stream = MStreamOpenFromFileS(fileName, MSTREAM_MODE_WRITE);
     if (!stream) return MERR_WRITE;
@@ -77,8 +75,8 @@ MStatus MdBitmapSave2(OMCM_CMgr* manager, const char* fileName, int32_t format,
     return FilterStatus(status, kSaveAllowList);
 }
 
-MStatus MdBitmapSaveEx2(OMCM_CMgr* manager, const char* fileName, int32_t format,
-                        MdBitmap* bitmap, int32_t quality, uint32_t fileColorId) {
+MStatus MdBitmapSaveEx2(OMCM_CMgr* manager, const char* fileName, int32_t format, MdBitmap* bitmap,
+                        int32_t quality, uint32_t fileColorId) {
     if (!fileName || !bitmap) return MERR_INVALID_PARAM;
     MStream* stream = MStreamOpenFromFileS(fileName, MSTREAM_MODE_WRITE);
     if (!stream) return MERR_WRITE;

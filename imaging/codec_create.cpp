@@ -22,7 +22,8 @@ bool Excluded(uint32_t id, const uint32_t* excluded, int32_t count) {
 // is given the caller's value as property 1 first.
 MStatus OpenOn(MCodecComponent* component, uint32_t id, MStream* stream, const char* fileName,
                uint32_t format, int32_t openValue, bool byName) {
-    if (!byName || id != MD_COMPONENT_ID_NAMED_DECODER) return component->ops->Open(component, stream);
+    if (!byName || id != MD_COMPONENT_ID_NAMED_DECODER)
+        return component->ops->Open(component, stream);
     component->ops->SetProp(component, MCODEC_PROP_LINE_DATA_KIND, &openValue,
                             int32_t(sizeof openValue));
     return MCodecNamedOps(component)->OpenByName(component, stream, fileName, format);
@@ -215,8 +216,8 @@ MStatus MCodec_DecodeCreate(OMCM_CMgr* manager, MStream* stream, uint32_t compon
 MStatus MCodec_CreateDecoderEx(OMCM_CMgr* manager, MStream* stream, uint32_t format,
                                int32_t openValue, uint32_t* excludedIds, int32_t excludedCount,
                                MCodec** codec) {
-    return CreateDecoder(manager, stream, nullptr, format, 0, openValue, excludedIds,
-                         excludedCount, true, codec);
+    return CreateDecoder(manager, stream, nullptr, format, 0, openValue, excludedIds, excludedCount,
+                         true, codec);
 }
 
 MStatus MCodec_CreateDecoderExWithFileName(OMCM_CMgr* manager, MStream* stream,

@@ -73,8 +73,9 @@ MStatus DecodeJpegRect(MCodec* c, double zoom, const MIntRect& u, const MIntRect
     MCC_OPTIONS options;
     std::memset(&options, 0, sizeof options);
     options.alpha = c->alphaSet ? uint32_t(c->alpha) : 255u;
+    const bool patch = ComponentFormatLacksRange(c);
     call.mcc = MCC_Init(c->manager, &options, &dstSize, &c->callerFormat, &srcSize,
-                        &c->componentFormat, 0, 0, 1);
+                        &c->componentFormat, patch ? 1 : 0, patch ? c->yuvVariant : 0, 1);
     if (!call.mcc) return MERR_UNSUPPORTED;
 
     FormatLayout l;
@@ -153,7 +154,8 @@ using namespace lupex::imaging;
 MStatus MCodec_DecodeData(MCodec* codec, double zoom, const MIntRect* rect, uint8_t* destination,
                           int32_t destinationPitch) {
     if (!codec) return MERR_INVALID_PARAM;
-    if (!codec->decoding || !codec->component || !(zoom > 0.0 && zoom <= 1.0)) return MERR_BAD_STATE;
+    if (!codec->decoding || !codec->component || !(zoom > 0.0 && zoom <= 1.0))
+        return MERR_BAD_STATE;
     if (!destination || destinationPitch <= 0) return MERR_INVALID_PARAM;
     // A packed buffer holds single-plane formats only.
     if (MUtilsGetColorSpacePanes(codec->callerFormat) != 1) return MERR_UNSUPPORTED;

@@ -32,7 +32,8 @@ MStatus EncodeOneBit(MCodec* c, uint8_t* const* planes, const int32_t* pitches, 
             uint32_t byte = 0;
             int64_t x = 0;
             for (; x < width; ++x) {
-                const uint32_t weight = in[3 * x] * 77u + in[3 * x + 1] * 151u + in[3 * x + 2] * 29u;
+                const uint32_t weight =
+                    in[3 * x] * 77u + in[3 * x + 1] * 151u + in[3 * x + 2] * 29u;
                 byte = (byte << 1) | ((weight >> 15) & 1u);
                 if ((x & 7) == 7) {
                     out[x >> 3] = uint8_t(byte);
@@ -128,7 +129,8 @@ MStatus MCodec_EncodeCreate(OMCM_CMgr* manager, MCodecEncodeParams* params, uint
         const uint32_t type = MdUtilsFileFormatToCodecType(fileFormat);
         if (type == MD_CODEC_TYPE_NONE) return MERR_UNSUPPORTED;
         uint32_t ids[10] = {};
-        MStatus status = MdUtilsFindCodecComponents(manager, MD_COMPONENT_ROLE_ENCODER | type, ids, 10);
+        MStatus status =
+            MdUtilsFindCodecComponents(manager, MD_COMPONENT_ROLE_ENCODER | type, ids, 10);
         if (status != MOK) return status;
         candidate = ids[0];
         if (candidate == 0) return MERR_UNSUPPORTED;
@@ -167,7 +169,8 @@ MStatus MCodec_EncodeCreate(OMCM_CMgr* manager, MCodecEncodeParams* params, uint
     uint32_t own = codec->componentFormat;
     codec->dstColorId = DecomposeOldColorId(own, &codec->dst);
     codec->srcColorId = DecomposeOldColorId(callerId, &codec->src);
-    status = MCodec_InitColorConverter(codec, MCODEC_PROP_ENCODER_FORMAT, &own, int32_t(sizeof own));
+    status =
+        MCodec_InitColorConverter(codec, MCODEC_PROP_ENCODER_FORMAT, &own, int32_t(sizeof own));
     codec->callerFormat = codec->componentFormat;
     return status;
 }
@@ -176,7 +179,8 @@ MStatus MCodec_EncodeLinesDirect(MCodec* codec, uint8_t** planes, int32_t* pitch
                                  int32_t* rowCount) {
     if (!codec || !codec->component) return MERR_INVALID_PARAM;
     if (!planes || !pitches || !rowCount) return MERR_INVALID_PARAM;
-    return MCodecEncoderOps(codec->component)->Scanlines(codec->component, planes, pitches, rowCount);
+    return MCodecEncoderOps(codec->component)
+        ->Scanlines(codec->component, planes, pitches, rowCount);
 }
 
 MStatus MCodec_EncodeScanlines(MCodec* codec, uint8_t** planes, int32_t* pitches,

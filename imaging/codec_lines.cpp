@@ -55,12 +55,13 @@ void GivePalette(MCodec* codec) {
 MStatus DeliverPlanar(MCodec* codec, uint8_t** planes, int32_t* pitches, int32_t* firstLine,
                       int32_t* lineCount) {
     int32_t first = 0, count = *lineCount;
-    MStatus status = MCodecDecoderOps(codec->component)
-                         ->Scanlines(codec->component, codec->linePlanes, codec->linePitches,
-                                     &first, &count);
+    MStatus status =
+        MCodecDecoderOps(codec->component)
+            ->Scanlines(codec->component, codec->linePlanes, codec->linePitches, &first, &count);
     if (status == MOK) {
         if (NeedsChromaAdjust(codec))
-            ApplyChromaTables(codec, codec->linePlanes, codec->linePitches, codec->lineWidth, count);
+            ApplyChromaTables(codec, codec->linePlanes, codec->linePitches, codec->lineWidth,
+                              count);
         const MIntRect rect = {0, 0, codec->lineWidth, codec->lineHeight};
         status = MCC_Process(codec->converter, planes, &rect, pitches, nullptr, codec->linePlanes,
                              codec->linePitches);
@@ -81,24 +82,23 @@ MStatus DeliverRows(MCodec* codec, uint8_t** planes, int32_t* pitches, int32_t* 
     for (; done < wanted; ++done) {
         std::memset(codec->linePlanes[0], 0, size_t(codec->linePitches[0]));
         int32_t first = 0, one = 1;
-        status = MCodecDecoderOps(codec->component)
-                     ->Scanlines(codec->component, codec->linePlanes, codec->linePitches, &first,
-                                 &one);
+        status =
+            MCodecDecoderOps(codec->component)
+                ->Scanlines(codec->component, codec->linePlanes, codec->linePitches, &first, &one);
         if (status != MOK) break;
         if (done == 0) *firstLine = first;
         if (codec->multiPass && first == 0) {
             if (codec->passCounter++ == 1) MCC_SetFillMode(codec->converter, 1);
         }
         const MIntRect rect = {0, 0, codec->lineWidth, 1};
-        if (codec->fileFormat == MD_FILE_FORMAT_ICO &&
-            codec->callerFormat == MD_OLD_COLOR_ARGB32) {
+        if (codec->fileFormat == MD_FILE_FORMAT_ICO && codec->callerFormat == MD_OLD_COLOR_ARGB32) {
             uint8_t* mask = nullptr;
             ComponentGetProp(codec, MCODEC_PROP_ICON_MASK_ROW, &mask, int32_t(sizeof mask));
             uint8_t* maskPlanes[3] = {mask ? mask : codec->maskRow, nullptr, nullptr};
             const int32_t maskPitches[3] = {codec->maskRowBytes, 0, 0};
-            status = MCC_Process_ICO(codec->converter, out, &rect, pitches, nullptr,
-                                     codec->linePlanes, codec->linePitches, maskPlanes,
-                                     maskPitches);
+            status =
+                MCC_Process_ICO(codec->converter, out, &rect, pitches, nullptr, codec->linePlanes,
+                                codec->linePitches, maskPlanes, maskPitches);
         } else {
             status = MCC_Process(codec->converter, out, &rect, pitches, nullptr, codec->linePlanes,
                                  codec->linePitches);
@@ -126,7 +126,8 @@ void ApplyChromaTables(const MCodec* codec, uint8_t* const* planes, const int32_
         for (int64_t y = 0; y < chromaRows; ++y) {
             const uint8_t* luma = planes[0] + y * l.vSub * pitches[0];
             uint8_t* row = plane + y * pitches[k + 1];
-            for (int64_t i = 0; i < chromaWidth; ++i) row[i] = ClampByte(row[i] + table[luma[i * l.hSub]]);
+            for (int64_t i = 0; i < chromaWidth; ++i)
+                row[i] = ClampByte(row[i] + table[luma[i * l.hSub]]);
         }
     }
 }
@@ -148,7 +149,8 @@ MStatus MCodec_SetupLineBuffers(MCodec* codec, int32_t rows) {
         codec->planarBuffer = 1;
         int32_t s[3] = {}, p[3] = {};
         status = ComponentGetProp(codec, MCODEC_PROP_PLANE_SIZES, s, int32_t(sizeof s));
-        if (status == MOK) status = ComponentGetProp(codec, MCODEC_PROP_PLANE_PITCHES, p, int32_t(sizeof p));
+        if (status == MOK)
+            status = ComponentGetProp(codec, MCODEC_PROP_PLANE_PITCHES, p, int32_t(sizeof p));
         if (status != MOK) return status;
         for (int i = 0; i < 3; ++i) {
             if (s[i] < 0 || p[i] < 0) return MERR_UNSUPPORTED;
@@ -163,7 +165,8 @@ MStatus MCodec_SetupLineBuffers(MCodec* codec, int32_t rows) {
             codec->lineHeight = out.height;
         }
         codec->planarBuffer = 0;
-        const int32_t pitch = RowBytes(MdUtilsGetColorDepth(codec->componentFormat), codec->lineWidth);
+        const int32_t pitch =
+            RowBytes(MdUtilsGetColorDepth(codec->componentFormat), codec->lineWidth);
         if (pitch <= 0 || rows <= 0) return MERR_UNSUPPORTED;
         codec->linePitches[0] = pitch;
         sizes[0] = int64_t(pitch) * rows;

@@ -103,10 +103,10 @@ struct MCodec {
     lupex::imaging::FormatLayout dst;
     lupex::imaging::FormatLayout src;
 
-    MIntRect region;          // output pixels
+    MIntRect region;  // output pixels
     MIntRect previousRegion;
-    MIntRect sourceRect;      // image pixels
-    MIntRect componentCrop;   // as the component reports it
+    MIntRect sourceRect;     // image pixels
+    MIntRect componentCrop;  // as the component reports it
     int32_t dctShift;
     int32_t outputWidth, outputHeight;
     int32_t imageWidth, imageHeight;
@@ -152,6 +152,17 @@ MStatus MCodec_ConvertLines(MCodec* codec, uint8_t** planes, int32_t* pitches, i
 // Region mode's body of MCodec_DecodeScanlines.
 MStatus MCodec_DecodeRegion(MCodec* codec, uint8_t** planes, int32_t* pitches, int32_t* lineCount);
 MStatus MCodec_Release(MCodec* codec);
+
+// True when the component's lines are planar YUV of an id the colour-id map
+// does not know (a chroma factor of 3 or 4 in one direction): such an id
+// carries no range of its own and would read as video range, while the
+// decoder's data has the codec's variant, BT.601 full range unless one was
+// set.
+bool ComponentFormatLacksRange(const MCodec* codec);
+
+// The post-processor's source id of region mode: the component's format as a
+// new id, with the YUV variant where it applies.
+uint32_t RegionSourceColorId(MCodec* codec);
 
 // Crop {0, 0, 16, 16} and the same output size (smaller for a smaller
 // image): brings the JPEG decoder back to scale 1.

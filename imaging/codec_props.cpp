@@ -9,8 +9,8 @@ namespace lupex::imaging {
 namespace {
 
 // Byte offsets of the fields of a GIF frame record (property 0x1305).
-constexpr int kFrameWidth = 4, kFrameHeight = 6, kFrameLocalPalette = 16,
-              kFrameTransparent = 24, kFrameTransparentIndex = 28;
+constexpr int kFrameWidth = 4, kFrameHeight = 6, kFrameLocalPalette = 16, kFrameTransparent = 24,
+              kFrameTransparentIndex = 28;
 // The third word of the GIF global information says a global palette exists.
 constexpr int kGlobalPaletteWord = 8;
 
@@ -86,13 +86,11 @@ MStatus GetGifGlobalInfo(MCodec* codec, void* value, int32_t size) {
 // colour ids are taken and no converter is kept.
 MStatus SetRegionOutputFormat(MCodec* codec, uint32_t oldId) {
     codec->dstColorId = DecomposeOldColorId(oldId, &codec->dst);
-    codec->srcColorId = DecomposeOldColorId(codec->componentFormat, &codec->src);
-    if (codec->decoding && codec->variantSet && IsYuvFamily(codec->srcColorId))
-        codec->srcColorId = WithoutColorSpace(codec->srcColorId) | codec->yuvVariant;
+    codec->srcColorId = RegionSourceColorId(codec);
     codec->band.carryValid = false;
     uint32_t value = codec->componentFormat;
-    MStatus status = MCodec_InitColorConverter(codec, MCODEC_PROP_PIXEL_FORMAT, &value,
-                                               int32_t(sizeof value));
+    MStatus status =
+        MCodec_InitColorConverter(codec, MCODEC_PROP_PIXEL_FORMAT, &value, int32_t(sizeof value));
     codec->callerFormat = codec->componentFormat;
     return status;
 }
@@ -141,13 +139,15 @@ MStatus MakeConverter(MCodec* codec) {
     codec->callerPixel.oldColorId = codec->callerFormat;
     codec->componentPixel.oldColorId = codec->componentFormat;
     codec->converterOptions.alpha = codec->alphaSet ? uint32_t(codec->alpha) : 255u;
+    const bool patch = ComponentFormatLacksRange(codec);
     codec->converter =
         MCC_Init(codec->manager, &codec->converterOptions, &size, &codec->callerPixel.oldColorId,
-                 &size, &codec->componentPixel.oldColorId, 0, 0, codec->multiPass ? 0 : 1);
+                 &size, &codec->componentPixel.oldColorId, patch ? 1 : 0,
+                 patch ? codec->yuvVariant : 0, codec->multiPass ? 0 : 1);
     if (!codec->converter) return MERR_UNSUPPORTED;
     MCC* mcc = codec->converter;
-    const bool argb = codec->callerFormat == MD_OLD_COLOR_ABGR32 ||
-                      codec->callerFormat == MD_OLD_COLOR_ARGB32;
+    const bool argb =
+        codec->callerFormat == MD_OLD_COLOR_ABGR32 || codec->callerFormat == MD_OLD_COLOR_ARGB32;
     if (!argb) codec->transparencySupport = 0;
     if (codec->fileFormat == MD_FILE_FORMAT_BMP) {
         MCC_SetbSupportTransparency(mcc, 0);
@@ -164,6 +164,20 @@ MStatus MakeConverter(MCodec* codec) {
 }
 
 }  // namespace
+
+bool ComponentFormatLacksRange(const MCodec* codec) {
+    FormatLayout layout;
+    const uint32_t id = DecomposeOldColorId(codec->componentFormat, &layout);
+    return codec->decoding && IsYuvFamily(id) && id == codec->componentFormat;
+}
+
+uint32_t RegionSourceColorId(MCodec* codec) {
+    const uint32_t id = DecomposeOldColorId(codec->componentFormat, &codec->src);
+    if (codec->decoding && IsYuvFamily(id) &&
+        (codec->variantSet || ComponentFormatLacksRange(codec)))
+        return WithoutColorSpace(id) | codec->yuvVariant;
+    return id;
+}
 
 MStatus MCodec_InitColorConverter(MCodec* codec, uint32_t id, void* value, int32_t size) {
     if (!codec || size < 1) return MERR_INVALID_PARAM;
@@ -267,8 +281,8 @@ MStatus MCodec_SetProp(MCodec* codec, uint32_t id, void* value, int32_t size) {
             codec->outputHeight = out.height;
             codec->band.carryValid = false;
             MdSize image = {};
-            MStatus status = ComponentGetProp(codec, MCODEC_PROP_IMAGE_SIZE, &image,
-                                              int32_t(sizeof image));
+            MStatus status =
+                ComponentGetProp(codec, MCODEC_PROP_IMAGE_SIZE, &image, int32_t(sizeof image));
             codec->imageWidth = image.width;
             codec->imageHeight = image.height;
             return status;
@@ -280,8 +294,8 @@ MStatus MCodec_SetProp(MCodec* codec, uint32_t id, void* value, int32_t size) {
             MIntRect r;
             std::memcpy(&r, value, sizeof r);
             codec->region = r;
-            if (codec->band.carryValid && (r.left != codec->previousRegion.left ||
-                                           r.right != codec->previousRegion.right))
+            if (codec->band.carryValid &&
+                (r.left != codec->previousRegion.left || r.right != codec->previousRegion.right))
                 codec->band.carryValid = false;
             codec->previousRegion = r;
             return MOK;

@@ -45,8 +45,14 @@ bool IsRgb565(uint32_t id) {
 
 bool IsDitheredYuvSource(uint32_t id) {
     switch (id) {
-        case 0x50000800u: case 0x50000801u: case 0x50000810u: case 0x50000811u:
-        case 0x50001800u: case 0x50001801u: case 0x50001810u: case 0x50001811u:
+        case 0x50000800u:
+        case 0x50000801u:
+        case 0x50000810u:
+        case 0x50000811u:
+        case 0x50001800u:
+        case 0x50001801u:
+        case 0x50001810u:
+        case 0x50001811u:
             return true;
         default:
             return false;
@@ -87,7 +93,8 @@ MStatus QueryDelivery(MCodec* c, const BandStore& b, int32_t deliveredRows, Deli
         kind == MCODEC_LINES_PLANAR_CROP) {
         MStatus status = ComponentGetProp(c, MCODEC_PROP_PLANE_SIZES, sizes, int32_t(sizeof sizes));
         if (status == MOK)
-            status = ComponentGetProp(c, MCODEC_PROP_PLANE_PITCHES, pitches, int32_t(sizeof pitches));
+            status =
+                ComponentGetProp(c, MCODEC_PROP_PLANE_PITCHES, pitches, int32_t(sizeof pitches));
         if (status != MOK) return status;
     }
     for (int i = 0; i < 3; ++i) {
@@ -135,8 +142,8 @@ MStatus Reserve(BandStore* b, const int32_t pitch[3], const int32_t rows[3]) {
             const int32_t n = WindowRows(*b, i);
             const int32_t bytes = b->pitch[i] < newPitch[i] ? b->pitch[i] : newPitch[i];
             for (int32_t y = 0; y < n; ++y)
-                std::memcpy(planes[i] + int64_t(y) * newPitch[i], b->plane[i] + int64_t(y) * b->pitch[i],
-                            size_t(bytes));
+                std::memcpy(planes[i] + int64_t(y) * newPitch[i],
+                            b->plane[i] + int64_t(y) * b->pitch[i], size_t(bytes));
         }
     }
     MMemFree(nullptr, b->block);
@@ -193,7 +200,7 @@ struct RegionGeometry {
     uint32_t rv;                  // 16.16 source rows per output row
     int32_t band;
     bool sameSize;
-    int32_t vUnitRows;  // vertical subsampling of the source: window tops are its multiples
+    int32_t vUnitRows;   // vertical subsampling of the source: window tops are its multiples
     MIntRect cropImage;  // columns of every request, image pixels
 };
 
@@ -289,8 +296,9 @@ MStatus PrepareBandStore(MCodec* c, const RegionGeometry& g, const MIntRect& del
     const int64_t bandRows = ((int64_t(g.band) * g.rv + 0xFFFF) >> 16) + 47;
     const int32_t rows0 = int32_t((bandRows & ~int64_t(15)) + kBilinearReserveRows);
     int32_t pitch[3], rows[3];
-    const int64_t pitch0 = b.bytesPerPixel == 1 ? RoundUp16(width)
-                                                : ((int64_t(b.bytesPerPixel) * 8 * width + 31) >> 5) * 4;
+    const int64_t pitch0 = b.bytesPerPixel == 1
+                               ? RoundUp16(width)
+                               : ((int64_t(b.bytesPerPixel) * 8 * width + 31) >> 5) * 4;
     if (pitch0 > INT32_MAX) return MERR_NO_MEMORY;
     for (int i = 0; i < b.planeCount; ++i) {
         pitch[i] = int32_t(i == 0 ? pitch0 : CeilDiv(pitch0, b.hSub[i]));
@@ -372,7 +380,7 @@ MStatus MCodec_DecodeRegion(MCodec* c, uint8_t** planes, int32_t* pitches, int32
     }
     if (!c->dstColorId || !c->srcColorId) {
         c->dstColorId = DecomposeOldColorId(c->callerFormat, &c->dst);
-        c->srcColorId = DecomposeOldColorId(c->componentFormat, &c->src);
+        c->srcColorId = RegionSourceColorId(c);
     }
     const MIntRect R = c->region;
     const int32_t outW = c->outputWidth, outH = c->outputHeight;
@@ -420,8 +428,7 @@ MStatus MCodec_DecodeRegion(MCodec* c, uint8_t** planes, int32_t* pitches, int32
     g.srcHeight = (H >> g.shift) < 1 ? 1 : (H >> g.shift);
     g.rv = uint32_t((uint64_t(g.srcHeight) << 16) / uint64_t(outH));
     const FormatLayout& l = c->src;
-    const int64_t planeFactor =
-        l.planes == 1 ? 2 : (l.hSub == l.vSub ? (6 >> (l.hSub - 1)) : 4);
+    const int64_t planeFactor = l.planes == 1 ? 2 : (l.hSub == l.vSub ? (6 >> (l.hSub - 1)) : 4);
     const int64_t rowBytes = int64_t(g.srcWidth) * (l.bits / 8 ? l.bits / 8 : 1);
     g.band = kMaxBandRows;
     while (g.band > 1 &&
@@ -479,11 +486,10 @@ MStatus MCodec_DecodeRegion(MCodec* c, uint8_t** planes, int32_t* pitches, int32
     MIntRect region = R, need = {0, 0, 0, 0};
     status = MPPAlign(call.mpp, &region, &need);
     if (status != MOK) return status;
-    const MIntRect widened = {
-        int32_t(Clamp((int64_t(need.left) << g.shift) - margin, 0, W)),
-        int32_t(Clamp((int64_t(need.top) << g.shift) - margin, 0, H)),
-        int32_t(Clamp((int64_t(need.right) << g.shift) + margin, 0, W)),
-        int32_t(Clamp((int64_t(need.bottom) << g.shift) + margin, 0, H))};
+    const MIntRect widened = {int32_t(Clamp((int64_t(need.left) << g.shift) - margin, 0, W)),
+                              int32_t(Clamp((int64_t(need.top) << g.shift) - margin, 0, H)),
+                              int32_t(Clamp((int64_t(need.right) << g.shift) + margin, 0, W)),
+                              int32_t(Clamp((int64_t(need.bottom) << g.shift) + margin, 0, H))};
     ResetComponentWindow(c);
     status = SetCrop(c, widened);
     if (status == MOK) status = GetCrop(c, &crop);
@@ -497,7 +503,8 @@ MStatus MCodec_DecodeRegion(MCodec* c, uint8_t** planes, int32_t* pitches, int32
     const int64_t s = int64_t(1) << g.shift;
     const MIntRect expected = {int32_t(crop.left / s), int32_t(crop.top / s),
                                int32_t(CeilDiv(crop.right, s)), int32_t(CeilDiv(crop.bottom, s))};
-    if (!SameRect(delivered, expected) || delivered.left > need.left || delivered.right < need.right)
+    if (!SameRect(delivered, expected) || delivered.left > need.left ||
+        delivered.right < need.right)
         return MERR_UNSUPPORTED;
     c->componentCrop = delivered;
     g.cropImage = crop;
@@ -536,9 +543,9 @@ MStatus MCodec_DecodeRegion(MCodec* c, uint8_t** planes, int32_t* pitches, int32
             sourcePitches[i] = b.pitch[k];
         }
         out = {R.left, top, R.right, bottom};
-        status = atOrigin ? MPProcess(call.mpp, planes, &out, pitches, source, sourcePitches)
-                          : MPProcessEx(call.mpp, planes, &corner, &out, pitches, source,
-                                        sourcePitches);
+        status = atOrigin
+                     ? MPProcess(call.mpp, planes, &out, pitches, source, sourcePitches)
+                     : MPProcessEx(call.mpp, planes, &corner, &out, pitches, source, sourcePitches);
         if (status != MOK) break;
         *lineCount = bottom - R.top;
         if (reportProgress) {

@@ -88,8 +88,8 @@ MStatus MdGetImgFileInfo(OMCM_CMgr* manager, MStream* stream, MdImgFileInfo* inf
     return FilterStatus(status, kInfoQueryAllowList);
 }
 
-MStatus MdUtilsImgGetFileInfo(OMCM_CMgr* manager, MStream* stream, uint32_t* format,
-                              MdSize* size, int32_t* kind, int32_t* bits) {
+MStatus MdUtilsImgGetFileInfo(OMCM_CMgr* manager, MStream* stream, uint32_t* format, MdSize* size,
+                              int32_t* kind, int32_t* bits) {
     return MImgGetFileInfo(manager, stream, format, size, kind, bits);
 }
 

@@ -3,6 +3,7 @@
 // manager), to be joined afterwards.
 #include <cstring>
 
+#include "imaging/bitmap_geometry.h"
 #include "imaging/codec.h"
 #include "imaging/error_lists.h"
 
@@ -22,18 +23,20 @@ MStatus EncodeStrip(OMCM_CMgr* manager, const MdMultiThreadEncoder* encoder, MSt
     // chroma sample would mix two strips' chroma.
     if (firstRow % vSub != 0) return MERR_INVALID_PARAM;
     const uint32_t oldId = MdUtilPixelFormatNew2Old(bitmap->colorId);
-    MCodecEncodeParams params = {stream, encoder->width, encoder->height, oldId, kStripResolution,
-                                 kStripResolution};
+    MCodecEncodeParams params = {stream, encoder->width,   encoder->height,
+                                 oldId,  kStripResolution, kStripResolution};
     status = MCodec_EncodeCreate(manager, &params, MD_FILE_FORMAT_JPEG, 0, codec);
     if (status != MOK) return status;
     int32_t quality = encoder->quality;
     status = MCodec_SetProp(*codec, MCODEC_PROP_JPEG_QUALITY, &quality, int32_t(sizeof quality));
     uint32_t source = oldId;
     if (status == MOK)
-        status = MCodec_SetProp(*codec, MCODEC_PROP_ENCODER_FORMAT, &source, int32_t(sizeof source));
+        status =
+            MCodec_SetProp(*codec, MCODEC_PROP_ENCODER_FORMAT, &source, int32_t(sizeof source));
     int32_t stripMode = 1;
     if (status == MOK)
-        status = MCodec_SetProp(*codec, MCODEC_PROP_JPEG_STRIP_MODE, &stripMode, int32_t(sizeof stripMode));
+        status = MCodec_SetProp(*codec, MCODEC_PROP_JPEG_STRIP_MODE, &stripMode,
+                                int32_t(sizeof stripMode));
     if (status != MOK) return status;
 
     uint8_t* start[3] = {bitmap->plane[0] + int64_t(firstRow) * bitmap->pitch[0], bitmap->plane[1],
@@ -70,11 +73,12 @@ MStatus MdMultiThread_CreateEncoder(int32_t width, int32_t height, int32_t forma
 MStatus MdMultiThread_Encode(OMCM_CMgr* manager, const MdMultiThreadEncoder* encoder,
                              MStream* stream, MdBitmap* bitmap, const uint32_t* firstRow,
                              int32_t* rowCount) {
-    if (!manager || !encoder || !stream || !bitmap || !firstRow || !rowCount) return MERR_INVALID_PARAM;
+    if (!manager || !encoder || !stream || !bitmap || !firstRow || !rowCount)
+        return MERR_INVALID_PARAM;
     // The strip must lie inside both the bitmap and the image.
     const int64_t first = *firstRow, count = *rowCount;
     if (count <= 0 || first + count > bitmap->height || first + count > encoder->height ||
-        bitmap->width != encoder->width || !bitmap->plane[0])
+        bitmap->width != encoder->width || !BitmapHoldsRows(*bitmap))
         return MERR_INVALID_PARAM;
     MCodec* codec = nullptr;
     MStatus status = EncodeStrip(manager, encoder, stream, bitmap, *firstRow, *rowCount, &codec);

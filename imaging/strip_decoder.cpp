@@ -2,6 +2,7 @@
 // of rows, one region call of the codec object per strip.
 #include <cstring>
 
+#include "imaging/bitmap_geometry.h"
 #include "imaging/codec.h"
 #include "imaging/error_lists.h"
 
@@ -79,7 +80,8 @@ MStatus MdDecoder_Create(OMCM_CMgr* manager, MStream* stream, int32_t format,
 
 MStatus MdDecoder_Scanlines(MdDecoder* decoder, MdBitmap* strip) {
     if (!decoder || !strip || !decoder->codec) return MERR_INVALID_PARAM;
-    if (strip->colorId != decoder->colorId || strip->width != decoder->outputWidth)
+    if (strip->colorId != decoder->colorId || strip->width != decoder->outputWidth ||
+        !BitmapHoldsRows(*strip))
         return MERR_INVALID_PARAM;
     const int32_t remaining = decoder->outputHeight - decoder->linesDecoded;
     if (remaining <= 0 || strip->height <= 0) return MERR_INVALID_PARAM;
@@ -91,7 +93,8 @@ MStatus MdDecoder_Scanlines(MdDecoder* decoder, MdBitmap* strip) {
         vSub > 1 && n < remaining && n % int32_t(vSub) != 0)
         return MERR_INVALID_PARAM;
     MIntRect region = {0, decoder->linesDecoded, decoder->outputWidth, decoder->linesDecoded + n};
-    MStatus status = MCodec_SetProp(decoder->codec, MCODEC_PROP_REGION, &region, int32_t(sizeof region));
+    MStatus status =
+        MCodec_SetProp(decoder->codec, MCODEC_PROP_REGION, &region, int32_t(sizeof region));
     if (status != MOK) return status;
     int32_t first = decoder->linesDecoded, count = n;
     status = MCodec_DecodeScanlines(decoder->codec, strip->plane, strip->pitch, &first, &count);

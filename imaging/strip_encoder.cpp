@@ -1,6 +1,7 @@
 // The strip encoder: one JPEG written from strips of rows, top to bottom.
 #include <cstring>
 
+#include "imaging/bitmap_geometry.h"
 #include "imaging/codec.h"
 #include "imaging/error_lists.h"
 
@@ -20,12 +21,9 @@ constexpr int32_t kStripResolution = 1000;
 constexpr int32_t kStripRowMultiple = 16;
 
 MStatus OpenStrips(OMCM_CMgr* manager, MStream* stream, MdEncoder* e) {
-    MCodecEncodeParams params = {stream,
-                                 e->width,
-                                 e->height,
-                                 MdUtilPixelFormatNew2Old(e->colorId),
-                                 kStripResolution,
-                                 kStripResolution};
+    MCodecEncodeParams params = {stream,           e->width,
+                                 e->height,        MdUtilPixelFormatNew2Old(e->colorId),
+                                 kStripResolution, kStripResolution};
     MStatus status = MCodec_EncodeCreate(manager, &params, MD_FILE_FORMAT_JPEG, 0, &e->codec);
     if (status != MOK) return status;
     int32_t quality = kStripQuality;
@@ -68,7 +66,7 @@ MStatus MdEncoder_Scanlines(MdEncoder* encoder, MdBitmap* strip) {
         int64_t(encoder->linesWritten) + strip->height < encoder->height)
         return MERR_UNSUPPORTED;
     if (!encoder->codec || strip->width != encoder->width || strip->colorId != encoder->colorId ||
-        encoder->linesWritten >= encoder->height || strip->height <= 0)
+        encoder->linesWritten >= encoder->height || !BitmapHoldsRows(*strip))
         return MERR_INVALID_PARAM;
     const int32_t remaining = encoder->height - encoder->linesWritten;
     int32_t n = strip->height < remaining ? strip->height : remaining;

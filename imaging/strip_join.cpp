@@ -29,7 +29,8 @@ using namespace lupex::imaging;
 MStatus MdUtilsJpgEncoderAttachStream(uint8_t* buffer, int32_t* length, int32_t flag,
                                       const uint8_t* next, int32_t nextLength) {
     if (!buffer || !length || !next || *length <= 0 || nextLength <= 0) return MERR_INVALID_PARAM;
-    return MdUtilsEncodeConvertResult(ojlJpgEncoderAttachStream(buffer, length, flag, next, nextLength));
+    return MdUtilsEncodeConvertResult(
+        ojlJpgEncoderAttachStream(buffer, length, flag, next, nextLength));
 }
 
 MStatus MdUtilsJpgAttachStream(uint8_t* buffer, int32_t* length, int32_t flag, const uint8_t* next,

@@ -19,7 +19,6 @@ class CodecObject : public ::testing::Test {
     void SetUp() override {
         DecoderSettings() = TestDecoderSettings();
         EncoderSettings() = TestEncoderSettings();
-        bytes_ = TestDecoderStream();
     }
     void TearDown() override {
         EXPECT_EQ(DecoderSettings().live, 0);
@@ -31,13 +30,14 @@ class CodecObject : public ::testing::Test {
                   MOK);
     }
     void RegisterEncoder() {
-        ASSERT_EQ(OMCM_RegisterEx(manager_.get(), MD_COMPONENT_ID_JPEG_ENCODER,
-                                  MD_COMPONENT_ROLE_ENCODER, MD_CODEC_TYPE_JPEG, 3,
-                                  CreateTestEncoder),
-                  MOK);
+        ASSERT_EQ(
+            OMCM_RegisterEx(manager_.get(), MD_COMPONENT_ID_JPEG_ENCODER, MD_COMPONENT_ROLE_ENCODER,
+                            MD_CODEC_TYPE_JPEG, 3, CreateTestEncoder),
+            MOK);
     }
     // A region-mode decoder for an NV21 output of the given size.
     MCodec* OpenRegionDecoder(int outWidth, int outHeight) {
+        MStreamSeek(stream_.get(), MSTREAM_SEEK_START, 0);
         MCodec* codec = nullptr;
         EXPECT_EQ(MCodec_DecodeCreate(manager_.get(), stream_.get(), 0, &codec), MOK);
         if (!codec) return nullptr;
@@ -61,8 +61,8 @@ class CodecObject : public ::testing::Test {
     }
 
     Manager manager_;
-    std::vector<uint8_t> bytes_;
-    MemoryStream stream_{TestDecoderStream()};
+    const std::vector<uint8_t> bytes_ = TestDecoderStream();
+    MemoryStream stream_{bytes_};
 };
 
 TEST_F(CodecObject, UnknownHeaderIsRefusedWithoutTouchingTheOutput) {
@@ -100,10 +100,10 @@ TEST(DctScale, ChoiceFollowsTheExactRatio) {
     const Case cases[] = {
         {4000, 3000, 1000, 750, 2},  // 1/4 exactly
         {4000, 3000, 1200, 900, 1},  // 0.3
-        {4000, 3000, 2000, 1500, 1}, {4000, 3000, 500, 375, 3},  {4000, 3000, 400, 300, 3},
+        {4000, 3000, 2000, 1500, 1}, {4000, 3000, 500, 375, 3},   {4000, 3000, 400, 300, 3},
         {4000, 3000, 600, 450, 2},   {4000, 3000, 2001, 1500, 0}, {4000, 3000, 4000, 3000, 0},
-        {4000, 3000, 500, 376, 2},   // height ratio above 1/8 wins
-        {15, 40, 1, 5, 0},           // 15 pixels or less is never scaled
+        {4000, 3000, 500, 376, 2},  // height ratio above 1/8 wins
+        {15, 40, 1, 5, 0},          // 15 pixels or less is never scaled
         {64, 48, 0, 0, 0},
     };
     for (const Case& c : cases)
@@ -119,9 +119,6 @@ TEST_F(CodecObject, ExactScalesDecodeThroughTheDctScale) {
     DecoderSettings().height = 96;
     for (int factor : {1, 2, 4, 8}) {
         const int w = 128 / factor, h = 96 / factor;
-        MemoryStream s(bytes_);
-        stream_.~MemoryStream();
-        new (&stream_) MemoryStream(bytes_);
         MCodec* codec = OpenRegionDecoder(w, h);
         ASSERT_NE(codec, nullptr);
         SemiPlanar out(w, h);
@@ -129,7 +126,9 @@ TEST_F(CodecObject, ExactScalesDecodeThroughTheDctScale) {
         EXPECT_EQ(codec->dctShift, __builtin_ctz(factor));
         int wrong = 0;
         for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) wrong += out.luma()[y * out.bitmap.pitch[0] + x] != SyntheticY(x * factor, y * factor);
+            for (int x = 0; x < w; ++x)
+                wrong +=
+                    out.luma()[y * out.bitmap.pitch[0] + x] != SyntheticY(x * factor, y * factor);
         for (int y = 0; y < h / 2; ++y)
             for (int x = 0; x < w / 2; ++x) {
                 wrong += out.Chroma(0, x, y) != SyntheticU(x * factor, y * factor);
@@ -154,8 +153,6 @@ TEST_F(CodecObject, CarriedRowsServeTheNextRegionOnly) {
     MCodec_Destroy(codec);
 
     DecoderSettings().rowsDelivered = 0;
-    stream_.~MemoryStream();
-    new (&stream_) MemoryStream(bytes_);
     codec = OpenRegionDecoder(w, h);
     ASSERT_NE(codec, nullptr);
     for (int top = 0; top < h; top += 12)
@@ -191,7 +188,6 @@ int32_t Progress(int32_t percent, void*) {
     gLastPercent = percent;
     return gStopAt >= 0 && percent >= gStopAt ? 7 : 0;
 }
-int32_t OwnProgress(int32_t, void*) { return 0; }
 
 // The codec object reports progress per band in place of the component,
 // whose callback comes back after the call, also when the callback aborts.
@@ -215,7 +211,6 @@ TEST_F(CodecObject, ProgressIsReportedPerBandAndTheCallbackRestored) {
     EXPECT_EQ(DecodeRegion(codec, {0, 0, 64, 48}, &out), 7);
     ASSERT_EQ(MCodec_GetProp(codec, MCODEC_PROP_PROGRESS, &back, sizeof back), MOK);
     EXPECT_EQ(back.callback, Progress);
-    (void)OwnProgress;
     MCodec_Destroy(codec);
 }
 

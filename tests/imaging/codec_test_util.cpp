@@ -46,11 +46,11 @@ const Picture& Photo(const std::string& name, int width, int height, bool grey) 
     TempDir dir;
     const std::string out = dir / (grey ? "photo.pgm" : "photo.ppm");
     // Pillow reads the photograph straight from skimage's data folder.
-    const std::string script = "from PIL import Image; "
-                               "im = Image.open('/usr/lib/python3/dist-packages/skimage/data/" +
-                               name + ".png').convert('" + (grey ? "L" : "RGB") + "').resize((" +
-                               std::to_string(width) + "," + std::to_string(height) +
-                               "), Image.LANCZOS); im.save('" + out + "')";
+    const std::string script =
+        "from PIL import Image; "
+        "im = Image.open('/usr/lib/python3/dist-packages/skimage/data/" +
+        name + ".png').convert('" + (grey ? "L" : "RGB") + "').resize((" + std::to_string(width) +
+        "," + std::to_string(height) + "), Image.LANCZOS); im.save('" + out + "')";
     CommandResult r = Run(std::string(Python()) + " -c \"" + script + "\" 2>&1");
     EXPECT_EQ(r.status, 0) << r.output;
     return cache[key] = ReadPnm(out);
@@ -137,7 +137,8 @@ Planar ToPlanar(const SemiPlanar& image) {
     p.chromaHeight = (b.height + 1) / 2;
     p.y.resize(size_t(b.width) * b.height);
     for (int y = 0; y < b.height; ++y)
-        std::memcpy(&p.y[size_t(y) * b.width], b.plane[0] + size_t(y) * b.pitch[0], size_t(b.width));
+        std::memcpy(&p.y[size_t(y) * b.width], b.plane[0] + size_t(y) * b.pitch[0],
+                    size_t(b.width));
     p.u.resize(size_t(p.chromaWidth) * p.chromaHeight);
     p.v.resize(p.u.size());
     for (int y = 0; y < p.chromaHeight; ++y)

@@ -6,7 +6,9 @@
 namespace lupex::test::imaging {
 namespace {
 
-int CeilDiv(int a, int b) { return (a + b - 1) / b; }
+int CeilDiv(int a, int b) {
+    return (a + b - 1) / b;
+}
 
 struct TestDecoder {
     MCodecComponent head;
@@ -17,9 +19,12 @@ struct TestDecoder {
     int factor;
     int outWidth, outHeight;
     MCodecProgress progress;
+    int nextRow;
 };
 
-TestDecoder* Dec(MCodecComponent* c) { return reinterpret_cast<TestDecoder*>(c); }
+TestDecoder* Dec(MCodecComponent* c) {
+    return reinterpret_cast<TestDecoder*>(c);
+}
 
 void Align(TestDecoder* d) {
     const int f = d->factor, m = d->s->mcu, wi = d->s->width, hi = d->s->height;
@@ -50,7 +55,7 @@ MStatus DecOpen(MCodecComponent* c, void* source) {
     }
     uint8_t head[6] = {};
     MStreamRead(static_cast<MStream*>(source), head, 6);
-    if (std::memcmp(head, "\xFF\xD8TSTD", 6) != 0) return MERR_UNSUPPORTED;
+    if (!d->s->rowByRow && std::memcmp(head, "\xFF\xD8TSTD", 6) != 0) return MERR_UNSUPPORTED;
     d->open = true;
     d->factor = 1;
     d->requested = {0, 0, d->s->width, d->s->height};
@@ -66,8 +71,8 @@ MStatus DecClose(MCodecComponent* c) {
     return MOK;
 }
 
-MStatus DecGetId(MCodecComponent*, uint32_t* id) {
-    *id = MD_COMPONENT_ID_JPEG_DECODER;
+MStatus DecGetId(MCodecComponent* c, uint32_t* id) {
+    *id = Dec(c)->s->id;
     return MOK;
 }
 
@@ -86,15 +91,20 @@ MStatus DecGetProp(MCodecComponent* c, uint32_t id, void* value, int32_t size) {
     Geometry(d, &pitch, &rows);
     switch (id) {
         case MCODEC_PROP_LINE_DATA_KIND: {
-            int32_t kind = MCODEC_LINES_PLANAR_CROP;
+            int32_t kind = d->s->rowByRow ? MCODEC_LINES_PACKED : MCODEC_LINES_PLANAR_CROP;
             return put(&kind, 4);
         }
         case MCODEC_PROP_IMAGE_SIZE: {
             int32_t v[2] = {d->s->width, d->s->height};
             return put(v, 8);
         }
-        case MCODEC_PROP_COMPONENT_FORMAT:
-            return put(&d->s->format, 4);
+        case MCODEC_PROP_COMPONENT_FORMAT: {
+            const uint32_t format = d->s->rowByRow ? MD_OLD_COLOR_GRAY8 : d->s->format;
+            return put(&format, 4);
+        }
+        case MCODEC_PROP_GIF_FRAME_COUNT:
+            if (!d->s->frameCount) return MERR_INVALID_PARAM;
+            return put(&d->s->frameCount, 4);
         case MCODEC_PROP_PALETTE_COUNT:
             if (!d->s->paletteCount) return MERR_INVALID_PARAM;
             return put(&d->s->paletteCount, 4);
@@ -125,6 +135,7 @@ MStatus DecGetProp(MCodecComponent* c, uint32_t id, void* value, int32_t size) {
             uint8_t frame[32] = {};
             frame[4] = uint8_t(d->s->width);
             frame[6] = uint8_t(d->s->height);
+            frame[24] = uint8_t(d->s->transparentFrame);
             return put(frame, 32);
         }
         default:
@@ -172,9 +183,26 @@ MStatus DecSetProp(MCodecComponent* c, uint32_t id, void* value, int32_t size) {
     }
 }
 
+// Kind 2: the next grey rows into plane 0, as many as asked and left.
+MStatus DecNextRows(TestDecoder* d, uint8_t** planes, int32_t* pitches, int32_t* firstLine,
+                    int32_t* lineCount) {
+    if (!planes[0] || d->nextRow >= d->s->height) return MERR_INVALID_PARAM;
+    ++d->s->scanlines;
+    const int n = std::min(*lineCount, d->s->height - d->nextRow);
+    for (int r = 0; r < n; ++r)
+        for (int x = 0; x < d->s->width; ++x)
+            planes[0][r * pitches[0] + x] = SyntheticY(x, d->nextRow + r);
+    *firstLine = d->nextRow;
+    *lineCount = n;
+    d->nextRow += n;
+    d->s->rowsDelivered += n;
+    return MOK;
+}
+
 MStatus DecScanlines(MCodecComponent* c, uint8_t** planes, int32_t* pitches, int32_t* firstLine,
                      int32_t* lineCount) {
     TestDecoder* d = Dec(c);
+    if (d->s->rowByRow) return DecNextRows(d, planes, pitches, firstLine, lineCount);
     int pitch, rows;
     Geometry(d, &pitch, &rows);
     if (!planes[0] || !planes[1] || !planes[2] || pitches[0] < pitch ||
@@ -208,7 +236,9 @@ struct TestEncoder {
     int width, height;
 };
 
-TestEncoder* Enc(MCodecComponent* c) { return reinterpret_cast<TestEncoder*>(c); }
+TestEncoder* Enc(MCodecComponent* c) {
+    return reinterpret_cast<TestEncoder*>(c);
+}
 
 MStatus EncOpen(MCodecComponent* c, void* source) {
     TestEncoder* e = Enc(c);
@@ -234,7 +264,9 @@ MStatus EncGetId(MCodecComponent*, uint32_t* id) {
     return MOK;
 }
 
-MStatus EncGetProp(MCodecComponent*, uint32_t, void*, int32_t) { return MERR_INVALID_PARAM; }
+MStatus EncGetProp(MCodecComponent*, uint32_t, void*, int32_t) {
+    return MERR_INVALID_PARAM;
+}
 
 MStatus EncSetProp(MCodecComponent* c, uint32_t id, void* value, int32_t size) {
     TestEncoder* e = Enc(c);
@@ -255,8 +287,10 @@ MStatus EncScanlines(MCodecComponent* c, uint8_t** planes, int32_t* pitches, int
         e->s->y.insert(e->s->y.end(), planes[0] + y * pitches[0], planes[0] + y * pitches[0] + w);
     if (e->s->accepts == MD_OLD_COLOR_I420)
         for (int y = 0; y < CeilDiv(n, 2); ++y) {
-            e->s->u.insert(e->s->u.end(), planes[1] + y * pitches[1], planes[1] + y * pitches[1] + cw);
-            e->s->v.insert(e->s->v.end(), planes[2] + y * pitches[2], planes[2] + y * pitches[2] + cw);
+            e->s->u.insert(e->s->u.end(), planes[1] + y * pitches[1],
+                           planes[1] + y * pitches[1] + cw);
+            e->s->v.insert(e->s->v.end(), planes[2] + y * pitches[2],
+                           planes[2] + y * pitches[2] + cw);
         }
     if (e->s->reportNoRows) *lineCount = 0;
     return MOK;
@@ -264,9 +298,15 @@ MStatus EncScanlines(MCodecComponent* c, uint8_t** planes, int32_t* pitches, int
 
 }  // namespace
 
-uint8_t SyntheticY(int x, int y) { return uint8_t((x * 7 + y * 13 + ((x * y) >> 3)) & 0xFF); }
-uint8_t SyntheticU(int x, int y) { return uint8_t((x * 5 + y * 3 + 64) & 0xFF); }
-uint8_t SyntheticV(int x, int y) { return uint8_t((x * 3 + y * 11 + 17) & 0xFF); }
+uint8_t SyntheticY(int x, int y) {
+    return uint8_t((x * 7 + y * 13 + ((x * y) >> 3)) & 0xFF);
+}
+uint8_t SyntheticU(int x, int y) {
+    return uint8_t((x * 5 + y * 3 + 64) & 0xFF);
+}
+uint8_t SyntheticV(int x, int y) {
+    return uint8_t((x * 3 + y * 11 + 17) & 0xFF);
+}
 
 TestDecoderSettings& DecoderSettings() {
     static TestDecoderSettings s;
@@ -305,6 +345,38 @@ MStatus CreateTestEncoder(OMCM_CMgr*, void** out) {
     ++s.live;
     *out = e;
     return MOK;
+}
+
+std::vector<uint8_t> GifStream(int width, int height) {
+    std::vector<uint8_t> gif = {'G',
+                                'I',
+                                'F',
+                                '8',
+                                '9',
+                                'a',
+                                uint8_t(width),
+                                uint8_t(width >> 8),
+                                uint8_t(height),
+                                uint8_t(height >> 8),
+                                0,
+                                0,
+                                0};
+    // One image descriptor, an empty image and the trailer.
+    const uint8_t image[] = {',',
+                             0,
+                             0,
+                             0,
+                             0,
+                             uint8_t(width),
+                             uint8_t(width >> 8),
+                             uint8_t(height),
+                             uint8_t(height >> 8),
+                             0,
+                             2,
+                             0,
+                             ';'};
+    gif.insert(gif.end(), image, image + sizeof image);
+    return gif;
 }
 
 std::vector<uint8_t> TestDecoderStream() {

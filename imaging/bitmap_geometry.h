@@ -1,0 +1,15 @@
+// Whether a caller's bitmap can hold what a conversion writes or reads:
+// shared by the loads and saves that take the caller's planes.
+#pragma once
+
+#include "imaging/imaging.h"
+
+namespace lupex::imaging {
+
+// True when the bitmap has a positive size, a plane 0, and for a colour id
+// it can decompose every plane the id uses with pitches that hold a row of
+// each: plane 0 the row's bytes, the chroma planes one sample per chroma
+// column.
+bool BitmapHoldsRows(const MdBitmap& bitmap);
+
+}  // namespace lupex::imaging
