@@ -2,8 +2,9 @@
 // orientation, one destination pixel at a time. It is the reference behaviour
 // of the engine; the family kernels are faster paths for common pairs.
 #include "convert/format.h"
+#include "convert/generic_copy.h"
+#include "convert/generic_rules.h"
 #include "convert/generic_yuv.h"
-#include "convert/kernel_support.h"
 
 using namespace lupex::convert;
 
@@ -39,18 +40,8 @@ public:
                 err_[i] = mask_[i] >> 1;
             }
         }
-        // The alpha byte of a 32-bit destination is the byte the three 8-bit
-        // channels leave free; other layouts have none.
-        const MPP_PLANE_LAYOUT& dl = ctx->dstLayout;
-        alphaByte_ = -1;
-        if (dstCode_ == MPP_FMT_RGB && ctx->dstInfo.depth == 32 && dl.chanBits[0] == 8 &&
-            dl.chanBits[1] == 8 && dl.chanBits[2] == 8) {
-            const int32_t used = (1 << (dl.chanPos[0] / 8)) | (1 << (dl.chanPos[1] / 8)) | (1 << (dl.chanPos[2] / 8));
-            const bool aligned = dl.chanPos[0] % 8 == 0 && dl.chanPos[1] % 8 == 0 && dl.chanPos[2] % 8 == 0;
-            if (aligned && __builtin_popcount(used) == 3) alphaByte_ = (48 - dl.chanPos[0] - dl.chanPos[1] - dl.chanPos[2]) / 8;
-        }
-        srcAlpha_ = srcCode_ == MPP_FMT_RGB && !indexed_ && ctx->srcInfo.depth == 32 &&
-                    (ctx->srcLayout.chanPos[0] == 16 || ctx->srcLayout.chanPos[0] == 0);
+        alphaByte_ = RgbAlphaByte(ctx);
+        srcAlpha_ = RgbSourceCarriesAlpha(ctx);
     }
 
     void Run() {
@@ -271,7 +262,8 @@ int32_t ANY_ANY_C_SLOW(const MIntRect* band, const int32_t* dstPitches, const in
                        uint8_t* const* dstPlanes, uint8_t* const* srcPlanes, const MPP_CONVERT_CONTEXT* ctx) {
     if (band->left >= band->right || band->top >= band->bottom) return 0;
     if (ctx->route != MPP_ROUTE_GENERIC_PLAIN &&
-        GenericYuvFastPath(band, dstPitches, srcPitches, dstPlanes, srcPlanes, ctx))
+        (GenericCopyPath(band, dstPitches, srcPitches, dstPlanes, srcPlanes, ctx) ||
+         GenericYuvFastPath(band, dstPitches, srcPitches, dstPlanes, srcPlanes, ctx)))
         return 0;
     GenericBand(band, dstPitches, srcPitches, dstPlanes, srcPlanes, ctx).Run();
     return 0;

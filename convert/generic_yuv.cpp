@@ -6,6 +6,7 @@
 #include "convert/generic_yuv.h"
 
 #include "convert/format.h"
+#include "convert/generic_rules.h"
 #include "convert/yuv_kernels.h"
 
 namespace lupex::convert {
@@ -74,6 +75,8 @@ bool GenericYuvFastPath(const MIntRect* band, const int32_t* dstPitches, const i
         a.lumaMap = ctx->lut;
         a.chromaMap = ctx->lut + 256;
     }
+    // A band sampled at a plain 1:1 offset is what the 1:1 kernels do.
+    if (SamplesOneToOne(band, ctx)) return RunFor<OneToOneSampler>(src, dst, a);
     return ctx->bilinear ? RunFor<BilinearSampler>(src, dst, a) : RunFor<ZonedNearestSampler>(src, dst, a);
 }
 

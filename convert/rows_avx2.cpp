@@ -205,12 +205,28 @@ void EvenPairs(uint8_t* dst, const uint8_t* src, int32_t n) {
     B().evenPairs(dst + 2 * i, src + 4 * i, n - i);
 }
 
+void Reverse32(uint8_t* dst, const uint8_t* src, int32_t n) {
+    const __m256i rev = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+    int32_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const uint8_t* s = src + 4 * int64_t(n - 16 - i);
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 32));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 4 * int64_t(i)), _mm256_permutevar8x32_epi32(b, rev));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 4 * int64_t(i) + 32), _mm256_permutevar8x32_epi32(a, rev));
+    }
+    B().reverse32(dst + 4 * int64_t(i), src, n - i);
+}
+
 }  // namespace
 
 const RowKernels& Avx2RowKernelsTable() {
-    static const RowKernels k = {Interleave, Deinterleave, SwapPairs, Reverse, ReversePairs,
-                                 LerpPerColumn, LerpStep2, LerpRows, Halve2x2,
-                                 CopyStream, InterleaveStream, DeinterleaveStream, Fence, B().planGather, B().gather, EvenPairs};
+    static const RowKernels k = {Interleave,     Deinterleave,       SwapPairs,        Reverse,
+                                 ReversePairs,   LerpPerColumn,      LerpStep2,        LerpRows,
+                                 Halve2x2,       CopyStream,         InterleaveStream, DeinterleaveStream,
+                                 Fence,          B().planGather,     B().gather,       EvenPairs,
+                                 B().transpose,  B().transposePairs, B().transposeSplit, B().transposeMerge,
+                                 B().reverse24,  Reverse32};
     return k;
 }
 

@@ -74,12 +74,92 @@ void EvenPairs(uint8_t* dst, const uint8_t* src, int32_t n) {
     }
 }
 
+// Position of source row j in a destination row of h units.
+template <bool Reversed>
+inline int64_t Slot(int32_t j, int32_t h) {
+    return Reversed ? h - 1 - j : j;
+}
+
+template <bool Reversed>
+void TransposeBytes(uint8_t* dst, int64_t dp, const uint8_t* src, int64_t sp, int32_t w, int32_t h) {
+    for (int32_t i = 0; i < w; ++i) {
+        uint8_t* out = dst + i * dp;
+        for (int32_t j = 0; j < h; ++j) out[Slot<Reversed>(j, h)] = src[j * sp + i];
+    }
+}
+
+void Transpose(uint8_t* dst, int64_t dp, const uint8_t* src, int64_t sp, int32_t w, int32_t h, bool reversed) {
+    if (reversed) TransposeBytes<true>(dst, dp, src, sp, w, h);
+    else TransposeBytes<false>(dst, dp, src, sp, w, h);
+}
+
+template <bool Reversed>
+void TransposeUnits(uint8_t* dst, int64_t dp, const uint8_t* src, int64_t sp, int32_t w, int32_t h, int32_t a,
+                    int32_t b) {
+    for (int32_t i = 0; i < w; ++i) {
+        uint8_t* out = dst + i * dp;
+        for (int32_t j = 0; j < h; ++j) {
+            const uint8_t* in = src + j * sp + 2 * i;
+            out[2 * Slot<Reversed>(j, h)] = in[a];
+            out[2 * Slot<Reversed>(j, h) + 1] = in[b];
+        }
+    }
+}
+
+void TransposePairs(uint8_t* dst, int64_t dp, const uint8_t* src, int64_t sp, int32_t w, int32_t h, bool reversed,
+                    bool swapped) {
+    const int32_t a = swapped ? 1 : 0;
+    if (reversed) TransposeUnits<true>(dst, dp, src, sp, w, h, a, 1 - a);
+    else TransposeUnits<false>(dst, dp, src, sp, w, h, a, 1 - a);
+}
+
+template <bool Reversed>
+void SplitUnits(uint8_t* first, int64_t fp, uint8_t* second, int64_t pp, const uint8_t* src, int64_t sp, int32_t w,
+                int32_t h) {
+    for (int32_t i = 0; i < w; ++i)
+        for (int32_t j = 0; j < h; ++j) {
+            first[i * fp + Slot<Reversed>(j, h)] = src[j * sp + 2 * i];
+            second[i * pp + Slot<Reversed>(j, h)] = src[j * sp + 2 * i + 1];
+        }
+}
+
+void TransposeSplit(uint8_t* first, int64_t fp, uint8_t* second, int64_t pp, const uint8_t* src, int64_t sp,
+                    int32_t w, int32_t h, bool reversed) {
+    if (reversed) SplitUnits<true>(first, fp, second, pp, src, sp, w, h);
+    else SplitUnits<false>(first, fp, second, pp, src, sp, w, h);
+}
+
+template <bool Reversed>
+void MergeUnits(uint8_t* dst, int64_t dp, const uint8_t* first, int64_t fp, const uint8_t* second, int64_t pp,
+                int32_t w, int32_t h) {
+    for (int32_t i = 0; i < w; ++i) {
+        uint8_t* out = dst + i * dp;
+        for (int32_t j = 0; j < h; ++j) {
+            out[2 * Slot<Reversed>(j, h)] = first[j * fp + i];
+            out[2 * Slot<Reversed>(j, h) + 1] = second[j * pp + i];
+        }
+    }
+}
+
+void TransposeMerge(uint8_t* dst, int64_t dp, const uint8_t* first, int64_t fp, const uint8_t* second, int64_t pp,
+                    int32_t w, int32_t h, bool reversed) {
+    if (reversed) MergeUnits<true>(dst, dp, first, fp, second, pp, w, h);
+    else MergeUnits<false>(dst, dp, first, fp, second, pp, w, h);
+}
+
+template <int kBytes>
+void ReversePixels(uint8_t* dst, const uint8_t* src, int32_t n) {
+    for (int32_t i = 0; i < n; ++i) memcpy(dst + kBytes * i, src + kBytes * (n - 1 - i), kBytes);
+}
+
 }  // namespace
 
 const RowKernels& ScalarRowKernels() {
-    static const RowKernels k = {Interleave, Deinterleave, SwapPairs, Reverse, ReversePairs,
-                                 LerpPerColumn, LerpStep2, LerpRows, Halve2x2,
-                                 Copy,       Interleave,   Deinterleave, NoFence, PlanGather, Gather, EvenPairs};
+    static const RowKernels k = {Interleave,      Deinterleave,      SwapPairs,      Reverse,        ReversePairs,
+                                 LerpPerColumn,   LerpStep2,         LerpRows,       Halve2x2,       Copy,
+                                 Interleave,      Deinterleave,      NoFence,        PlanGather,     Gather,
+                                 EvenPairs,       Transpose,         TransposePairs, TransposeSplit, TransposeMerge,
+                                 ReversePixels<3>, ReversePixels<4>};
     return k;
 }
 

@@ -37,6 +37,13 @@ inline Axis DestinationAxis(Orient o, const MPP_CONVERT_CONTEXT* ctx, int64_t sa
     return t ? Axis{pitch, s} : Axis{s, pitch};
 }
 
+// Whether kernel x runs along the destination's columns.
+inline bool Transposes(Orient o, const MPP_CONVERT_CONTEXT* ctx) {
+    return o == Orient::Transpose || o == Orient::TransposeMirror || (o == Orient::FromContext && ctx->swapXY);
+}
+
+inline int64_t Magnitude(int64_t v) { return v < 0 ? -v : v; }
+
 inline int32_t Log2Of(int32_t divisor) { return divisor >= 2 ? 1 : 0; }
 
 // ---- Samplers: which source pixel a kernel pixel reads -----------------------
@@ -201,8 +208,65 @@ inline constexpr int64_t kStreamPixels = int64_t(1) << 21;
 
 inline bool StreamsBand(const MIntRect& b) { return int64_t(b.right - b.left) * (b.bottom - b.top) >= kStreamPixels; }
 
+// 1:1 luma: rows copied or reversed, or, for a transposing kernel, the band
+// transposed as a block whose source rows are consecutive.
+template <int kSrcStride, int kDstStride, class Sampler>
+void RunLumaOneToOne(const KernelArgs& a, Orient o, const Sampler& s, bool stream) {
+    const MIntRect& b = *a.band;
+    const int32_t n = b.right - b.left;
+    const int32_t rowCount = b.bottom - b.top;
+    const Axis d = DestinationAxis(o, a.ctx, kDstStride, a.dstPitch[0]);
+    const int64_t sp = a.srcPitch[0];
+    const uint8_t* first = a.src[0] + int64_t(s.Row(b.top)) * sp + int64_t(s.Col(b.left)) * kSrcStride;
+    uint8_t* dst = a.dst[0];
+    const RowKernels& rows = Rows();
+    const bool transposes = Transposes(o, a.ctx);
+    // Transposed destination rows that cannot overlap (a pitch spanning the
+    // band's kernel rows) take the block transpose; along a mirrored axis their
+    // bytes run leftwards from the corner.
+    if (transposes && kSrcStride == 1 && kDstStride == 1 && Magnitude(d.x) >= rowCount) {
+        const bool reversed = d.y < 0;
+        rows.transpose(reversed ? dst - (rowCount - 1) : dst, d.x, first, sp, n, rowCount, reversed);
+        return;
+    }
+    // Kernel rows one after another: unrotated, or a destination whose pitch is
+    // a sample, where the order of the overlapping writes is that of the rows.
+    if (!transposes || Magnitude(d.x) == kDstStride) {
+        for (int32_t y = 0; y < rowCount; ++y) {
+            const uint8_t* in = first + y * sp;
+            uint8_t* out = dst + y * d.y;
+            if (kSrcStride == 1 && d.x == 1) {
+                if (stream) rows.copyStream(out, in, n);
+                else memcpy(out, in, size_t(n));
+            } else if (kSrcStride == 1 && d.x == -1) {
+                rows.reverse(out - (n - 1), in, n);
+            } else {
+                for (int32_t u = 0; u < n; ++u) out[u * d.x] = in[u * kSrcStride];
+            }
+        }
+        return;
+    }
+    // Otherwise tiles keep both the rows read and the rows written few.
+    constexpr int32_t kTile = 16;
+    for (int32_t ty = 0; ty < rowCount; ty += kTile) {
+        const int32_t ey = ty + kTile < rowCount ? ty + kTile : rowCount;
+        for (int32_t tx = 0; tx < n; tx += kTile) {
+            const int32_t ex = tx + kTile < n ? tx + kTile : n;
+            for (int32_t y = ty; y < ey; ++y) {
+                const uint8_t* in = first + y * sp;
+                uint8_t* out = dst + y * d.y;
+                for (int32_t u = tx; u < ex; ++u) out[u * d.x] = in[u * kSrcStride];
+            }
+        }
+    }
+}
+
 template <int kSrcStride, int kDstStride, class Sampler>
 void RunLuma(const KernelArgs& a, Orient o, const Sampler& s, bool stream) {
+    if constexpr (Sampler::kOneToOne) {
+        // A level map takes the per-sample road below.
+        if (!a.lumaMap) return RunLumaOneToOne<kSrcStride, kDstStride>(a, o, s, stream);
+    }
     const MIntRect& b = *a.band;
     const int32_t n = b.right - b.left;
     const Axis d = DestinationAxis(o, a.ctx, kDstStride, a.dstPitch[0]);
@@ -210,38 +274,7 @@ void RunLuma(const KernelArgs& a, Orient o, const Sampler& s, bool stream) {
     const int64_t sp = a.srcPitch[0];
     uint8_t* dst = a.dst[0];
     const RowKernels& rows = Rows();
-    if constexpr (Sampler::kOneToOne) {
-        const int32_t sx = s.Col(b.left);
-        const bool transposed = d.x != kDstStride && d.x != -kDstStride;
-        if (!transposed) {
-            for (int32_t y = b.top; y < b.bottom; ++y) {
-                const uint8_t* in = src + int64_t(s.Row(y)) * sp + int64_t(sx) * kSrcStride;
-                uint8_t* out = dst + int64_t(y - b.top) * d.y;
-                if (kSrcStride == 1 && d.x == 1) {
-                    if (stream) rows.copyStream(out, in, n);
-                    else memcpy(out, in, size_t(n));
-                } else if (kSrcStride == 1 && d.x == -1) {
-                    rows.reverse(out - (n - 1), in, n);
-                } else {
-                    for (int32_t u = 0; u < n; ++u) out[u * d.x] = in[u * kSrcStride];
-                }
-            }
-            return;
-        }
-        // Transposed: tiles keep both the rows read and the rows written few.
-        constexpr int32_t kTile = 16;
-        for (int32_t ty = b.top; ty < b.bottom; ty += kTile) {
-            const int32_t ey = ty + kTile < b.bottom ? ty + kTile : b.bottom;
-            for (int32_t tx = 0; tx < n; tx += kTile) {
-                const int32_t ex = tx + kTile < n ? tx + kTile : n;
-                for (int32_t y = ty; y < ey; ++y) {
-                    const uint8_t* in = src + int64_t(s.Row(y)) * sp + int64_t(sx) * kSrcStride;
-                    uint8_t* out = dst + int64_t(y - b.top) * d.y;
-                    for (int32_t u = tx; u < ex; ++u) out[u * d.x] = in[u * kSrcStride];
-                }
-            }
-        }
-    } else if constexpr (!Sampler::kBilinear) {
+    if constexpr (!Sampler::kBilinear) {
         int32_t cols[kChunk];
         uint8_t tmp[kChunk];
         GatherPlan plan;
@@ -404,6 +437,118 @@ void GatherChroma(const uint8_t* su, const uint8_t* sv, uint8_t* du, uint8_t* dv
     }
 }
 
+inline bool Adjacent(const uint8_t* p, const uint8_t* q) { return p == q + 1 || q == p + 1; }
+
+// Consecutive source chroma samples into destination samples running
+// leftwards from du and dv (a mirrored row).
+template <class Src, class Dst>
+void CopyChromaRunReversed(const uint8_t* su, const uint8_t* sv, uint8_t* du, uint8_t* dv, int32_t n) {
+    const RowKernels& rows = Rows();
+    uint8_t* lu = du - int64_t(n - 1) * Dst::kChroma;
+    uint8_t* lv = dv - int64_t(n - 1) * Dst::kChroma;
+    if constexpr (Src::kChroma == 1 && Dst::kChroma == 1) {
+        rows.reverse(lu, su, n);
+        rows.reverse(lv, sv, n);
+        return;
+    } else if constexpr (Src::kChroma == 2 && Dst::kChroma == 2) {
+        if (Adjacent(su, sv) && Adjacent(du, dv)) {
+            uint8_t* d = lu < lv ? lu : lv;
+            rows.reversePairs(d, su < sv ? su : sv, n);
+            if (du - dv != su - sv) rows.swapPairs(d, d, n);
+            return;
+        }
+    } else if constexpr (Src::kChroma == 1 && Dst::kChroma == 2) {
+        if (Adjacent(du, dv)) {
+            // Destination sample t holds source sample n - 1 - t: each chunk of
+            // destination samples reverses a chunk from the source's far end.
+            uint8_t tu[kChunk], tv[kChunk];
+            uint8_t* d = lu < lv ? lu : lv;
+            for (int32_t t = 0; t < n; t += kChunk) {
+                const int32_t m = n - t < kChunk ? n - t : kChunk;
+                rows.reverse(tu, su + (n - t - m), m);
+                rows.reverse(tv, sv + (n - t - m), m);
+                if (lu < lv) rows.interleave(d + 2 * int64_t(t), tu, tv, m);
+                else rows.interleave(d + 2 * int64_t(t), tv, tu, m);
+            }
+            return;
+        }
+    } else if constexpr (Src::kChroma == 2 && Dst::kChroma == 1) {
+        if (Adjacent(su, sv)) {
+            uint8_t pairs[2 * kChunk];
+            const uint8_t* s = su < sv ? su : sv;
+            uint8_t* first = su < sv ? lu : lv;
+            uint8_t* second = su < sv ? lv : lu;
+            for (int32_t t = 0; t < n; t += kChunk) {
+                const int32_t m = n - t < kChunk ? n - t : kChunk;
+                rows.reversePairs(pairs, s + 2 * int64_t(n - t - m), m);
+                rows.deinterleave(pairs, first + t, second + t, m);
+            }
+            return;
+        }
+    }
+    for (int32_t i = 0; i < n; ++i) {
+        du[-int64_t(i) * Dst::kChroma] = su[i * Src::kChroma];
+        dv[-int64_t(i) * Dst::kChroma] = sv[i * Src::kChroma];
+    }
+}
+
+// n destination samples of value g from du and dv with the given steps.
+template <class Dst>
+void FillChromaRun(uint8_t* du, uint8_t* dv, int64_t stepU, int64_t stepV, int32_t n, uint8_t g) {
+    uint8_t* lu = stepU > 0 ? du : du + (n - 1) * stepU;
+    uint8_t* lv = stepV > 0 ? dv : dv + (n - 1) * stepV;
+    if (Dst::kChroma == 1 && Magnitude(stepU) == 1 && Magnitude(stepV) == 1) {
+        memset(lu, g, size_t(n));
+        memset(lv, g, size_t(n));
+        return;
+    }
+    if (Dst::kChroma == 2 && stepU == stepV && Magnitude(stepU) == 2 && Adjacent(du, dv)) {
+        memset(lu < lv ? lu : lv, g, 2 * size_t(n));
+        return;
+    }
+    for (int32_t i = 0; i < n; ++i) du[i * stepU] = dv[i * stepV] = g;
+}
+
+// A w x h block of consecutive source chroma samples (row k at su + k x pitch)
+// into destination rows du + i x au.x (transposed), sample k at k x au.y.
+template <class Src, class Dst>
+void TransposeChroma(const uint8_t* su, int64_t spu, const uint8_t* sv, int64_t spv, uint8_t* du, const Axis& au,
+                     uint8_t* dv, const Axis& av, int32_t w, int32_t h) {
+    const RowKernels& rows = Rows();
+    const bool reversed = au.y < 0;
+    uint8_t* bu = reversed ? du - int64_t(h - 1) * Dst::kChroma : du;
+    uint8_t* bv = reversed ? dv - int64_t(h - 1) * Dst::kChroma : dv;
+    if constexpr (Src::kChroma == 1 && Dst::kChroma == 1) {
+        rows.transpose(bu, au.x, su, spu, w, h, reversed);
+        rows.transpose(bv, av.x, sv, spv, w, h, reversed);
+        return;
+    } else if constexpr (Src::kChroma == 2 && Dst::kChroma == 2) {
+        if (Adjacent(su, sv) && Adjacent(du, dv) && spu == spv && au.x == av.x) {
+            rows.transposePairs(bu < bv ? bu : bv, au.x, su < sv ? su : sv, spu, w, h, reversed, du - dv != su - sv);
+            return;
+        }
+    } else if constexpr (Src::kChroma == 2 && Dst::kChroma == 1) {
+        if (Adjacent(su, sv) && spu == spv) {
+            const bool uFirst = su < sv;
+            rows.transposeSplit(uFirst ? bu : bv, uFirst ? au.x : av.x, uFirst ? bv : bu, uFirst ? av.x : au.x,
+                                uFirst ? su : sv, spu, w, h, reversed);
+            return;
+        }
+    } else if constexpr (Src::kChroma == 1 && Dst::kChroma == 2) {
+        if (Adjacent(du, dv) && au.x == av.x) {
+            const bool uFirst = du < dv;
+            rows.transposeMerge(uFirst ? bu : bv, au.x, uFirst ? su : sv, uFirst ? spu : spv, uFirst ? sv : su,
+                                uFirst ? spv : spu, w, h, reversed);
+            return;
+        }
+    }
+    for (int32_t k = 0; k < h; ++k)
+        for (int32_t i = 0; i < w; ++i) {
+            du[i * au.x + k * au.y] = su[k * spu + i * Src::kChroma];
+            dv[i * av.x + k * av.y] = sv[k * spv + i * Src::kChroma];
+        }
+}
+
 // The groups of kernel pixels along one axis of a band that share one pick of
 // source chroma: the destination chroma samples themselves when the group is
 // as large as a sample (counted the destination's way along a mirrored axis),
@@ -456,6 +601,8 @@ public:
         *s1 = slots_.Index(b);
     }
     bool Mirrored() const { return slots_.mirrorSum >= 0; }
+    // Each group is exactly one destination sample.
+    bool BySample() const { return bySample_; }
 
 private:
     ChromaAxis slots_;
@@ -464,6 +611,74 @@ private:
     bool bySample_;
     int32_t count_;
 };
+
+// 1:1 chroma whose groups are single destination samples, written as blocks:
+// where source and destination subsample alike the source advances one sample
+// per group, so every group but those the band cuts reads the next sample; a
+// grey source fills. Rows (or, transposed, columns) of the destination become
+// row runs or transposed blocks; the cut groups at the band's edges go one by
+// one. Declines (false, nothing written) where destination rows could overlap
+// or the groups are not samples.
+template <class Src, class Dst, class Sampler>
+bool RunChromaBlocks(const KernelArgs& a, const Sampler& s, const PickAxis& gx, const PickAxis& gy, const Axis& au,
+                     const Axis& av, bool transposed, bool alike, bool grey, int32_t shs, int32_t svs, bool stream) {
+    const int32_t cx = gx.count(), cy = gy.count();
+    if (!gx.BySample() || !gy.BySample() || cx < 1 || cy < 1) return false;
+    // Destination rows: along kernel y, or along kernel x when transposed.
+    const int32_t rowCount = transposed ? cx : cy;
+    const int32_t length = transposed ? cy : cx;
+    const int64_t pu = transposed ? au.x : au.y, pv = transposed ? av.x : av.y;
+    const int64_t alongU = transposed ? au.y : au.x, alongV = transposed ? av.y : av.x;
+    if (Magnitude(pu) < int64_t(length) * Dst::kChroma || Magnitude(pv) < int64_t(length) * Dst::kChroma) return false;
+    if (grey) {
+        const uint8_t g = a.chromaMap ? a.chromaMap[0x80] : 0x80;
+        for (int32_t r = 0; r < rowCount; ++r)
+            FillChromaRun<Dst>(a.dst[1] + r * pu, a.dst[2] + r * pv, alongU, alongV, length, g);
+        return true;
+    }
+    if (a.chromaMap || !alike || cx < 3 || cy < 3) return false;
+    const int32_t kc = Src::kChroma;
+    const auto offsetOf = [&](int32_t i) { return int32_t(uint32_t(s.Col(gx.Pick(i))) >> shs) * kc; };
+    const auto rowOf = [&](int32_t k) { return int32_t(uint32_t(s.Row(gy.Pick(k))) >> svs); };
+    const int32_t k0 = offsetOf(0), k1 = offsetOf(1), kLast = offsetOf(cx - 1);
+    const int32_t r0 = rowOf(0), r1 = rowOf(1), rLast = rowOf(cy - 1);
+    // Groups [ia, ib) x [ka, kb) follow the second group's sample by sample.
+    const int32_t ia = k0 == k1 - kc ? 0 : 1, ib = kLast == k1 + (cx - 2) * kc ? cx : cx - 1;
+    const int32_t ka = r0 == r1 - 1 ? 0 : 1, kb = rLast == r1 + (cy - 2) ? cy : cy - 1;
+    const auto offset = [&](int32_t i) { return i == 0 ? k0 : (i == cx - 1 ? kLast : k1 + (i - 1) * kc); };
+    const auto row = [&](int32_t k) { return k == 0 ? r0 : (k == cy - 1 ? rLast : r1 + (k - 1)); };
+    const int64_t spu = a.srcPitch[1], spv = a.srcPitch[2];
+    const auto one = [&](int32_t i, int32_t k) {
+        a.dst[1][i * au.x + k * au.y] = a.src[1][row(k) * spu + offset(i)];
+        a.dst[2][i * av.x + k * av.y] = a.src[2][row(k) * spv + offset(i)];
+    };
+    for (int32_t k = 0; k < cy; ++k) {
+        if (k >= ka && k < kb) {
+            for (int32_t i = 0; i < ia; ++i) one(i, k);
+            for (int32_t i = ib; i < cx; ++i) one(i, k);
+        } else {
+            for (int32_t i = 0; i < cx; ++i) one(i, k);
+        }
+    }
+    const int32_t w = ib - ia, h = kb - ka;
+    const int64_t firstRow = r1 + (ka - 1);
+    const int32_t firstOffset = k1 + (ia - 1) * kc;
+    const uint8_t* su = a.src[1] + firstRow * spu + firstOffset;
+    const uint8_t* sv = a.src[2] + firstRow * spv + firstOffset;
+    uint8_t* du = a.dst[1] + ia * au.x + ka * au.y;
+    uint8_t* dv = a.dst[2] + ia * av.x + ka * av.y;
+    if (transposed) {
+        TransposeChroma<Src, Dst>(su, spu, sv, spv, du, au, dv, av, w, h);
+        return true;
+    }
+    for (int32_t k = 0; k < h; ++k) {
+        if (au.x > 0)
+            CopyChromaRun<Src, Dst>(su + k * spu, sv + k * spv, du + k * au.y, dv + k * av.y, w, stream);
+        else
+            CopyChromaRunReversed<Src, Dst>(su + k * spu, sv + k * spv, du + k * au.y, dv + k * av.y, w);
+    }
+    return true;
+}
 
 template <class Sampler, class Src, class Dst, class PickPolicy>
 void RunChroma(const KernelArgs& a, Orient o, const Sampler& s, bool stream) {
@@ -506,6 +721,9 @@ void RunChroma(const KernelArgs& a, Orient o, const Sampler& s, bool stream) {
             }
             return;
         }
+        if (RunChromaBlocks<Src, Dst>(a, s, gx, gy, au, av, Transposes(o, a.ctx), shs == dhs && svs == dvs, grey,
+                                      shs, svs, stream))
+            return;
     }
     int32_t koff[kChunk];
     GatherPlan plan;

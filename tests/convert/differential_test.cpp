@@ -342,6 +342,56 @@ TEST(YuvKernelDifferential, UnreachableKernels) {
     }
 }
 
+// Each kernel over one band as large as the whole area (whole transpose tiles,
+// ragged ones, and groups cut at odd band edges deep inside the image), run
+// through MPPRunBand so that no band cutting intervenes; jobs the dispatcher
+// declines are the generic converter's, the last pixel of each chroma sample.
+TEST(YuvKernelDifferential, KernelsOverOneLargeBand) {
+    const std::pair<uint32_t, uint32_t> pairs[] = {
+        {kI420, kNV21}, {kI420, kNV12}, {kGrey, kNV21}, {kNV21, kI420}, {kNV12, kI420}, {kNV21, kNV21},
+        {kNV12, kNV12}, {kNV12, kNV21}, {kNV21, kNV12}, {kI420, kNV16}, {kNV16, kNV16}, {kI420, kI420},
+        {kI422, kI420}, {kYUYV, kI420}, {kNV21, kI444}, {kI444, kNV21}};
+    std::vector<Geometry> geometries = {{68, 52, 68, 52}};
+    std::vector<Origins> origins = {{0, 0, 0, 0}, {1, 3, 1, 1}};
+    if (!kSanitized) {
+        geometries.push_back({67, 45, 67, 45});
+        origins.push_back({3, 4, 2, 2});
+    }
+    Rng rng(11);
+    for (auto [srcId, dstId] : pairs)
+        for (const Geometry& g : geometries)
+            for (uint32_t orient = 0; orient < 8; ++orient)
+                for (int32_t mode = 1; mode <= 3; ++mode)
+                    for (const Origins& o : origins) {
+                        Job j{srcId, dstId, g.sw, g.sh, g.dw, g.dh, orient, mode, 0, o.sox, o.soy, o.dox, o.doy};
+                        if (orient & 1) std::swap(j.dw, j.dh);
+                        Image src(srcId, j.sox + g.sw, j.soy + g.sh);
+                        src.Fill(&rng);
+                        Image got(dstId, j.dox + j.dw, j.doy + j.dh);
+                        got.Set(0xA5);
+                        Handle h(Desc(dstId, j.dw, j.dh), Desc(srcId, g.sw, g.sh), ParamOf(j));
+                        ASSERT_EQ(h.status(), MOK) << Describe(j);
+                        MPP_PASS* pass = h.get()->pass1;
+                        MPPBindPlanes(pass->srcDesc.formatCode, &pass->srcDesc, src.planes(), src.pitches());
+                        MPPBindPlanes(pass->dstDesc.formatCode, &pass->dstDesc, got.planes(), got.pitches());
+                        const MIntRect area = {j.dox, j.doy, j.dox + j.dw, j.doy + j.dh};
+                        MPPRunBand(pass, &area);
+                        const MPP_CONVERT_CONTEXT ctx = *pass->context;
+                        MIntRect band = area;
+                        if (ctx.flip) FlipUpDownRect(&area, &band);
+                        if (ctx.mirror) MFlipLeftRightRect(&area, &band);
+                        if (ctx.swapXY) MSwapRect(&band);
+                        convert::YuvDispatch d;
+                        const bool taken = convert::ChooseYuvKernel(&band, &ctx, &d);
+                        const Image want = Expected(j, src, taken ? d.id : K::NV12_TO_NV21_NORESAMPLE,
+                                                    taken ? d.order : 1, band, ctx);
+                        ASSERT_TRUE(got == want)
+                            << Describe(j) << " kernel "
+                            << (taken ? convert::YuvKernelInfo(d.id).name : "none (generic)") << ": "
+                            << got.FirstDifference(want);
+                    }
+}
+
 // The test's pick model reproduces the generic converter itself when asked for
 // the last pixel of each destination chroma sample.
 TEST(YuvKernelDifferential, PickModelReproducesTheGenericConverter) {

@@ -63,6 +63,93 @@ TEST(GenericConverter, RowPathMatchesThePerPixelRules) {
     EXPECT_GT(runs, 2000);
 }
 
+// Runs one job through the fast generic paths and through the per-pixel rules
+// on identical destinations, over the whole area and over a rectangle with odd
+// edges (a split handle's edge strips and cores), and compares every byte.
+void ExpectFastMatchesPlain(uint32_t s, uint32_t d, int sw, int sh, const MPP_PARAM& p, Rng* rng,
+                            const std::string& what) {
+    const bool t = p.orientation & 1;
+    const int dw = t ? sh : sw, dh = t ? sw : sh;
+    Image src(s, p.srcOrgX + sw, p.srcOrgY + sh);
+    src.Fill(rng);
+    const MPP_IMAGE_DESC dd = Desc(d, dw, dh), sd = Desc(s, sw, sh);
+    Handle fast(dd, sd, p), plain(dd, sd, p);
+    ASSERT_EQ(fast.status(), MOK) << what;
+    fast.SetRoute(MPP_ROUTE_GENERIC);
+    plain.SetRoute(MPP_ROUTE_GENERIC_PLAIN);
+    const MIntRect odd = {p.dstOrgX + 3, p.dstOrgY + 5, p.dstOrgX + dw - 2, p.dstOrgY + dh - 3};
+    for (const MIntRect* r : {static_cast<const MIntRect*>(nullptr), &odd}) {
+        Image a(d, p.dstOrgX + dw, p.dstOrgY + dh), b(d, p.dstOrgX + dw, p.dstOrgY + dh);
+        a.Set(0x5A);
+        b.Set(0x5A);
+        ASSERT_EQ(MPProcess(fast.get(), a.planes(), r, a.pitches(), src.planes(), src.pitches()), MOK);
+        ASSERT_EQ(MPProcess(plain.get(), b.planes(), r, b.pitches(), src.planes(), src.pitches()), MOK);
+        ASSERT_TRUE(a == b) << what << (r ? " odd rectangle" : " whole area") << ": " << a.FirstDifference(b);
+    }
+}
+
+// At 1:1 the row path moves chroma and luma as runs and transposed blocks;
+// bands large enough for whole tiles, odd sizes, origins that make the source
+// offset odd, and a clip that clamps the band's edges (which must leave the
+// block path) all give the per-pixel bytes, in every orientation.
+TEST(GenericConverter, OneToOneBlocksMatchThePerPixelRules) {
+    const uint32_t formats[] = {kI420, kYV12, kI422, kI440, kI444, kNV21, kNV12, kNV16, kGrey};
+    struct Geometry {
+        int w, h, sox, soy, dox, doy;
+        bool clip;
+    };
+    const Geometry geometries[] = {{70, 52, 0, 0, 0, 0, false}, {67, 45, 3, 1, 1, 2, false}, {41, 38, 2, 2, 0, 0, true}};
+    Rng rng(78);
+    for (uint32_t s : formats)
+        for (uint32_t d : formats)
+            for (const Geometry& g : geometries)
+                for (uint32_t orient = 0; orient < 8; ++orient) {
+                    if (kSanitized && (orient == 1 || orient == 7) && s != d) continue;
+                    MPP_PARAM p = Param(0, orient, MPP_MODE_SPLIT);
+                    p.srcOrgX = g.sox;
+                    p.srcOrgY = g.soy;
+                    p.dstOrgX = g.dox;
+                    p.dstOrgY = g.doy;
+                    if (g.clip) p.srcClip = {g.sox + 1, g.soy + 2, g.sox + g.w - 1, g.soy + g.h - 2};
+                    char what[96];
+                    std::snprintf(what, sizeof what, "%08x -> %08x %dx%d org %d,%d/%d,%d%s orient %u", s, d, g.w, g.h,
+                                  g.sox, g.soy, g.dox, g.doy, g.clip ? " clipped" : "", orient);
+                    ExpectFastMatchesPlain(s, d, g.w, g.h, p, &rng, what);
+                    if (HasFatalFailure()) return;
+                }
+}
+
+// Same-format jobs whose pixels move whole: RGB layouts that fill their pixel
+// (copied), that leave bits unused or carry alpha elsewhere (the unused bits
+// cleared), packed YUV 4:2:2 (whole pairs, lone pixels at odd band edges, odd
+// source offsets left to the per-pixel rules) and 4:4:4, under mirror and flip.
+TEST(GenericConverter, SameFormatCopiesMatchThePerPixelRules) {
+    const uint32_t formats[] = {kRGB24,      0x16001777u, kRGB565,     0x15001454u, 0x15000444u, kRGB32,
+                                0x17001777u, 0x37000777u, 0x35000444u, 0x37000666u, 0x16000565u, 0x17001565u,
+                                kYUYV,       0x50000410u, 0x50000110u, 0x50000710u, 0x50000000u, 0x50000600u};
+    struct Geometry {
+        int w, h, sox, soy, dox, doy;
+    };
+    const Geometry geometries[] = {{37, 9, 0, 0, 0, 0}, {36, 8, 2, 1, 1, 3}, {35, 7, 1, 0, 0, 0}, {1, 3, 0, 0, 1, 0}};
+    Rng rng(79);
+    for (uint32_t f : formats)
+        for (const Geometry& g : geometries)
+            for (uint32_t orient : {0u, 2u, 4u, 6u, 3u})
+                for (int32_t dither : {0, 1}) {
+                    MPP_PARAM p = Param(0, orient, MPP_MODE_SPLIT);
+                    p.dither = dither;
+                    p.srcOrgX = g.sox;
+                    p.srcOrgY = g.soy;
+                    p.dstOrgX = g.dox;
+                    p.dstOrgY = g.doy;
+                    char what[96];
+                    std::snprintf(what, sizeof what, "%08x %dx%d org %d,%d/%d,%d orient %u dither %d", f, g.w, g.h, g.sox,
+                                  g.soy, g.dox, g.doy, orient, dither);
+                    ExpectFastMatchesPlain(f, f, g.w, g.h, p, &rng, what);
+                    if (HasFatalFailure()) return;
+                }
+}
+
 // Converts one small source through the per-pixel rules.
 Image Plain(uint32_t dstId, int dw, int dh, Image& src, MPP_PARAM p = Param(0, 0, 1),
             const void* palette = nullptr) {

@@ -167,6 +167,66 @@ INSTANTIATE_TEST_SUITE_P(Orientations, LibyuvOrientation,
                                            MPP_ROTATE_270),
                          [](const auto& info) { return "orientation_" + std::to_string(info.param); });
 
+// Quarter turns, mirrors and flips of images whose bands hold whole transpose
+// tiles and ragged ones, odd sizes included: planar 4:2:0 to itself and to
+// NV21, NV21 to planar 4:2:0 and to itself, against libyuv.
+TEST(Libyuv, OrientationsOfLargeImages) {
+    std::vector<Size> sizes = {{641, 481}, {98, 35}};
+    if (!kSanitized) sizes.push_back({1923, 1081});
+    for (Size s : sizes)
+        for (uint32_t o : {uint32_t(MPP_ROTATE_90), uint32_t(MPP_ROTATE_270), uint32_t(MPP_ROTATE_180),
+                           uint32_t(MPP_ORIENT_MIRROR), uint32_t(MPP_ORIENT_FLIP)}) {
+            Image i420 = RandomImage(kI420, s.w, s.h, o * 13 + s.w);
+            Image nv21 = ToNV21(i420);
+            Image want = LibyuvOriented(i420, o);
+            const Image want21 = ToNV21(want);
+            const int w = want.width(), h = want.height();
+            const std::string what = std::to_string(s.w) + "x" + std::to_string(s.h) + " orientation " + std::to_string(o);
+            const Image a = Convert(kI420, w, h, i420, Param(0, o));
+            EXPECT_TRUE(a == want) << "I420 to I420 " << what << ": " << a.FirstDifference(want);
+            const Image b = Convert(kNV21, w, h, i420, Param(0, o));
+            EXPECT_TRUE(b == want21) << "I420 to NV21 " << what << ": " << b.FirstDifference(want21);
+            const Image c = Convert(kI420, w, h, nv21, Param(0, o));
+            EXPECT_TRUE(c == want) << "NV21 to I420 " << what << ": " << c.FirstDifference(want);
+            const Image d = Convert(kNV21, w, h, nv21, Param(0, o));
+            EXPECT_TRUE(d == want21) << "NV21 to NV21 " << what << ": " << d.FirstDifference(want21);
+        }
+}
+
+// Same-format packed RGB at 1:1: a crop is libyuv's row copy, a flip its copy
+// with a negative height, a mirror RGB24Mirror or ARGBMirror.
+TEST(Libyuv, PackedRgbCopiesAndMirrors) {
+    std::vector<Size> sizes = {{641, 481}, {35, 17}, {1, 1}};
+    if (!kSanitized) sizes.push_back({1923, 1081});
+    for (Size s : sizes)
+        for (auto [id, bpp] : {std::pair{kRGB24, 3}, std::pair{kRGB32, 4}, std::pair{kRGB565, 2}}) {
+            Image src = RandomImage(id, s.w, s.h, uint64_t(s.w) * 5 + bpp);
+            const std::string what = std::to_string(id) + " " + std::to_string(s.w) + "x" + std::to_string(s.h);
+            // The middle half as the image library crops it: planes at the crop's corner.
+            const int cx = s.w / 4, cy = s.h / 4, cw = std::max(1, s.w / 2), ch = std::max(1, s.h / 2);
+            Image crop(id, cw, ch), want(id, cw, ch);
+            uint8_t* corner = src.plane(0).data() + size_t(cy) * src.pitches()[0] + size_t(cx) * bpp;
+            uint8_t* cornerPlanes[3] = {corner, corner, corner};
+            Handle h(Desc(id, cw, ch), Desc(id, cw, ch), Param());
+            ASSERT_EQ(MPProcess(h.get(), crop.planes(), nullptr, crop.pitches(), cornerPlanes, src.pitches()), MOK);
+            libyuv::CopyPlane(corner, src.pitches()[0], want.plane(0).data(), want.pitches()[0], cw * bpp, ch);
+            EXPECT_TRUE(crop == want) << "crop " << what;
+            Image flipped = Convert(id, s.w, s.h, src, Param(0, MPP_ORIENT_FLIP)), wantFlip(id, s.w, s.h);
+            libyuv::CopyPlane(src.plane(0).data(), src.pitches()[0], wantFlip.plane(0).data(), wantFlip.pitches()[0],
+                              s.w * bpp, -s.h);
+            EXPECT_TRUE(flipped == wantFlip) << "flip " << what;
+            if (bpp == 2) continue;  // libyuv mirrors no 16-bit RGB
+            Image mirrored = Convert(id, s.w, s.h, src, Param(0, MPP_ORIENT_MIRROR)), wantMirror(id, s.w, s.h);
+            if (bpp == 3)
+                libyuv::RGB24Mirror(src.plane(0).data(), src.pitches()[0], wantMirror.plane(0).data(),
+                                    wantMirror.pitches()[0], s.w, s.h);
+            else
+                libyuv::ARGBMirror(src.plane(0).data(), src.pitches()[0], wantMirror.plane(0).data(),
+                                   wantMirror.pitches()[0], s.w, s.h);
+            EXPECT_TRUE(mirrored == wantMirror) << "mirror " << what << ": " << mirrored.FirstDifference(wantMirror);
+        }
+}
+
 // NV12 rotated straight into planar 4:2:0, as libyuv's NV12ToI420Rotate does.
 TEST(Libyuv, NV12ToI420Rotate270) {
     Image i420 = RandomImage(kI420, 96, 64, 3);

@@ -121,10 +121,107 @@ TEST(RowKernels, SimdMatchesScalar) {
                 ref.halve2x2(x.data() + align, pa, c.data(), n);
                 k->halve2x2(x2.data() + align, pa, c.data(), n);
                 check("halve2x2");
+                reset();
+                ref.reverse24(x.data() + align, pa, n);
+                k->reverse24(x2.data() + align, pa, n);
+                check("reverse24");
+                reset();
+                ref.reverse32(x.data() + align, pa, n);
+                k->reverse32(x2.data() + align, pa, n);
+                check("reverse32");
                 k->fence();
             }
         }
     }
+}
+
+// A block of w x h units in a buffer with a margin on every side, rows `pitch`
+// bytes apart (upwards in memory when the pitch is negative).
+struct Block {
+    std::vector<uint8_t> bytes;
+    int64_t pitch;
+    size_t origin;  // byte of unit (0, 0)
+    Block(int32_t rowBytes, int32_t rows, int32_t pad, bool upwards, uint8_t fill) {
+        constexpr size_t kMargin = 48;
+        const int64_t stride = rowBytes + pad;
+        bytes.assign(2 * kMargin + size_t(stride) * size_t(rows > 0 ? rows : 1), fill);
+        pitch = upwards ? -stride : stride;
+        origin = kMargin + (upwards && rows > 0 ? size_t(stride) * size_t(rows - 1) : 0);
+    }
+    uint8_t* at() { return bytes.data() + origin; }
+};
+
+// The transposes against the scalar reference: widths and heights around the
+// tile sizes (8 and 16) and below them, pitches with slack and negative ones,
+// reversed and swapped; the margins around each destination must stay as they
+// were.
+TEST(RowKernels, TransposesMatchScalar) {
+    const RowKernels& ref = convert::ScalarRowKernels();
+    Rng rng(7);
+    const int32_t extents[] = {0, 1, 2, 7, 8, 9, 15, 16, 17, 23, 31, 32, 33, 40};
+    for (const RowKernels* k : Variants())
+        for (int32_t w : extents)
+            for (int32_t h : extents) {
+                const bool up = rng.Below(2), down = rng.Below(2), reversed = rng.Below(2), swapped = rng.Below(2);
+                const int32_t pad = int32_t(rng.Below(5));
+                const std::string what = "w " + std::to_string(w) + " h " + std::to_string(h) +
+                                         (reversed ? " reversed" : "") + (swapped ? " swapped" : "") +
+                                         (up ? " src up" : "") + (down ? " dst up" : "");
+                // Bytes: w columns of h rows become w rows of h bytes.
+                Block src(2 * w, h, pad, up, 0), a(2 * h, w, pad, down, 0x5A), b(2 * h, w, pad, down, 0x5A);
+                Block second(w, h, pad, up, 0);
+                FillEdgy(&rng, src.bytes.data(), src.bytes.size());
+                FillEdgy(&rng, second.bytes.data(), second.bytes.size());
+                ref.transpose(a.at(), a.pitch, src.at(), src.pitch, w, h, reversed);
+                k->transpose(b.at(), b.pitch, src.at(), src.pitch, w, h, reversed);
+                ASSERT_EQ(a.bytes, b.bytes) << "transpose " << what;
+                ref.transposePairs(a.at(), a.pitch, src.at(), src.pitch, w, h, reversed, swapped);
+                k->transposePairs(b.at(), b.pitch, src.at(), src.pitch, w, h, reversed, swapped);
+                ASSERT_EQ(a.bytes, b.bytes) << "transposePairs " << what;
+                // Pairs to two planes of w rows of h bytes, and back.
+                Block a2(h, w, pad + 1, down, 0xC3), b2(h, w, pad + 1, down, 0xC3);
+                ref.transposeSplit(a.at(), a.pitch, a2.at(), a2.pitch, src.at(), src.pitch, w, h, reversed);
+                k->transposeSplit(b.at(), b.pitch, b2.at(), b2.pitch, src.at(), src.pitch, w, h, reversed);
+                ASSERT_EQ(a.bytes, b.bytes) << "transposeSplit first " << what;
+                ASSERT_EQ(a2.bytes, b2.bytes) << "transposeSplit second " << what;
+                ref.transposeMerge(a.at(), a.pitch, src.at(), src.pitch, second.at(), second.pitch, w, h, reversed);
+                k->transposeMerge(b.at(), b.pitch, src.at(), src.pitch, second.at(), second.pitch, w, h, reversed);
+                ASSERT_EQ(a.bytes, b.bytes) << "transposeMerge " << what;
+            }
+}
+
+// The reference transposes themselves: a block transposed twice is itself,
+// reversed twice is turned by 180 degrees, and pairs split then merged are the
+// pairs transposed.
+TEST(RowKernels, TransposeIdentities) {
+    const RowKernels& ref = convert::ScalarRowKernels();
+    Rng rng(8);
+    const int32_t w = 13, h = 6;
+    std::vector<uint8_t> src(size_t(2 * w) * h), t(size_t(2 * w) * h), back(size_t(2 * w) * h);
+    rng.Fill(src.data(), src.size());
+    ref.transpose(t.data(), h, src.data(), w, w, h, false);
+    ref.transpose(back.data(), w, t.data(), h, h, w, false);
+    EXPECT_TRUE(std::equal(back.begin(), back.begin() + w * h, src.begin()));
+    ref.transpose(t.data(), h, src.data(), w, w, h, true);
+    ref.transpose(back.data(), w, t.data(), h, h, w, true);
+    for (int32_t j = 0; j < h; ++j)
+        for (int32_t i = 0; i < w; ++i) ASSERT_EQ(back[size_t(j) * w + i], src[size_t(h - 1 - j) * w + (w - 1 - i)]);
+    std::vector<uint8_t> first(size_t(w) * h), second(size_t(w) * h), merged(size_t(2 * w) * h), pairs(merged.size());
+    ref.transposeSplit(first.data(), h, second.data(), h, src.data(), 2 * w, w, h, true);
+    // Split rows are the transposed pairs' bytes: merging them back untransposed
+    // (a transpose of the transpose) gives the source.
+    ref.transposeMerge(merged.data(), 2 * w, first.data(), h, second.data(), h, h, w, false);
+    ref.transposePairs(pairs.data(), 2 * h, src.data(), 2 * w, w, h, true, false);
+    for (int32_t i = 0; i < w; ++i)
+        for (int32_t j = 0; j < h; ++j) {
+            ASSERT_EQ(pairs[size_t(i) * 2 * h + 2 * j], first[size_t(i) * h + j]);
+            ASSERT_EQ(pairs[size_t(i) * 2 * h + 2 * j + 1], second[size_t(i) * h + j]);
+        }
+    for (int32_t j = 0; j < h; ++j)
+        for (int32_t i = 0; i < w; ++i) {
+            ASSERT_EQ(merged[size_t(h - 1 - j) * 2 * w + 2 * i], src[size_t(j) * 2 * w + 2 * i]);
+            ASSERT_EQ(merged[size_t(h - 1 - j) * 2 * w + 2 * i + 1], src[size_t(j) * 2 * w + 2 * i + 1]);
+        }
 }
 
 // The 2:1 reduction equals the general bilinear step with half weights.
