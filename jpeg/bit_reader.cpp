@@ -41,6 +41,21 @@ inline const uint8_t* StepBack(const uint8_t* q) {
     return q;
 }
 
+// The first byte none of whose bits is consumed: the accumulator's valid bits
+// are given back byte by byte; *partial gets the unconsumed bits (0..7) of the
+// byte before it.
+const uint8_t* FirstUnreadByte(const JpgHufReader* r, int32_t* partial) {
+    int32_t valid = r->bits - r->padBits;
+    if (valid < 0) valid = 0;
+    const uint8_t* q = r->pos;
+    while (valid >= 8) {
+        q = StepBack(q);
+        valid -= 8;
+    }
+    *partial = valid;
+    return q;
+}
+
 }  // namespace
 
 int32_t OpenReader(JpgHufReader* r, const Allocator* allocator, void* stream,
@@ -132,27 +147,16 @@ int32_t ResetToBit(JpgHufReader* r, int64_t bitPosition) {
 }
 
 int64_t BitPosition(const JpgHufReader* r) {
-    int32_t valid = r->bits - r->padBits;
-    if (valid < 0) valid = 0;
-    const uint8_t* q = r->pos;
-    while (valid >= 8) {
-        q = StepBack(q);
-        valid -= 8;
-    }
+    int32_t valid;
+    const uint8_t* q = FirstUnreadByte(r, &valid);
     if (valid == 0) return (r->bufferOffset + (q - r->data)) * 8;
     q = StepBack(q);
     return (r->bufferOffset + (q - r->data)) * 8 + (8 - valid);
 }
 
 void AlignToByte(JpgHufReader* r) {
-    int32_t valid = r->bits - r->padBits;
-    if (valid < 0) valid = 0;
-    const uint8_t* q = r->pos;
-    while (valid >= 8) {
-        q = StepBack(q);
-        valid -= 8;
-    }
-    r->pos = q;
+    int32_t partial;
+    r->pos = FirstUnreadByte(r, &partial);
     r->acc = 0;
     r->bits = r->padBits = 0;
     r->hitMarker = 0;

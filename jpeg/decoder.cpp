@@ -39,10 +39,7 @@ void InstallDefaultOps(JpgDecContext* d) {
     o.mcu[kOutputRgb] = RgbMcu;
     o.ycbcrLastMcu = JpgDecYCbCrLastMCU;
     o.decodeBlock = JpgDecBlock;
-    o.idct[0] = JpgDQIDCT8;
-    o.idct[1] = JpgDQIDCT4;
-    o.idct[2] = JpgDQIDCT2;
-    o.idct[3] = JpgDQIDCT1;
+    InstallInverseDcts(o.idct);
     o.streamLayer = JpgDecStreamLayer;
     for (LayerFn& layer : o.dataLayer) layer = JpgDecDataLayer;
     o.pOutCoef = JpgDecPOutCoef;

@@ -43,10 +43,7 @@ void InstallOps(JpgEncContext* e) {
     o.fdctPair = SelectForwardDctPair(e->fdctMode);
     o.encBlock = SelectEncodeBlock();
     o.rgb2ycbcr = e->layoutClass == kLayoutRgb ? JpgEncRGB2YCbCr : nullptr;
-    o.dqidct[0] = JpgDQIDCT8;
-    o.dqidct[1] = JpgDQIDCT4;
-    o.dqidct[2] = JpgDQIDCT2;
-    o.dqidct[3] = JpgDQIDCT1;
+    InstallInverseDcts(o.dqidct);
     o.streamLayer = JpgEncStreamLayer;
     for (EncLayerFn& layer : o.dataLayer) layer = JpgEncDataLayer;
     o.idxUpdate = JpgEncIdxUpdate;

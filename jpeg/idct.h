@@ -38,4 +38,13 @@ using InverseDctFn = void (*)(uint8_t* out, int16_t coef[64], int32_t pixelStep,
                               int32_t rowStep, const int32_t dequant[64], int32_t dupRows,
                               int32_t lastIndex, int32_t workspace[64]);
 
+// The exported transforms of the scales, which the decoder's and the
+// encoder's operation tables start from.
+inline void InstallInverseDcts(InverseDctFn slots[4]) {
+    slots[0] = JpgDQIDCT8;
+    slots[1] = JpgDQIDCT4;
+    slots[2] = JpgDQIDCT2;
+    slots[3] = JpgDQIDCT1;
+}
+
 }  // namespace lupex::jpeg

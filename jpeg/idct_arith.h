@@ -25,9 +25,42 @@ struct Lane32 {
     }
 };
 
-// 8-point AAN inverse butterflies with 8 fractional bits in the constants:
-// 362 = 256 sqrt(2), 473 = 256 x 1.847759, 669 = 256 x 2.613126,
-// 277 = 256 x 1.082392. Inputs c[0..7] (one column or one row), outputs in
+// A register of 32-bit lanes of a lanes type (platform/simd_lanes.h) with the
+// operations of Lane32: the SIMD forms.
+template <class L>
+struct Lanes32 {
+    typename L::Reg v;
+
+    friend Lanes32 operator+(Lanes32 a, Lanes32 b) { return {L::Add32(a.v, b.v)}; }
+    friend Lanes32 operator-(Lanes32 a, Lanes32 b) { return {L::Sub32(a.v, b.v)}; }
+    friend Lanes32 operator-(Lanes32 a) { return {L::Sub32(L::Zero(), a.v)}; }
+    friend Lanes32 MulShift(Lanes32 a, int32_t k, int shift) {
+        return {L::Sar32By(L::MulLo32(a.v, L::Set32(k)), shift)};
+    }
+};
+
+// The 8-point AAN inverse butterflies carry 8 fractional bits in their
+// constants: 362 = 256 sqrt(2), 473 = 256 x 1.847759, 669 = 256 x 2.613126,
+// 277 = 256 x 1.082392. Their odd half, from the even results tmp0..tmp3 and
+// the odd sums and differences z10..z13, gives the outputs in sample order.
+template <class V>
+inline void Idct8OddPart(V tmp0, V tmp1, V tmp2, V tmp3, V z10, V z11, V z12, V z13, V out[8]) {
+    V tmp7 = z11 + z13;
+    V z5 = MulShift(z10 + z12, 473, 8);
+    V tmp6 = MulShift(z10, -669, 8) + z5 - tmp7;
+    V tmp5 = MulShift(z11 - z13, 362, 8) - tmp6;
+    V tmp4 = MulShift(z12, 277, 8) - z5 + tmp5;
+    out[0] = tmp0 + tmp7;
+    out[1] = tmp1 + tmp6;
+    out[2] = tmp2 + tmp5;
+    out[3] = tmp3 - tmp4;
+    out[4] = tmp3 + tmp4;
+    out[5] = tmp2 - tmp5;
+    out[6] = tmp1 - tmp6;
+    out[7] = tmp0 - tmp7;
+}
+
+// The 8-point butterflies. Inputs c[0..7] (one column or one row), outputs in
 // sample order.
 template <class V>
 inline void Idct8Butterflies(const V c[8], V out[8]) {
@@ -43,19 +76,7 @@ inline void Idct8Butterflies(const V c[8], V out[8]) {
     V z10 = c[5] - c[3];
     V z11 = c[1] + c[7];
     V z12 = c[1] - c[7];
-    V tmp7 = z11 + z13;
-    V z5 = MulShift(z10 + z12, 473, 8);
-    V tmp6 = MulShift(z10, -669, 8) + z5 - tmp7;
-    V tmp5 = MulShift(z11 - z13, 362, 8) - tmp6;
-    V tmp4 = MulShift(z12, 277, 8) - z5 + tmp5;
-    out[0] = tmp0 + tmp7;
-    out[1] = tmp1 + tmp6;
-    out[2] = tmp2 + tmp5;
-    out[3] = tmp3 - tmp4;
-    out[4] = tmp3 + tmp4;
-    out[5] = tmp2 - tmp5;
-    out[6] = tmp1 - tmp6;
-    out[7] = tmp0 - tmp7;
+    Idct8OddPart(tmp0, tmp1, tmp2, tmp3, z10, z11, z12, z13, out);
 }
 
 // The same butterflies when only c[0..3] can be non-zero: the 362 term on
@@ -73,19 +94,7 @@ inline void Idct8LowButterflies(const V c[4], V out[8]) {
     V z10 = -c[3];
     V z11 = c[1];
     V z12 = c[1];
-    V tmp7 = z11 + z13;
-    V z5 = MulShift(z10 + z12, 473, 8);
-    V tmp6 = MulShift(z10, -669, 8) + z5 - tmp7;
-    V tmp5 = MulShift(z11 - z13, 362, 8) - tmp6;
-    V tmp4 = MulShift(z12, 277, 8) - z5 + tmp5;
-    out[0] = tmp0 + tmp7;
-    out[1] = tmp1 + tmp6;
-    out[2] = tmp2 + tmp5;
-    out[3] = tmp3 - tmp4;
-    out[4] = tmp3 + tmp4;
-    out[5] = tmp2 - tmp5;
-    out[6] = tmp1 - tmp6;
-    out[7] = tmp0 - tmp7;
+    Idct8OddPart(tmp0, tmp1, tmp2, tmp3, z10, z11, z12, z13, out);
 }
 
 // A column or row with only its first two inputs e and o non-zero (the

@@ -6,20 +6,12 @@
 
 #include "jpeg/dct.h"
 #include "jpeg/idct_arith.h"
+#include "platform/simd_lanes.h"
 
 namespace lupex::jpeg {
 namespace {
 
-struct Avx32 {
-    __m256i v;
-};
-inline Avx32 operator+(Avx32 a, Avx32 b) { return {_mm256_add_epi32(a.v, b.v)}; }
-inline Avx32 operator-(Avx32 a, Avx32 b) { return {_mm256_sub_epi32(a.v, b.v)}; }
-inline Avx32 operator-(Avx32 a) { return {_mm256_sub_epi32(_mm256_setzero_si256(), a.v)}; }
-inline Avx32 MulShift(Avx32 a, int32_t k, int shift) {
-    return {_mm256_sra_epi32(_mm256_mullo_epi32(a.v, _mm256_set1_epi32(k)),
-                             _mm_cvtsi32_si128(shift))};
-}
+using Avx32 = Lanes32<simd::Avx2Lanes>;
 
 inline void Transpose8(Avx32 r[8]) {
     __m256i t[8], u[8];

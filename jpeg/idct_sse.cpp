@@ -6,19 +6,12 @@
 
 #include "jpeg/dct.h"
 #include "jpeg/idct_arith.h"
+#include "platform/simd_lanes.h"
 
 namespace lupex::jpeg {
 namespace {
 
-struct Sse32 {
-    __m128i v;
-};
-inline Sse32 operator+(Sse32 a, Sse32 b) { return {_mm_add_epi32(a.v, b.v)}; }
-inline Sse32 operator-(Sse32 a, Sse32 b) { return {_mm_sub_epi32(a.v, b.v)}; }
-inline Sse32 operator-(Sse32 a) { return {_mm_sub_epi32(_mm_setzero_si128(), a.v)}; }
-inline Sse32 MulShift(Sse32 a, int32_t k, int shift) {
-    return {_mm_srai_epi32(_mm_mullo_epi32(a.v, _mm_set1_epi32(k)), shift)};
-}
+using Sse32 = Lanes32<simd::Sse42Lanes>;
 
 // (coef x D) >> 6 for four coefficients of one row.
 inline Sse32 Dequant4(const int16_t* coef, const int32_t* dq) {

@@ -55,6 +55,28 @@ inline uint8_t* BlockOutput(const JpgDecContext* d, const BlockPlace& p, int32_t
     return c->plane + py * c->pitch + px;
 }
 
+// One MCU of the current scan through reader r: restarts when due and runs
+// block(b, place, decode) for each block b, where decode(coef, &empty) decodes
+// it up to zigzag index se; a block's non-zero status ends the MCU. The bit
+// state goes back to the reader on every way out.
+template <class Block>
+inline int32_t DecodeMcu(JpgDecContext* d, JpgHufReader* r, int32_t se, Block block) {
+    RestartIfDue(d, r);
+    BitState s(r);
+    for (int32_t b = 0; b < d->scanBlocks; ++b) {
+        const BlockPlace& p = d->blocks[b];
+        const auto decode = [&](int16_t* coef, bool* empty) {
+            return DecodeBlock(d, s, coef, p.component, se, empty);
+        };
+        if (int32_t status = block(b, p, decode)) {
+            s.Store();
+            return status;
+        }
+    }
+    s.Store();
+    return JPG_OK;
+}
+
 }  // namespace
 
 void FillRect(uint8_t* out, int32_t pitch, int32_t cols, int32_t rows, uint8_t value) {
@@ -112,41 +134,26 @@ int32_t JpgDecStuff(uint8_t* out, int32_t step, int32_t pitch, int32_t scale) {
 
 int32_t JpgDecStreamMCU(JpgDecContext* d, int32_t, int32_t) {
     if (!d) return JPG_ERR_BAD_ARGUMENT;
-    JpgHufReader* r = ScanReader(d);
-    RestartIfDue(d, r);
-    BitState s(r);
-    for (int32_t b = 0; b < d->scanBlocks; ++b) {
+    return DecodeMcu(d, ScanReader(d), 0, [d](int32_t, const BlockPlace&, const auto& decode) {
         bool empty;
+        if (int32_t status = decode(d->work, &empty)) return status;
         // Only the DC term matters for positioning: the others are dropped.
-        if (int32_t status = DecodeBlock(d, s, d->work, d->blocks[b].component, 0, &empty)) {
-            s.Store();
-            return status;
-        }
         d->work[0] = 0;
-    }
-    s.Store();
-    return JPG_OK;
+        return int32_t(JPG_OK);
+    });
 }
 
 int32_t JpgDecCoefMCU(JpgDecContext* d, int32_t x, int32_t y) {
     if (!d) return JPG_ERR_BAD_ARGUMENT;
-    JpgHufReader* r = ScanReader(d);
-    RestartIfDue(d, r);
-    BitState s(r);
     const JpgDecCompInfo* out = d->comp[0];
     int16_t* base = reinterpret_cast<int16_t*>(out->plane) + int64_t(y) * out->pitch;
-    int32_t first = d->scanComp[0]->firstBlock;
-    for (int32_t b = 0; b < d->scanBlocks; ++b) {
+    const int32_t first = d->scanComp[0]->firstBlock;
+    return DecodeMcu(d, ScanReader(d), 63, [&](int32_t b, const BlockPlace&, const auto& decode) {
         int16_t* coef = base + (int64_t(x) * d->blocksPerMcu + first + b) * 64;
         std::memset(coef, 0, 64 * sizeof(int16_t));
         bool empty;
-        if (int32_t status = DecodeBlock(d, s, coef, d->blocks[b].component, 63, &empty)) {
-            s.Store();
-            return status;
-        }
-    }
-    s.Store();
-    return JPG_OK;
+        return decode(coef, &empty);
+    });
 }
 
 int32_t JpgDecYCbCrMCU(JpgDecContext* d, int32_t x, int32_t y) {
@@ -154,47 +161,33 @@ int32_t JpgDecYCbCrMCU(JpgDecContext* d, int32_t x, int32_t y) {
     if (d->mcuX >= d->completePerRow || d->mcuY >= d->completeRows)
         return d->ops.ycbcrLastMcu(d, x, y);
     JpgHufReader* r = ScanReader(d);
-    RestartIfDue(d, r);
-    BitState s(r);
-    for (int32_t b = 0; b < d->scanBlocks; ++b) {
-        const BlockPlace& p = d->blocks[b];
+    return DecodeMcu(d, r, r->se, [&](int32_t, const BlockPlace& p, const auto& decode) {
         JpgDecCompInfo* c = p.component;
         uint8_t* out = BlockOutput(d, p, x, y);
         bool empty;
-        if (int32_t status = DecodeBlock(d, s, d->work, c, r->se, &empty)) {
-            s.Store();
-            return status;
-        }
+        if (int32_t status = decode(d->work, &empty)) return status;
         if (empty)
             FillRect(out, c->pitch, 8 >> d->scale, 8 >> d->scale, 128);
         else
             Transform(d, out, d->work, c->pitch, c, c->lastIndex);
-    }
-    s.Store();
-    return JPG_OK;
+        return int32_t(JPG_OK);
+    });
 }
 
 int32_t JpgDecYCbCrLastMCU(JpgDecContext* d, int32_t x, int32_t y) {
     if (!d) return JPG_ERR_BAD_ARGUMENT;
     JpgHufReader* r = ScanReader(d);
-    RestartIfDue(d, r);
-    BitState s(r);
-    for (int32_t b = 0; b < d->scanBlocks; ++b) {
-        const BlockPlace& p = d->blocks[b];
+    return DecodeMcu(d, r, r->se, [&](int32_t, const BlockPlace& p, const auto& decode) {
         JpgDecCompInfo* c = p.component;
         int64_t bx = int64_t(c->blocksAcross) * 8 * d->mcuX + p.x;
         int64_t by = int64_t(c->blocksDown) * 8 * d->mcuY + p.y;
         EdgeClip clip = ClipBlock(d, c, bx, by);
         bool empty;
-        if (int32_t status = DecodeBlock(d, s, d->work, c, r->se, &empty)) {
-            s.Store();
-            return status;
-        }
+        if (int32_t status = decode(d->work, &empty)) return status;
         uint8_t* out = clip.mode == kEdgeOutside ? nullptr : BlockOutput(d, p, x, y);
         WriteClippedBlock(d, out, c->pitch, d->work, c, c->lastIndex, clip, empty);
-    }
-    s.Store();
-    return JPG_OK;
+        return int32_t(JPG_OK);
+    });
 }
 
 int32_t JpgDecIdxUpdate(JpgDecContext* d) {

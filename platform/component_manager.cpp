@@ -223,13 +223,10 @@ MStatus OMCM_EnumComponentEnd(OMCM_CMgr* m, OMCM_EnumContext* ctx) {
     return OMCM_CMgrEnumComponentEnd(m, ctx);
 }
 
+// The manager reports the platform library's version.
 MStatus OMCM_GetVersionInfo(int32_t* major, int32_t* minor, int32_t* build, char* text,
                             int32_t size) {
-    if (major) *major = 1;
-    if (minor) *minor = 2;
-    if (build) *build = 0;
-    if (text) ODK_FormatVersionInfo(1, 2, 0, "01302007", text, size > 0 ? uint32_t(size) : 0);
-    return MOK;
+    return ODKUTILS_GetVersionInfo(major, minor, build, text, size);
 }
 
 MStatus MPlugInMgr_Create(OMCM_CMgr* m, void** out) {

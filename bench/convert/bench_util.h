@@ -1,14 +1,13 @@
 // Shared by the conversion engine's benchmarks: images in the layouts the
 // engine and libyuv both take, post-processors made as the image library makes
-// them, and the timing of one call of ours beside one call of the peer.
+// them, and the timing of one call of ours beside one call of libyuv.
 #pragma once
 
+#include "common/ratio.h"
 #include "convert/mpp.h"
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -83,38 +82,11 @@ inline MPP_HANDLE Create(uint32_t dst, int dw, int dh, uint32_t src, int sw, int
     return h;
 }
 
-// Times of one call of each side, in milliseconds: the fastest of the runs,
-// which other load on the machine cannot lengthen, the two sides alternating so
-// that both run in the same conditions.
-inline void FastestMs(const std::function<void()>& ours, const std::function<void()>& peer, double* a, double* b,
-                      int reps = 41) {
-    std::vector<double> ta, tb;
-    const auto time = [](const std::function<void()>& f) {
-        const auto t0 = std::chrono::steady_clock::now();
-        f();
-        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    };
-    for (int i = 0; i < reps; ++i) {
-        ta.push_back(time(ours));
-        tb.push_back(time(peer));
-    }
-    std::sort(ta.begin(), ta.end());
-    std::sort(tb.begin(), tb.end());
-    *a = ta.front();
-    *b = tb.front();
-}
-
+// Our call against libyuv's inside one benchmark: the fastest of 41 calls of
+// each, which other load on the machine cannot lengthen.
 inline void Pair(benchmark::State& state, const char* what, const std::function<void()>& ours,
                  const std::function<void()>& peer) {
-    ours();
-    peer();
-    for (auto _ : state) ours();
-    double a, b;
-    FastestMs(ours, peer, &a, &b);
-    state.counters["ours_ms"] = a;
-    state.counters["libyuv_ms"] = b;
-    state.counters["ratio"] = a / b;
-    std::printf("%s: ours %.3f ms, libyuv %.3f ms, ratio %.3f\n", what, a, b, a / b);
+    TimeSideBySide(state, {"libyuv", "libyuv_ms", 41, Pick::kFastest}, what, ours, peer);
 }
 
 }  // namespace lupex::bench

@@ -5,13 +5,12 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <vector>
 
+#include "common/ratio.h"
 #include "imaging/line_conv.h"
 
 namespace {
@@ -46,34 +45,13 @@ struct Converter {
     MdConvertState* state = nullptr;
 };
 
-double Median(std::vector<double> t) {
-    std::sort(t.begin(), t.end());
-    return t[t.size() / 2];
-}
-
-// Times one call of each side, alternating so that both see the same
-// conditions on a shared machine; medians in milliseconds.
+// Our rows against OpenCV's call on one thread: the median of 101 calls of
+// each, alternating so that both see the same conditions.
 void Pair(benchmark::State& state, const char* what, const std::function<void()>& ours,
           const std::function<void()>& peer) {
     cv::setNumThreads(1);
-    ours();
-    peer();
-    for (auto _ : state) ours();
-    auto ms = [](const std::function<void()>& f) {
-        const auto a = std::chrono::steady_clock::now();
-        f();
-        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - a).count();
-    };
-    std::vector<double> a, b;
-    for (int r = 0; r < 101; ++r) {
-        a.push_back(ms(ours));
-        b.push_back(ms(peer));
-    }
-    const double oursMs = Median(a), peerMs = Median(b);
-    state.counters["ours_ms"] = oursMs;
-    state.counters["opencv_ms"] = peerMs;
-    state.counters["ratio"] = oursMs / peerMs;
-    std::printf("%s: ours %.3f ms, OpenCV %.3f ms, ratio %.3f\n", what, oursMs, peerMs, oursMs / peerMs);
+    lupex::bench::TimeSideBySide(state, {"OpenCV", "opencv_ms", 101, lupex::bench::Pick::kMedian}, what, ours,
+                                 peer);
 }
 
 // One old-id pair against the cvtColor code of the same layouts.

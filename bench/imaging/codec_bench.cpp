@@ -8,82 +8,20 @@
 #include <benchmark/benchmark.h>
 #include <libyuv.h>
 #include <turbojpeg.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <map>
-#include <string>
 #include <vector>
 
+#include "common/mosaic.h"
+#include "common/ratio.h"
 #include "imaging/imaging.h"
 #include "jpeg/decoder_component.h"
 #include "jpeg/encoder.h"
 
 namespace {
 
-constexpr int kWidth = 4000, kHeight = 3000;
-
-std::vector<uint8_t> ReadAll(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
-}
-
-// Tiles of 500 x 500 from skimage photographs, turned and mirrored so that
-// no two neighbours repeat; made once by Debian's Python.
-const std::vector<uint8_t>& MosaicRgb() {
-    static std::vector<uint8_t> rgb;
-    if (!rgb.empty()) return rgb;
-    char dir[] = "/tmp/lupex-bench-XXXXXX";
-    if (!mkdtemp(dir)) exit(1);
-    const std::string ppm = std::string(dir) + "/mosaic.ppm";
-    const std::string script =
-        "import numpy as np; from PIL import Image; from skimage import data\n"
-        "names = ['astronaut','chelsea','coffee','rocket','motorcycle_left','hubble_deep_field',"
-        "'immunohistochemistry','retina','cat','logo']\n"
-        "tiles = []\n"
-        "for n in names:\n"
-        "    try: a = getattr(data, n)()\n"
-        "    except Exception: continue\n"
-        "    if a.ndim == 2: a = np.stack([a] * 3, -1)\n"
-        "    tiles.append(np.asarray(Image.fromarray(a[..., :3]).convert('RGB').resize((500, 500), "
-        "Image.LANCZOS)))\n"
-        "out = np.zeros((3000, 4000, 3), np.uint8)\n"
-        "for y in range(6):\n"
-        "    for x in range(8):\n"
-        "        t = np.rot90(tiles[(x * 7 + y * 3) % len(tiles)], (x + y) % 4)\n"
-        "        if (x * y) % 2: t = t[:, ::-1]\n"
-        "        out[y * 500:(y + 1) * 500, x * 500:(x + 1) * 500] = t\n"
-        "Image.fromarray(out).save('" +
-        ppm + "')\n";
-    const std::string py = std::string(dir) + "/mosaic.py";
-    std::ofstream(py) << script;
-    if (system(("/usr/bin/python3 " + py).c_str()) != 0) {
-        fprintf(stderr, "mosaic generation failed\n");
-        exit(1);
-    }
-    const std::vector<uint8_t> bytes = ReadAll(ppm);
-    if (system((std::string("rm -rf ") + dir).c_str()) != 0) fprintf(stderr, "cleanup failed\n");
-    const size_t n = size_t(kWidth) * kHeight * 3;
-    rgb.assign(bytes.end() - long(n), bytes.end());
-    return rgb;
-}
-
-const std::vector<uint8_t>& MosaicJpeg() {
-    static std::vector<uint8_t> jpeg;
-    if (!jpeg.empty()) return jpeg;
-    tjhandle h = tjInitCompress();
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    tjCompress2(h, MosaicRgb().data(), kWidth, 0, kHeight, TJPF_RGB, &out, &size, TJSAMP_420, 90,
-                0);
-    jpeg.assign(out, out + size);
-    tjFree(out);
-    tjDestroy(h);
-    return jpeg;
-}
+using lupex::bench::PhotoMosaicJpeg;
+constexpr int kWidth = lupex::bench::kMosaicWidth, kHeight = lupex::bench::kMosaicHeight;
 
 // An NV21 frame: Y, then the VU plane.
 struct Nv21Frame {
@@ -119,7 +57,7 @@ Nv21Frame& DecodedFrame() {
     static bool done = false;
     if (!done) {
         Manager m;
-        const std::vector<uint8_t>& jpeg = MosaicJpeg();
+        const std::vector<uint8_t>& jpeg = PhotoMosaicJpeg();
         MStream* s =
             MStreamOpenFromMemoryBlock(const_cast<uint8_t*>(jpeg.data()), int32_t(jpeg.size()));
         if (MdBitmapLoad(m.manager, s, MD_FILE_FORMAT_JPEG, &frame.bitmap) != MOK) exit(1);
@@ -130,7 +68,7 @@ Nv21Frame& DecodedFrame() {
 }
 
 void BM_Load_Lupex(benchmark::State& state) {
-    const std::vector<uint8_t>& jpeg = MosaicJpeg();
+    const std::vector<uint8_t>& jpeg = PhotoMosaicJpeg();
     Manager m;
     Nv21Frame frame;
     for (auto _ : state) {
@@ -145,7 +83,7 @@ void BM_Load_Lupex(benchmark::State& state) {
 }
 
 void BM_Load_TurboJpegLibyuv(benchmark::State& state) {
-    const std::vector<uint8_t>& jpeg = MosaicJpeg();
+    const std::vector<uint8_t>& jpeg = PhotoMosaicJpeg();
     Nv21Frame frame;
     std::vector<uint8_t> y(size_t(kWidth) * kHeight), u(size_t(kWidth / 2) * (kHeight / 2)),
         v(u.size());
@@ -211,41 +149,11 @@ BENCHMARK(BM_Load_TurboJpegLibyuv)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Save_Lupex)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Save_LibyuvTurboJpeg)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
-            std::string name = r.benchmark_name();
-            if (r.run_type == Run::RT_Aggregate) {
-                if (r.aggregate_name != "median") continue;
-                name = name.substr(0, name.size() - 7);
-            }
-            times_[name.substr(0, name.find('/'))] = r.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void PrintRatios() const {
-        Ratio("MdBitmapLoad 4000x3000 JPEG -> NV21", "BM_Load_Lupex", "BM_Load_TurboJpegLibyuv");
-        Ratio("MdBitmapSave 4000x3000 NV21 -> JPEG q90", "BM_Save_Lupex",
-              "BM_Save_LibyuvTurboJpeg");
-    }
-
-  private:
-    void Ratio(const char* what, const char* ours, const char* peer) const {
-        auto a = times_.find(ours), b = times_.find(peer);
-        if (a != times_.end() && b != times_.end())
-            printf("ratio %s: lupex / peer = %.3f\n", what, a->second / b->second);
-    }
-    std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
-    benchmark::Shutdown();
-    return 0;
+    return lupex::bench::RunWithRatios(
+        argc, argv,
+        {{"MdBitmapLoad 4000x3000 JPEG -> NV21: lupex / peer", "BM_Load_Lupex", "BM_Load_TurboJpegLibyuv"},
+         {"MdBitmapSave 4000x3000 NV21 -> JPEG q90: lupex / peer", "BM_Save_Lupex", "BM_Save_LibyuvTurboJpeg"}});
 }

@@ -6,12 +6,10 @@
 #include <libyuv.h>
 #include <turbojpeg.h>
 
-#include <cstdio>
 #include <cstring>
-#include <map>
-#include <string>
 #include <vector>
 
+#include "common/ratio.h"
 #include "imaging/imaging.h"
 #include "imaging/pp_wrapper.h"
 
@@ -197,37 +195,13 @@ void BM_PostProcessor_Create(benchmark::State& state) {
 BENCHMARK(BM_PostProcessor_CacheHit);
 BENCHMARK(BM_PostProcessor_Create);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void PrintRatios() const {
-        const std::pair<const char*, const char*> pairs[] = {
-            {"BM_JpegHeader_Lupex", "BM_JpegHeader_TurboJPEG"},
-            {"BM_RotateI420_Lupex", "BM_RotateI420_libyuv"},
-            {"BM_RotateNV21ToI420_Lupex", "BM_RotateNV21ToI420_libyuv"},
-            {"BM_CropRGB24_Lupex", "BM_CropRGB24_libyuv"},
-            {"BM_PostProcessor_CacheHit", "BM_PostProcessor_Create"}};
-        for (const auto& [ours, peer] : pairs) {
-            auto a = times_.find(ours), b = times_.find(peer);
-            if (a != times_.end() && b != times_.end())
-                std::printf("ratio %-26s / %-27s = %.3f\n", ours, peer, a->second / b->second);
-        }
-    }
-
-  private:
-    std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
-    benchmark::Shutdown();
-    return 0;
+    return lupex::bench::RunWithRatios(argc, argv,
+                                       {{"", "BM_JpegHeader_Lupex", "BM_JpegHeader_TurboJPEG"},
+                                        {"", "BM_RotateI420_Lupex", "BM_RotateI420_libyuv"},
+                                        {"", "BM_RotateNV21ToI420_Lupex", "BM_RotateNV21ToI420_libyuv"},
+                                        {"", "BM_CropRGB24_Lupex", "BM_CropRGB24_libyuv"},
+                                        {"", "BM_PostProcessor_CacheHit", "BM_PostProcessor_Create"}});
 }

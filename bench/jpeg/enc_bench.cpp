@@ -4,22 +4,22 @@
 #include <benchmark/benchmark.h>
 #include <turbojpeg.h>
 
-#include <unistd.h>
-
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "common/mosaic.h"
+#include "common/ratio.h"
 #include "jpeg/encoder.h"
 
 namespace {
 
-constexpr int kWidth = 4000, kHeight = 3000, kQuality = 90;
+constexpr int kWidth = lupex::bench::kMosaicWidth, kHeight = lupex::bench::kMosaicHeight, kQuality = 90;
 
 struct Yuv420 {
     std::vector<uint8_t> plane[3];
@@ -27,41 +27,11 @@ struct Yuv420 {
     int32_t pitches[3];
 };
 
-// Tiles of 500 x 500 skimage photographs, turned and mirrored so that no
-// neighbours repeat, made once by Debian's Python; TurboJPEG converts them
-// to planar 4:2:0.
+// The photo mosaic as planar 4:2:0, converted by TurboJPEG.
 const Yuv420& Mosaic() {
     static Yuv420 yuv;
     if (!yuv.plane[0].empty()) return yuv;
-    char dir[] = "/tmp/lupex-enc-bench-XXXXXX";
-    if (!mkdtemp(dir)) exit(1);
-    std::string ppm = std::string(dir) + "/mosaic.ppm", py = std::string(dir) + "/mosaic.py";
-    std::ofstream(py) << "import numpy as np; from PIL import Image; from skimage import data\n"
-                         "names = ['astronaut','chelsea','coffee','rocket','motorcycle_left',"
-                         "'hubble_deep_field','immunohistochemistry','retina','cat','logo']\n"
-                         "tiles = []\n"
-                         "for n in names:\n"
-                         "    try: a = getattr(data, n)()\n"
-                         "    except Exception: continue\n"
-                         "    if a.ndim == 2: a = np.stack([a] * 3, -1)\n"
-                         "    tiles.append(np.asarray(Image.fromarray(a[..., :3]).convert('RGB')"
-                         ".resize((500, 500), Image.LANCZOS)))\n"
-                         "out = np.zeros((3000, 4000, 3), np.uint8)\n"
-                         "for y in range(6):\n"
-                         "    for x in range(8):\n"
-                         "        t = np.rot90(tiles[(x * 7 + y * 3) % len(tiles)], (x + y) % 4)\n"
-                         "        if (x * y) % 2: t = t[:, ::-1]\n"
-                         "        out[y * 500:(y + 1) * 500, x * 500:(x + 1) * 500] = t\n"
-                         "Image.fromarray(out).save('"
-                      << ppm << "')\n";
-    if (system(("/usr/bin/python3 " + py).c_str()) != 0) {
-        fprintf(stderr, "mosaic generation failed\n");
-        exit(1);
-    }
-    std::ifstream f(ppm, std::ios::binary);
-    std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(f), {}};
-    if (system((std::string("rm -rf ") + dir).c_str()) != 0) exit(1);
-    const uint8_t* rgb = bytes.data() + bytes.size() - size_t(kWidth) * kHeight * 3;
+    const uint8_t* rgb = lupex::bench::PhotoMosaicRgb().data();
     int sizes[3] = {kWidth * kHeight, (kWidth / 2) * (kHeight / 2), (kWidth / 2) * (kHeight / 2)};
     for (int i = 0; i < 3; ++i) {
         yuv.plane[i].resize(size_t(sizes[i]));
@@ -160,42 +130,17 @@ void BM_TurboJpegEncode(benchmark::State& state) {
 BENCHMARK(BM_LupexEncode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TurboJpegEncode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    // The median of repetitions when there are several.
-    std::map<std::string, double>::const_iterator Find(const std::string& name) const {
-        auto median = times_.find(name + "_median");
-        return median != times_.end() ? median : times_.find(name);
-    }
-    void PrintRatios() const {
-        auto ours = Find("BM_LupexEncode");
-        for (auto [name, label, size] :
-             {std::tuple{"BM_TurboJpegEncode/0", "accurate DCT", "turbo"},
-              std::tuple{"BM_TurboJpegEncode/1", "fast DCT", "turbo-fastdct"}}) {
-            auto peer = Find(name);
-            if (ours == times_.end() || peer == times_.end()) continue;
-            printf(
-                "ratio encode 4:2:0 q%d vs TurboJPEG (%s): time lupex / turbojpeg = %.3f, "
-                "size = %.4f\n",
-                kQuality, label, ours->second / peer->second, sizes.at("lupex") / sizes.at(size));
-        }
-    }
-
-  private:
-    std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
-    benchmark::Shutdown();
-    return 0;
+    // Time and size on one line for each TurboJPEG mode.
+    return lupex::bench::RunWithRatios(argc, argv, {}, [](const lupex::bench::RatioReporter& r) {
+        for (auto [name, label, size] : {std::tuple{"BM_TurboJpegEncode/0", "accurate DCT", "turbo"},
+                                         std::tuple{"BM_TurboJpegEncode/1", "fast DCT", "turbo-fastdct"}}) {
+            const double time = r.Ratio({"", "BM_LupexEncode", name});
+            if (std::isnan(time)) continue;
+            printf("ratio encode 4:2:0 q%d vs TurboJPEG (%s): time lupex / turbojpeg = %.3f, size = %.4f\n",
+                   kQuality, label, time, sizes.at("lupex") / sizes.at(size));
+        }
+    });
 }

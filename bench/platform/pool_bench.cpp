@@ -2,17 +2,16 @@
 // takes a set of buffers of mixed sizes, then gives them back (in reverse, or
 // in a shuffled order that makes the pool coalesce), and a memory stream
 // against glibc's open_memstream for many small writes. Prints our/peer ratios.
-#include "platform/platform.h"
-
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <random>
-#include <string>
 #include <vector>
+
+#include "common/ratio.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -102,34 +101,12 @@ void BM_OpenMemstream(benchmark::State& state) {
 BENCHMARK(BM_MemStream);
 BENCHMARK(BM_OpenMemstream);
 
-// Collects the times and prints our/peer ratios after the usual output.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void PrintRatios() const {
-        const std::pair<std::string, std::string> pairs[] = {
-            {"BM_Pool/0", "BM_Malloc/0"}, {"BM_Pool/1", "BM_Malloc/1"}, {"BM_Pool/2", "BM_Malloc/2"}, {"BM_MemStream", "BM_OpenMemstream"}};
-        for (auto& [ours, peer] : pairs) {
-            auto a = times_.find(ours), b = times_.find(peer);
-            if (a != times_.end() && b != times_.end())
-                printf("ratio %-14s / %-18s = %.3f\n", ours.c_str(), peer.c_str(), a->second / b->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
-    benchmark::Shutdown();
-    return 0;
+    return lupex::bench::RunWithRatios(argc, argv,
+                                       {{"", "BM_Pool/0", "BM_Malloc/0"},
+                                        {"", "BM_Pool/1", "BM_Malloc/1"},
+                                        {"", "BM_Pool/2", "BM_Malloc/2"},
+                                        {"", "BM_MemStream", "BM_OpenMemstream"}});
 }

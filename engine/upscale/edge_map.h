@@ -1,5 +1,5 @@
-// Internal entry points of the edge stages, shared by the luma driver and the
-// trainer's sampler.
+// Internal entry points of the edge stages and the luma job they run on,
+// shared by the luma driver and the trainer's sampler.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +19,31 @@ struct EdgeGeometry {
 };
 
 EdgeGeometry GeometryOf(const OSR_CONTEXT* context);
+
+// The luma job of one plane enlarged `factor` times: the grid at dst holds
+// factor times the source's width and height; the edge map and bitmap hold
+// srcHeight rows of edgePitch bytes each.
+inline OSR_CONTEXT LumaJob(const uint8_t* src, int32_t srcWidth, int32_t srcHeight, int32_t srcPitch,
+                           uint8_t* dst, int32_t dstPitch, int32_t factor, uint32_t format,
+                           const int16_t* table, uint8_t* edgeMap, uint8_t* edgeBitmap,
+                           int32_t edgePitch) {
+    OSR_CONTEXT c{};
+    c.srcWidth = srcWidth;
+    c.srcHeight = srcHeight;
+    c.srcPitch = srcPitch;
+    c.src = src;
+    c.dstWidth = factor * srcWidth;
+    c.dstHeight = factor * srcHeight;
+    c.dstPitch = dstPitch;
+    c.dst = dst;
+    c.format = format;
+    c.factor = factor;
+    c.edgePitch = edgePitch;
+    c.edgeBitmap = edgeBitmap;
+    c.edgeMap = edgeMap;
+    c.table = table;
+    return c;
+}
 
 // Source rows 0 and srcHeight - 1 on the grid.
 void PlaceBorderRows(const EdgeGeometry& g);

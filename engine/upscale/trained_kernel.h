@@ -24,28 +24,24 @@ inline constexpr int8_t kTapDy3x[kTaps3x] = {-2, -1, -1, -1, 0, 0, 0, 0, 0, 1, 1
 inline constexpr int8_t kOut3xDx[8] = {1, 2, 0, 1, 2, 0, 1, 2};
 inline constexpr int8_t kOut3xDy[8] = {0, 0, 1, 1, 1, 2, 2, 2};
 
-// Class of nine taps: bit k when tap k exceeds the integer mean
-// (sum x 7282) >> 16, 7282 being 65536 / 9 rounded up; a pattern and its
-// complement share a class.
-inline int32_t ClassOf2x(const int32_t t[kTaps2x]) {
+// Class of n taps: bit k when tap k exceeds the integer mean
+// (sum x multiplier) >> 16; a pattern and its complement (top bit set) share
+// a class.
+template <int kCount, int32_t kMeanMultiplier>
+inline int32_t TapClass(const int32_t t[kCount]) {
     int32_t sum = 0;
-    for (int k = 0; k < kTaps2x; ++k) sum += t[k];
-    const int32_t mean = (sum * 7282) >> 16;
+    for (int k = 0; k < kCount; ++k) sum += t[k];
+    const int32_t mean = (sum * kMeanMultiplier) >> 16;
     int32_t c = 0;
-    for (int k = 0; k < kTaps2x; ++k) c |= int32_t(t[k] > mean) << k;
-    return (c & 0x100) ? 511 - c : c;
+    for (int k = 0; k < kCount; ++k) c |= int32_t(t[k] > mean) << k;
+    constexpr int32_t kTop = 1 << (kCount - 1);
+    return (c & kTop) ? (2 * kTop - 1) - c : c;
 }
 
-// Class of thirteen taps, mean (sum x 5041) >> 16 with 5041 = 65536 / 13
-// rounded to nearest.
-inline int32_t ClassOf3x(const int32_t t[kTaps3x]) {
-    int32_t sum = 0;
-    for (int k = 0; k < kTaps3x; ++k) sum += t[k];
-    const int32_t mean = (sum * 5041) >> 16;
-    int32_t c = 0;
-    for (int k = 0; k < kTaps3x; ++k) c |= int32_t(t[k] > mean) << k;
-    return (c & 0x1000) ? 8191 - c : c;
-}
+// Nine taps, 7282 being 65536 / 9 rounded up.
+inline int32_t ClassOf2x(const int32_t t[kTaps2x]) { return TapClass<kTaps2x, 7282>(t); }
+// Thirteen taps, 5041 being 65536 / 13 rounded to nearest.
+inline int32_t ClassOf3x(const int32_t t[kTaps3x]) { return TapClass<kTaps3x, 5041>(t); }
 
 // Where output j (0 right, 1 below, 2 diagonal) of tap k of class c lives.
 struct Q14Groups {

@@ -134,14 +134,40 @@ inline void Finish3x(uint8_t* g, int32_t pitch, __m128i taps, const int16_t* w) 
     }
 }
 
+// The taps of the factor-N block at g and their class: the mean of 9 taps is
+// (sum x 7282) >> 16, of 13 taps (sum x 5041) >> 16 (65536 / 9 and 65536 / 13
+// rounded). x is the block's source column: from the fourth on the factor-3
+// taps come from whole-row loads.
+template <int N>
+inline __m128i TapsOf(const uint8_t* g, int32_t pitch, int32_t x) {
+    return N == 2 ? Gather2x(g, pitch) : Gather3x(g, pitch, x);
+}
+template <int N>
+inline int32_t ClassOfTaps(__m128i taps) {
+    return N == 2 ? ClassOfBytes(taps, 7282, 9) : ClassOfBytes(taps, 5041, 13);
+}
+template <int N>
+inline constexpr int32_t kValuesPerClassOf = N == 2 ? kValuesPerClassQ14 : kValuesPerClass3x;
+
+// Writes a block's outputs from its taps and its class's weights.
+using FinishFn = void (*)(uint8_t* g, int32_t pitch, __m128i taps, const int16_t* weights);
+
+// One block on its own; its column is not known, so the factor-3 taps are
+// gathered one by one.
+template <int N, FinishFn Finish>
+void TrainedBlock(uint8_t* g, int32_t pitch, const int16_t* table) {
+    const __m128i taps = TapsOf<N>(g, pitch, 0);
+    Finish(g, pitch, taps, table + ClassOfTaps<N>(taps) * kValuesPerClassOf<N>);
+}
+
 // Batches of up to 32 flagged pixels: the taps and classes of a batch are
 // taken (and its weights fetched) before any of its blocks is written, which
 // hides the table reads behind the gathers. The kernels read only grid pixels,
 // so this gives the bytes of one pixel after the other.
-template <int N, void (*Finish)(uint8_t*, int32_t, __m128i, const int16_t*)>
+template <int N, FinishFn Finish>
 void RefineRow(const uint8_t* bits, int32_t bytes, int32_t lastX, uint8_t* line, int32_t pitch,
                const int16_t* table) {
-    constexpr int32_t kValues = N == 2 ? kValuesPerClassQ14 : kValuesPerClass3x;
+    constexpr int32_t kValues = kValuesPerClassOf<N>;
     constexpr int kBatch = 32;
     __m128i taps[kBatch];
     const int16_t* weights[kBatch];
@@ -158,9 +184,8 @@ void RefineRow(const uint8_t* bits, int32_t bytes, int32_t lastX, uint8_t* line,
             const int32_t x = 8 * b - 6 + __builtin_ctz(byte);
             if (x > lastX) break;
             uint8_t* g = line + N * x;
-            taps[count] = N == 2 ? Gather2x(g, pitch) : Gather3x(g, pitch, x);
-            const int32_t c = N == 2 ? ClassOfBytes(taps[count], 7282, 9) : ClassOfBytes(taps[count], 5041, 13);
-            weights[count] = table + c * kValues;
+            taps[count] = TapsOf<N>(g, pitch, x);
+            weights[count] = table + ClassOfTaps<N>(taps[count]) * kValues;
             for (int offset = 0; offset < kValues * 2; offset += 64)
                 _mm_prefetch(reinterpret_cast<const char*>(weights[count]) + offset, _MM_HINT_T0);
             blocks[count] = g;

@@ -136,16 +136,9 @@ double LumaPsnrMoved(const Planar& ours, const Planar& ref, int dx, int dy) {
 // object itself; the pixels go to `out`.
 int DecodedShift(OMCM_CMgr* manager, const std::vector<uint8_t>& jpeg, SemiPlanar* out) {
     MemoryStream stream(jpeg);
-    MCodec* codec = nullptr;
-    EXPECT_EQ(MCodec_DecodeCreate(manager, stream.get(), 0, &codec), MOK);
-    if (!codec) return -1;
     const int w = out->bitmap.width, h = out->bitmap.height;
-    MIntRect region = {0, 0, w, h};
-    MdSize size = {w, h};
-    uint32_t format = MD_COLOR_NV21;
-    EXPECT_EQ(MCodec_SetProp(codec, MCODEC_PROP_REGION, &region, sizeof region), MOK);
-    EXPECT_EQ(MCodec_SetProp(codec, MCODEC_PROP_OUTPUT_SIZE, &size, sizeof size), MOK);
-    EXPECT_EQ(MCodec_SetProp(codec, MCODEC_PROP_PIXEL_FORMAT, &format, 4), MOK);
+    MCodec* codec = OpenNv21Decoder(manager, stream.get(), w, h);
+    if (!codec) return -1;
     int32_t first = 0, count = h;
     EXPECT_EQ(MCodec_DecodeScanlines(codec, out->bitmap.plane, out->bitmap.pitch, &first, &count),
               MOK);
@@ -373,14 +366,8 @@ TEST_F(LoadJpeg, FourFoldChromaFactors) {
     for (const char* sample : {"-sample 4x1", "-sample 2x4", "-sample 1x4"}) {
         const std::vector<uint8_t> jpeg =
             Cjpeg(Photo("coffee", 147, 75), std::string("-quality 90 ") + sample);
-        TempDir dir;
-        WriteFile(dir / "in.jpg", jpeg);
-        ASSERT_EQ(lupex::test::Run("djpeg -grayscale -outfile " + (dir / "y.pgm") + " " +
-                                   (dir / "in.jpg"))
-                      .status,
-                  0);
-        const std::vector<uint8_t> pgm = ReadFile(dir / "y.pgm");
-        const uint8_t* luma = pgm.data() + pgm.size() - 147 * 75;
+        const std::vector<uint8_t> luma = DjpegSamples(jpeg, "-grayscale", 147 * 75);
+        ASSERT_EQ(luma.size(), size_t(147 * 75)) << sample;
         for (const auto& [w, h] : {std::pair{147, 75}, {100, 50}}) {
             MemoryStream stream(jpeg);
             SemiPlanar out(w, h);

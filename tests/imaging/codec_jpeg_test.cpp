@@ -161,14 +161,8 @@ TEST(CodecJpegLayouts, FourFoldChromaConvertsAtFullRange) {
     for (const char* sample : {"-sample 2x4", "-sample 1x4"}) {
         const std::vector<uint8_t> jpeg =
             Cjpeg(Photo("chelsea", 96, 64), std::string("-quality 95 ") + sample);
-        TempDir dir;
-        WriteFile(dir / "in.jpg", jpeg);
-        ASSERT_EQ(lupex::test::Run("djpeg -nosmooth -outfile " + (dir / "rgb.ppm") + " " +
-                                   (dir / "in.jpg"))
-                      .status,
-                  0);
-        const std::vector<uint8_t> ppm = ReadFile(dir / "rgb.ppm");
-        const uint8_t* ref = ppm.data() + ppm.size() - 96 * 64 * 3;
+        const std::vector<uint8_t> ref = DjpegSamples(jpeg, "-nosmooth", 96 * 64 * 3);
+        ASSERT_EQ(ref.size(), size_t(96 * 64 * 3)) << sample;
         MemoryStream stream(jpeg);
         MCodec* codec = nullptr;
         ASSERT_EQ(MCodec_DecodeCreate(manager.get(), stream.get(), 0, &codec), MOK);
@@ -184,7 +178,7 @@ TEST(CodecJpegLayouts, FourFoldChromaConvertsAtFullRange) {
         for (size_t i = 0; i < rgb.size(); ++i) sum += double(rgb[i]) - double(ref[i]);
         EXPECT_LT(std::abs(sum / double(rgb.size())), 1.0) << sample;
         // 45 dB observed; read as video range the samples give 32 dB.
-        EXPECT_GE(Psnr(rgb.data(), ref, rgb.size()), 40.0) << sample;
+        EXPECT_GE(Psnr(rgb.data(), ref.data(), rgb.size()), 40.0) << sample;
     }
 }
 

@@ -38,16 +38,7 @@ class CodecObject : public ::testing::Test {
     // A region-mode decoder for an NV21 output of the given size.
     MCodec* OpenRegionDecoder(int outWidth, int outHeight) {
         MStreamSeek(stream_.get(), MSTREAM_SEEK_START, 0);
-        MCodec* codec = nullptr;
-        EXPECT_EQ(MCodec_DecodeCreate(manager_.get(), stream_.get(), 0, &codec), MOK);
-        if (!codec) return nullptr;
-        MIntRect region = {0, 0, outWidth, outHeight};
-        MdSize out = {outWidth, outHeight};
-        uint32_t format = MD_COLOR_NV21;
-        EXPECT_EQ(MCodec_SetProp(codec, MCODEC_PROP_REGION, &region, sizeof region), MOK);
-        EXPECT_EQ(MCodec_SetProp(codec, MCODEC_PROP_OUTPUT_SIZE, &out, sizeof out), MOK);
-        EXPECT_EQ(MCodec_SetProp(codec, MCODEC_PROP_PIXEL_FORMAT, &format, 4), MOK);
-        return codec;
+        return OpenNv21Decoder(manager_.get(), stream_.get(), outWidth, outHeight);
     }
     MStatus DecodeRegion(MCodec* codec, const MIntRect& region, SemiPlanar* out) {
         MIntRect r = region;

@@ -65,6 +65,19 @@ std::vector<uint8_t> Cjpeg(const Picture& picture, const std::string& args) {
     return ReadFile(out);
 }
 
+std::vector<uint8_t> DjpegSamples(const std::vector<uint8_t>& jpeg, const std::string& args, size_t bytes) {
+    TempDir dir;
+    const std::string in = dir / "in.jpg", out = dir / "out.pnm";
+    WriteFile(in, jpeg);
+    CommandResult r = Run("djpeg " + args + " -outfile " + out + " " + in + " 2>&1");
+    const std::vector<uint8_t> pnm = ReadFile(out);
+    if (r.status != 0 || pnm.size() < bytes) {
+        ADD_FAILURE() << "djpeg " << args << ": " << r.output;
+        return {};
+    }
+    return std::vector<uint8_t>(pnm.end() - std::ptrdiff_t(bytes), pnm.end());
+}
+
 Planar TurboPlanar(const std::vector<uint8_t>& jpeg, int factor) {
     Planar p;
     tjhandle tj = tjInitDecompress();
@@ -229,6 +242,19 @@ PlaneComparison CompareWithSampledChroma(const Planar& ours, const Planar& t) {
         }
     }
     return ComparePlanar(ours, ref);
+}
+
+MCodec* OpenNv21Decoder(OMCM_CMgr* manager, MStream* stream, int w, int h) {
+    MCodec* codec = nullptr;
+    EXPECT_EQ(MCodec_DecodeCreate(manager, stream, 0, &codec), MOK);
+    if (!codec) return nullptr;
+    MIntRect region = {0, 0, w, h};
+    MdSize size = {w, h};
+    uint32_t format = MD_COLOR_NV21;
+    EXPECT_EQ(MCodec_SetProp(codec, MCODEC_PROP_REGION, &region, sizeof region), MOK);
+    EXPECT_EQ(MCodec_SetProp(codec, MCODEC_PROP_OUTPUT_SIZE, &size, sizeof size), MOK);
+    EXPECT_EQ(MCodec_SetProp(codec, MCODEC_PROP_PIXEL_FORMAT, &format, 4), MOK);
+    return codec;
 }
 
 void RegisterJpegComponents(OMCM_CMgr* manager) {

@@ -25,6 +25,9 @@ const Picture& Photo(const std::string& name, int width, int height, bool grey =
 
 // cjpeg with the arguments on the picture (fails the test on error).
 std::vector<uint8_t> Cjpeg(const Picture& picture, const std::string& args);
+// The last `bytes` bytes of what djpeg writes with the arguments: the samples
+// of its PGM or PPM. Fails the test (and gives nothing) on error.
+std::vector<uint8_t> DjpegSamples(const std::vector<uint8_t>& jpeg, const std::string& args, size_t bytes);
 
 // Planar YUV as TurboJPEG decodes it without upsampling (tjDecompressToYUVPlanes),
 // at 1/factor. Grey files have no chroma planes.
@@ -72,6 +75,10 @@ Planar WithComponentEdges(Planar turbo);
 // member is the post-processor's choice, so each of our chroma samples is
 // compared with the closest member. Grey sources compare with mid-grey.
 PlaneComparison CompareWithSampledChroma(const Planar& ours, const Planar& reference);
+
+// A decoding codec object over the stream set to deliver the whole image as
+// NV21 of w x h (region mode); NULL, with the test failed, when creation fails.
+MCodec* OpenNv21Decoder(OMCM_CMgr* manager, MStream* stream, int w, int h);
 
 // Registers the JPEG decoder and encoder components.
 void RegisterJpegComponents(OMCM_CMgr* manager);

@@ -177,13 +177,8 @@ TEST(EncoderEntropy, ValuesOutsideTheCategoriesAreRefused) {
 
 TEST(EncoderEntropy, ReducedTablesCodeWhatTheyHoldAndRefuseTheRest) {
     const Layout& l = kLayouts[0];
-    JpgEncCreateParam p{};
     ByteSink unused;
-    p.stream = &unused;
-    p.streamCallback = &ByteSink::Callback;
-    p.width = 32;
-    p.height = 16;
-    p.colorType = JPG_ENC_COEFFICIENTS;
+    JpgEncCreateParam p = SinkParam(unused, 32, 16, JPG_ENC_COEFFICIENTS);
     JpgEncContext* source = nullptr;
     ASSERT_EQ(ojlJpgEncoderCreate(&source, &p), JPG_OK);
 

@@ -87,12 +87,7 @@ TEST(EncoderIndex, BudgetIntervalAndItsRules) {
     // entries of 10 bytes per MCU row: interval 4, 300 entries, 3016 bytes.
     Yuv yuv = MakeYuv(Photo("astronaut", 640, 480), 2, 2);
     ByteSink sink;
-    JpgEncCreateParam p{};
-    p.stream = &sink;
-    p.streamCallback = &ByteSink::Callback;
-    p.width = 640;
-    p.height = 480;
-    p.colorType = JPG_ENC_YUV420;
+    JpgEncCreateParam p = SinkParam(sink, 640, 480, JPG_ENC_YUV420);
     JpgEncContext* e = nullptr;
     ASSERT_EQ(ojlJpgEncoderCreate(&e, &p), JPG_OK);
     int32_t v = 3000;

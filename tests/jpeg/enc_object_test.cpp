@@ -25,12 +25,7 @@ struct Fixture {
 
     Fixture(const Yuv& y, int colorType = JPG_ENC_YUV420, int height = -1, int samplingMode = 0)
         : yuv(y) {
-        JpgEncCreateParam p{};
-        p.stream = &sink;
-        p.streamCallback = &ByteSink::Callback;
-        p.width = y.width;
-        p.height = height >= 0 ? height : y.height;
-        p.colorType = colorType;
+        JpgEncCreateParam p = SinkParam(sink, y.width, height >= 0 ? height : y.height, colorType);
         p.samplingMode = samplingMode;
         EXPECT_EQ(ojlJpgEncoderCreate(&e, &p), JPG_OK);
         for (int i = 0; i < 3; ++i)
@@ -128,11 +123,7 @@ TEST(EncoderObject, PropertiesAndTheirSizes) {
 
 TEST(EncoderObject, RefusedCreationsAndInputs) {
     ByteSink sink;
-    JpgEncCreateParam p{};
-    p.stream = &sink;
-    p.streamCallback = &ByteSink::Callback;
-    p.width = 16;
-    p.height = 16;
+    JpgEncCreateParam p = SinkParam(sink, 16, 16, JPG_ENC_GREY);
     JpgEncContext* e = reinterpret_cast<JpgEncContext*>(&p);
     struct Refused {
         int colorType, width, height;
@@ -340,12 +331,7 @@ TEST(EncoderObject, HeaderAtCreateStreamsCompleteTheTables) {
     LUPEX_REQUIRE_TOOL("djpeg");
     Yuv yuv = SmallYuv(48, 32);
     ByteSink tables, image;
-    JpgEncCreateParam p{};
-    p.stream = &tables;
-    p.streamCallback = &ByteSink::Callback;
-    p.width = 48;
-    p.height = 32;
-    p.colorType = JPG_ENC_YUV420;
+    JpgEncCreateParam p = SinkParam(tables, 48, 32, JPG_ENC_YUV420);
     p.headerAtCreate = 1;
     JpgEncContext* e = nullptr;
     ASSERT_EQ(ojlJpgEncoderCreate(&e, &p), JPG_OK);

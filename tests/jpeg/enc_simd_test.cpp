@@ -143,12 +143,7 @@ TEST(EncoderSimd, Avx2EntropyCoderEqualsTheBaseline) {
     test::ByteSink sinks[2];
     JpgEncContext* e[2] = {};
     for (int i = 0; i < 2; ++i) {
-        JpgEncCreateParam p{};
-        p.stream = &sinks[i];
-        p.streamCallback = &test::ByteSink::Callback;
-        p.width = 64;
-        p.height = 64;
-        p.colorType = JPG_ENC_COEFFICIENTS;
+        JpgEncCreateParam p = test::SinkParam(sinks[i], 64, 64, JPG_ENC_COEFFICIENTS);
         ASSERT_EQ(ojlJpgEncoderCreate(&e[i], &p), JPG_OK);
     }
     Rng rng(9);

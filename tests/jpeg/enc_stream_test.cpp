@@ -166,12 +166,7 @@ TEST(EncoderHeader, LowQualitiesCapTheChromaScale) {
 TEST(EncoderHeader, UserBytesReplaceApp0AndAreCopied) {
     Yuv yuv = MakeYuv(Crop(Photo("astronaut", 256, 192), 0, 0, 16, 16), 2, 2);
     ByteSink sink;
-    JpgEncCreateParam p{};
-    p.stream = &sink;
-    p.streamCallback = &ByteSink::Callback;
-    p.width = 16;
-    p.height = 16;
-    p.colorType = JPG_ENC_YUV420;
+    JpgEncCreateParam p = SinkParam(sink, 16, 16, JPG_ENC_YUV420);
     JpgEncContext* e = nullptr;
     ASSERT_EQ(ojlJpgEncoderCreate(&e, &p), JPG_OK);
     {

@@ -50,6 +50,16 @@ int32_t ByteSink::Callback(int32_t op, void* stream, void* args) {
     }
 }
 
+JpgEncCreateParam SinkParam(ByteSink& sink, int32_t width, int32_t height, int32_t colorType) {
+    JpgEncCreateParam p{};
+    p.stream = &sink;
+    p.streamCallback = &ByteSink::Callback;
+    p.width = width;
+    p.height = height;
+    p.colorType = colorType;
+    return p;
+}
+
 std::vector<uint8_t> StreamBytes(MStream* s) {
     std::vector<uint8_t> out(size_t(OMStreamMemGetSize(s)));
     MStreamSeek(s, MSTREAM_SEEK_START, 0);
@@ -130,12 +140,7 @@ Encoded EncodePlanes(const EncodeSpec& spec, int width, int lines, uint8_t* cons
     Encoded out;
     ByteSink sink;
     sink.limit = spec.limit;
-    JpgEncCreateParam p{};
-    p.stream = &sink;
-    p.streamCallback = &ByteSink::Callback;
-    p.width = width;
-    p.height = spec.height >= 0 ? spec.height : lines;
-    p.colorType = spec.colorType;
+    JpgEncCreateParam p = SinkParam(sink, width, spec.height >= 0 ? spec.height : lines, spec.colorType);
     p.samplingMode = spec.sampling;
     p.writeBufferSize = spec.writeBufferSize;
     JpgEncContext* e = nullptr;

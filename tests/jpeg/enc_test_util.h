@@ -22,6 +22,9 @@ struct ByteSink {
     static int32_t Callback(int32_t op, void* stream, void* args);
 };
 
+// A creation record writing to `sink`; its other fields are zero.
+JpgEncCreateParam SinkParam(ByteSink& sink, int32_t width, int32_t height, int32_t colorType);
+
 // The bytes of a growable platform memory stream.
 std::vector<uint8_t> StreamBytes(MStream* s);
 

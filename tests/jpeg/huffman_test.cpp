@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 
 #include "jpeg/block_decoder.h"
 #include "jpeg/jpeg_test_util.h"
@@ -23,25 +24,37 @@ JpgHufTable LongCodeTable() {
     return raw;
 }
 
+// A bit reader over the bytes, filled from the start, closed with the object.
+struct FilledReader {
+    test::MemoryStream stream;
+    Allocator allocator;
+    JpgHufReader r;
+    int32_t open;
+    explicit FilledReader(std::vector<uint8_t> bytes) : stream{std::move(bytes)} {
+        open = OpenReader(&r, &allocator, &stream, &test::MemoryStream::Callback, 1024);
+        if (open == JPG_OK) FillFromStart(&r);
+    }
+    ~FilledReader() {
+        if (open == JPG_OK) CloseReader(&r);
+    }
+};
+
 // Decodes the symbols of a bit string (MSB first, then padding of 1s).
 std::vector<std::pair<int, int>> DecodeBits(const HuffmanTable& t, const std::string& bits, int count) {
     std::vector<uint8_t> bytes((bits.size() + 7) / 8 + 16, 0xFF);
     for (size_t i = 0; i < bits.size(); ++i)
         if (bits[i] == '0') bytes[i / 8] &= uint8_t(~(0x80 >> (i % 8)));
-    test::MemoryStream s{bytes};
-    JpgHufReader r;
-    Allocator a;
-    EXPECT_EQ(OpenReader(&r, &a, &s, &test::MemoryStream::Callback, 1024), JPG_OK);
-    FillFromStart(&r);
+    FilledReader f(bytes);
+    EXPECT_EQ(f.open, JPG_OK);
     std::vector<std::pair<int, int>> out;
-    BitState b(&r);
+    if (f.open != JPG_OK) return out;
+    BitState b(&f.r);
     for (int i = 0; i < count; ++i) {
         b.Ensure(32);
         int before = b.bits;
         int symbol = DecodeSymbol(b, &t);
         out.push_back({symbol, before - b.bits});
     }
-    CloseReader(&r);
     return out;
 }
 
@@ -83,12 +96,9 @@ TEST(HuffmanTable, RefusesOverfullCounts) {
 // A marker met by the 8-byte fill does not end the data before the bits in
 // front of it are used; a block that needs more finds it pending.
 TEST(BitReader, MarkerBecomesPendingOnlyWhenItsBitsAreNeeded) {
-    std::vector<uint8_t> bytes = {0xAB, 0xCD, 0xFF, 0x00, 0x12, 0xFF, 0xD3, 0x55, 0x66};
-    test::MemoryStream s{bytes};
-    JpgHufReader r;
-    Allocator a;
-    ASSERT_EQ(OpenReader(&r, &a, &s, &test::MemoryStream::Callback, 1024), JPG_OK);
-    FillFromStart(&r);
+    FilledReader f({0xAB, 0xCD, 0xFF, 0x00, 0x12, 0xFF, 0xD3, 0x55, 0x66});
+    ASSERT_EQ(f.open, JPG_OK);
+    JpgHufReader& r = f.r;
     BitState b(&r);
     b.Ensure(32);
     EXPECT_EQ(b.Take(16), 0xABCDu);
@@ -102,18 +112,14 @@ TEST(BitReader, MarkerBecomesPendingOnlyWhenItsBitsAreNeeded) {
     b.Store();
     MakeMarkerPending(&r);
     EXPECT_EQ(r.marker, 0xD3);
-    CloseReader(&r);
 }
 
 // Positions count stuffed bytes: a jump back to a recorded position reads
 // the same bits again.
 TEST(BitReader, PositionsSurviveStuffingAndReset) {
-    std::vector<uint8_t> bytes = {0x12, 0xFF, 0x00, 0x34, 0xFF, 0x00, 0x56, 0x78, 0x9A, 0xBC};
-    test::MemoryStream s{bytes};
-    JpgHufReader r;
-    Allocator a;
-    ASSERT_EQ(OpenReader(&r, &a, &s, &test::MemoryStream::Callback, 1024), JPG_OK);
-    FillFromStart(&r);
+    FilledReader f({0x12, 0xFF, 0x00, 0x34, 0xFF, 0x00, 0x56, 0x78, 0x9A, 0xBC});
+    ASSERT_EQ(f.open, JPG_OK);
+    JpgHufReader& r = f.r;
     BitState b(&r);
     b.Ensure(32);
     b.Take(21);
@@ -125,7 +131,6 @@ TEST(BitReader, PositionsSurviveStuffingAndReset) {
     BitState again(&r);
     again.Ensure(32);
     EXPECT_EQ(again.Take(16), next);
-    CloseReader(&r);
 }
 
 }  // namespace

@@ -76,20 +76,8 @@ void SampleImage(const Grey& target, int n, int ox, int oy, ClassStats& stats) {
     for (int y = 0; y < sh; ++y)
         for (int x = 0; x < sw; ++x) src[size_t(y) * sw + x] = target.px[size_t(n * y + oy) * target.w + n * x + ox];
 
-    OSR_CONTEXT c{};
-    c.srcWidth = sw;
-    c.srcHeight = sh;
-    c.srcPitch = sw;
-    c.src = src.data();
-    c.dstWidth = n * sw;
-    c.dstHeight = n * sh;
-    c.dstPitch = n * sw;
-    c.dst = grid.data();
-    c.format = OSVL_PAF_NV21;
-    c.factor = n;
-    c.edgePitch = edgePitch;
-    c.edgeBitmap = bitmap.data();
-    c.edgeMap = map.data();
+    OSR_CONTEXT c = LumaJob(src.data(), sw, sh, sw, grid.data(), n * sw, n, OSVL_PAF_NV21, nullptr, map.data(),
+                            bitmap.data(), edgePitch);
     // The whole-image forms give the same map and bitmap as the trained
     // path's two-way splits.
     OSR_PreProcess_EdgeDetection_NoGain(&c);

@@ -8,13 +8,14 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "common/ratio.h"
 #include "engine/upscale/osc.h"
 
 namespace {
@@ -117,21 +118,6 @@ LUPEX_BENCH(BENCHMARK_CAPTURE(BM_SuperClarity, x2_5_2500x1876, 2500, 1876));
 LUPEX_BENCH(BENCHMARK_CAPTURE(BM_OpenCvCubic, x2_5_2500x1876_2threads, 2500, 1876, 2));
 LUPEX_BENCH(BENCHMARK_CAPTURE(BM_OpenCvCubic, x2_5_2500x1876_allthreads, 2500, 1876, -1));
 
-// Records each run's real time so that the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> median, fastest;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
-            // Keyed by the name before "/repeats:".
-            const std::string name = r.run_name.str().substr(0, r.run_name.str().find("/repeats"));
-            if (r.aggregate_name == "median") median[name] = r.GetAdjustedRealTime();
-            if (r.aggregate_name == "min") fastest[name] = r.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 // Luma PSNR over the held-out photographs: the engine's input made by
 // sampling every n-th pixel, or the engine's own bilinear reduction for 2.5.
 void PrintPsnr() {
@@ -176,22 +162,15 @@ void PrintPsnr() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto ratio = [&](const char* ours, const char* peer) {
-        for (auto* table : {&reporter.median, &reporter.fastest}) {
-            auto a = table->find(ours), b = table->find(peer);
-            if (a != table->end() && b != table->end())
-                std::printf("ratio (%s) %s / %s: %.2f (our time over the peer's; below 1 is faster)\n",
-                            table == &reporter.median ? "median" : "fastest", ours, peer, a->second / b->second);
-        }
-    };
-    ratio("BM_SuperClarity/x2_2000x1500", "BM_OpenCvCubic/x2_2000x1500_2threads");
-    ratio("BM_SuperClarity/x2_2000x1500", "BM_OpenCvCubic/x2_2000x1500_allthreads");
-    ratio("BM_SuperClarity/x2_5_2500x1876", "BM_OpenCvCubic/x2_5_2500x1876_2threads");
-    ratio("BM_SuperClarity/x2_5_2500x1876", "BM_OpenCvCubic/x2_5_2500x1876_allthreads");
-    PrintPsnr();
-    benchmark::Shutdown();
-    return 0;
+    // Our time over the peer's (below 1 is faster), on the median and on the
+    // fastest of the repetitions.
+    std::vector<lupex::bench::RatioPair> pairs;
+    for (const char* size : {"x2_2000x1500", "x2_5_2500x1876"})
+        for (const char* threads : {"2threads", "allthreads"})
+            for (auto [statistic, word] : {std::pair{"median", "median"}, std::pair{"min", "fastest"}}) {
+                const std::string ours = std::string("BM_SuperClarity/") + size;
+                const std::string peer = std::string("BM_OpenCvCubic/") + size + "_" + threads;
+                pairs.push_back({std::string("(") + word + ") " + ours + " / " + peer, ours, peer, statistic});
+            }
+    return lupex::bench::RunWithRatios(argc, argv, pairs, [](const lupex::bench::RatioReporter&) { PrintPsnr(); });
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/upscale/edge_map.h"
 #include "engine/upscale/osc.h"
 #include "tests/engine/upscale/upscale_test_util.h"
 
@@ -13,26 +14,13 @@ namespace {
 struct Stage {
     int sw, sh, n, edgePitch, stride;
     std::vector<uint8_t> src, dst, map, bitmap;
-    OSR_CONTEXT c{};
+    OSR_CONTEXT c;
     Stage(int w, int h, int factor = 2)
         : sw(w), sh(h), n(factor), edgePitch((w + 3) & ~3), stride(((edgePitch - 4) >> 3) + 2),
           src(size_t(w) * h, 100), dst(size_t(factor * w) * factor * h, 0),
-          map(size_t(edgePitch) * h, 0), bitmap(size_t(edgePitch) * h, 0) {
-        c.srcWidth = w;
-        c.srcHeight = h;
-        c.srcPitch = w;
-        c.src = src.data();
-        c.dstWidth = factor * w;
-        c.dstHeight = factor * h;
-        c.dstPitch = factor * w;
-        c.dst = dst.data();
-        c.format = OSVL_PAF_NV21;
-        c.factor = factor;
-        c.edgePitch = edgePitch;
-        c.edgeBitmap = bitmap.data();
-        c.edgeMap = map.data();
-        c.table = sr_param_data;
-    }
+          map(size_t(edgePitch) * h, 0), bitmap(size_t(edgePitch) * h, 0),
+          c(lupex::upscale::LumaJob(src.data(), w, h, w, dst.data(), factor * w, factor, OSVL_PAF_NV21,
+                                    sr_param_data, map.data(), bitmap.data(), edgePitch)) {}
     bool Bit(int x, int y) const { return (bitmap[size_t(y) * stride + ((x + 6) >> 3)] >> ((x + 6) & 7)) & 1; }
 };
 

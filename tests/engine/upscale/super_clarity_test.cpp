@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/thread_split.h"
+#include "engine/upscale/edge_map.h"
 #include "engine/upscale/osc.h"
 #include "tests/engine/upscale/upscale_test_util.h"
 
@@ -342,22 +343,9 @@ TEST(SuperClarity, FusedLumaPassEqualsTheStagesInSequence) {
             const int ep = (sw + 3) & ~3;
             std::vector<uint8_t> d1(size_t(n * sw) * n * sh), d2 = d1, m1(size_t(ep) * sh), m2 = m1, b1 = m1, b2 = m1;
             auto context = [&](std::vector<uint8_t>& d, std::vector<uint8_t>& m, std::vector<uint8_t>& b) {
-                OSR_CONTEXT c{};
-                c.srcWidth = sw;
-                c.srcHeight = sh;
-                c.srcPitch = sw;
-                c.src = src.data();
-                c.dstWidth = n * sw;
-                c.dstHeight = n * sh;
-                c.dstPitch = n * sw;
-                c.dst = d.data();
-                c.format = OSVL_PAF_NV12;
-                c.factor = n;
-                c.edgePitch = ep;
-                c.edgeMap = m.data();
-                c.edgeBitmap = b.data();
-                c.table = n == 2 ? sr_param_data : sr_param_data_3x_13;
-                return c;
+                return lupex::upscale::LumaJob(src.data(), sw, sh, sw, d.data(), n * sw, n, OSVL_PAF_NV12,
+                                               n == 2 ? sr_param_data : sr_param_data_3x_13, m.data(), b.data(),
+                                               ep);
             };
             OSR_CONTEXT fused = context(d1, m1, b1), staged = context(d2, m2, b2);
             const OSC_PARAM p = Params();

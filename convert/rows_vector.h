@@ -1,0 +1,179 @@
+// The row primitives that the SSE4.2 and AVX2 tables share, written once over a
+// lanes type V (platform/simd_lanes.h) that also names Rest(), the table that
+// takes the elements a vector does not cover. Packs and unpacks work within
+// 128-bit lanes; V::Sequential and V::Zip8 put a 256-bit register's quarters
+// back in order, so both widths give the scalar rows' bytes. Internal linkage:
+// each instruction-set unit compiles its own copy.
+#pragma once
+
+#include <stdint.h>
+#include <string.h>
+
+#include "convert/rows.h"
+
+namespace lupex::convert {
+namespace {
+
+template <class V>
+struct VectorRows {
+    using R = typename V::Reg;
+    static constexpr int32_t kBytes = V::kBytes;
+
+    // The vector part of the interleave and the deinterleave from element i,
+    // stored by Put (a plain or a streaming store); returns where it stopped.
+    template <void (*Put)(void*, R)>
+    static int32_t InterleaveFrom(uint8_t* dst, const uint8_t* first, const uint8_t* second,
+                                  int32_t i, int32_t n) {
+        for (; i + kBytes <= n; i += kBytes) {
+            R lo, hi;
+            V::Zip8(V::Load(first + i), V::Load(second + i), &lo, &hi);
+            Put(dst + 2 * i, lo);
+            Put(dst + 2 * i + kBytes, hi);
+        }
+        return i;
+    }
+    template <void (*Put)(void*, R)>
+    static int32_t DeinterleaveFrom(const uint8_t* src, uint8_t* first, uint8_t* second, int32_t i,
+                                    int32_t n) {
+        const R low = V::Set16(0x00FF);
+        for (; i + kBytes <= n; i += kBytes) {
+            const R v0 = V::Load(src + 2 * i), v1 = V::Load(src + 2 * i + kBytes);
+            Put(first + i, V::Sequential(V::PackUs16(V::And(v0, low), V::And(v1, low))));
+            Put(second + i,
+                V::Sequential(V::PackUs16(V::template Shr16<8>(v0), V::template Shr16<8>(v1))));
+        }
+        return i;
+    }
+
+    static void Interleave(uint8_t* dst, const uint8_t* first, const uint8_t* second, int32_t n) {
+        const int32_t i = InterleaveFrom<V::Store>(dst, first, second, 0, n);
+        V::Rest().interleave(dst + 2 * i, first + i, second + i, n - i);
+    }
+
+    static void Deinterleave(const uint8_t* src, uint8_t* first, uint8_t* second, int32_t n) {
+        const int32_t i = DeinterleaveFrom<V::Store>(src, first, second, 0, n);
+        V::Rest().deinterleave(src + 2 * i, first + i, second + i, n - i);
+    }
+
+    static void SwapPairs(uint8_t* dst, const uint8_t* src, int32_t n) {
+        int32_t i = 0;
+        for (; i + kBytes / 2 <= n; i += kBytes / 2) {
+            const R v = V::Load(src + 2 * i);
+            V::Store(dst + 2 * i, V::Or(V::template Shl16<8>(v), V::template Shr16<8>(v)));
+        }
+        V::Rest().swapPairs(dst + 2 * i, src + 2 * i, n - i);
+    }
+
+    // a + floor((b - a) w / 65536) in 16-bit lanes: mulhi treats w as signed, so
+    // a weight of 0x8000 or more comes out short by (b - a), which is added back.
+    static R Lerp16(R a, R b, R w) {
+        const R d = V::Sub16(b, a);
+        const R t = V::Add16(V::MulHi16(d, w), V::And(d, V::template Sar16<15>(w)));
+        return V::Add16(a, t);
+    }
+
+    // Sums of byte pairs in 16-bit lanes.
+    static R PairSums(R v) { return V::MaddUbs16(v, V::Set8(1)); }
+
+    static void LerpStep2(uint8_t* h, const uint8_t* src, int32_t w, int32_t n) {
+        int32_t i = 0;
+        if (w == 0x8000) {
+            // a + floor((b - a) / 2) = (a + b) >> 1
+            for (; i + kBytes <= n; i += kBytes) {
+                const R v0 = V::Load(src + 2 * i), v1 = V::Load(src + 2 * i + kBytes);
+                const R p = V::PackUs16(V::template Shr16<1>(PairSums(v0)),
+                                        V::template Shr16<1>(PairSums(v1)));
+                V::Store(h + i, V::Sequential(p));
+            }
+            V::Rest().lerpStep2(h + i, src + 2 * i, w, n - i);
+            return;
+        }
+        const R vw = V::Set16(int16_t(uint16_t(w)));
+        const R low = V::Set16(0x00FF);
+        for (; i + kBytes <= n; i += kBytes) {
+            const R v0 = V::Load(src + 2 * i), v1 = V::Load(src + 2 * i + kBytes);
+            const R r0 = Lerp16(V::And(v0, low), V::template Shr16<8>(v0), vw);
+            const R r1 = Lerp16(V::And(v1, low), V::template Shr16<8>(v1), vw);
+            V::Store(h + i, V::Sequential(V::PackUs16(r0, r1)));
+        }
+        V::Rest().lerpStep2(h + i, src + 2 * i, w, n - i);
+    }
+
+    static void LerpRows(uint8_t* dst, const uint8_t* a, const uint8_t* b, int32_t w, int32_t n) {
+        const R vw = V::Set16(int16_t(uint16_t(w)));
+        const R zero = V::Zero();
+        int32_t i = 0;
+        for (; i + kBytes <= n; i += kBytes) {
+            const R va = V::Load(a + i), vb = V::Load(b + i);
+            const R lo = Lerp16(V::UnpackLo8(va, zero), V::UnpackLo8(vb, zero), vw);
+            const R hi = Lerp16(V::UnpackHi8(va, zero), V::UnpackHi8(vb, zero), vw);
+            V::Store(dst + i, V::PackUs16(lo, hi));
+        }
+        V::Rest().lerpRows(dst + i, a + i, b + i, w, n - i);
+    }
+
+    static void Halve2x2(uint8_t* dst, const uint8_t* r0, const uint8_t* r1, int32_t n) {
+        int32_t i = 0;
+        for (; i + kBytes <= n; i += kBytes) {
+            const auto half = [&](const uint8_t* r, int32_t k) {
+                return V::template Shr16<1>(PairSums(V::Load(r + 2 * i + k)));
+            };
+            const R lo = V::template Shr16<1>(V::Add16(half(r0, 0), half(r1, 0)));
+            const R hi = V::template Shr16<1>(V::Add16(half(r0, kBytes), half(r1, kBytes)));
+            V::Store(dst + i, V::Sequential(V::PackUs16(lo, hi)));
+        }
+        V::Rest().halve2x2(dst + i, r0 + 2 * i, r1 + 2 * i, n - i);
+    }
+
+    // Streaming stores need addresses aligned to a register: the bytes before
+    // the first aligned one go through the plain version.
+    static int32_t HeadBytes(const uint8_t* p) {
+        return int32_t((kBytes - (reinterpret_cast<uintptr_t>(p) & uintptr_t(kBytes - 1))) &
+                       uintptr_t(kBytes - 1));
+    }
+
+    static void CopyStream(uint8_t* dst, const uint8_t* src, int32_t n) {
+        int32_t i = HeadBytes(dst);
+        if (i > n) i = n;
+        memcpy(dst, src, size_t(i));
+        for (; i + kBytes <= n; i += kBytes) V::Stream(dst + i, V::Load(src + i));
+        memcpy(dst + i, src + i, size_t(n - i));
+    }
+
+    static void InterleaveStream(uint8_t* dst, const uint8_t* first, const uint8_t* second,
+                                 int32_t n) {
+        // An odd address cannot become aligned pair by pair.
+        if (reinterpret_cast<uintptr_t>(dst) & 1) return Interleave(dst, first, second, n);
+        int32_t i = HeadBytes(dst) / 2;
+        if (i > n) i = n;
+        V::Rest().interleave(dst, first, second, i);
+        i = InterleaveFrom<V::Stream>(dst, first, second, i, n);
+        V::Rest().interleave(dst + 2 * i, first + i, second + i, n - i);
+    }
+
+    static void DeinterleaveStream(const uint8_t* src, uint8_t* first, uint8_t* second, int32_t n) {
+        // Both destinations must reach alignment together.
+        if (((reinterpret_cast<uintptr_t>(first) ^ reinterpret_cast<uintptr_t>(second)) &
+             uintptr_t(kBytes - 1)) != 0)
+            return Deinterleave(src, first, second, n);
+        int32_t i = HeadBytes(first);
+        if (i > n) i = n;
+        V::Rest().deinterleave(src, first, second, i);
+        i = DeinterleaveFrom<V::Stream>(src, first, second, i, n);
+        V::Rest().deinterleave(src + 2 * i, first + i, second + i, n - i);
+    }
+
+    // Loads stop short of the last pair read, which may end the readable row.
+    static void EvenPairs(uint8_t* dst, const uint8_t* src, int32_t n) {
+        const R low = V::Set32(0xFFFF);
+        int32_t i = 0;
+        for (; i + kBytes / 2 <= n - 1; i += kBytes / 2) {
+            const R v0 = V::Load(src + 4 * i), v1 = V::Load(src + 4 * i + kBytes);
+            V::Store(dst + 2 * i, V::Sequential(V::PackUs32(V::And(v0, low), V::And(v1, low))));
+        }
+        V::Rest().evenPairs(dst + 2 * i, src + 4 * i, n - i);
+    }
+};
+
+}  // namespace
+}  // namespace lupex::convert
