@@ -151,9 +151,16 @@ bool ApplyAspectFit(MPP_CONVERT_CONTEXT* ctx, PassGeometry* g, uint32_t fit, int
 // The first and the end of the interpolation-safe zone along one kernel axis.
 void SafeZone(int32_t step, int32_t clipLo, int32_t clipHi, int32_t srcOrg, int32_t dstOrg,
               int32_t* first, int32_t* end) {
-    const int32_t half = int32_t(uint32_t(step) >> 1);
-    *first = (half + 0x8000 + (clipLo - srcOrg) * 65536) / step + dstOrg;
-    *end = (half + 0x8000 + (clipHi - 1 - srcOrg) * 65536) / step + dstOrg + 1;
+    // 64-bit: a clip of 32768 or more pixels overflows 16.16 in 32 bits, and
+    // a fine step can put the zone's end past the int32 range (clamped there).
+    const int64_t half = int64_t(uint32_t(step) >> 1);
+    const int64_t s = step > 0 ? step : 1;
+    const auto at = [&](int64_t offset, int64_t bias) {
+        int64_t v = (half + 0x8000 + offset * 65536) / s + dstOrg + bias;
+        return int32_t(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
+    };
+    *first = at(int64_t(clipLo) - srcOrg, 0);
+    *end = at(int64_t(clipHi) - 1 - srcOrg, 1);
 }
 
 // Every source position a kernel may sample without clamping (nearest from the

@@ -109,6 +109,28 @@ TEST(Passes, Steps) {
     EXPECT_EQ(Ctx(c).yStep, 0x8000);   // 100 / 200
 }
 
+// A tall or wide source shrunk hard used to overflow the safe zone's 16.16
+// sums in 32 bits; the zone must still span the destination.
+TEST(Passes, SafeZoneOfHardShrinks) {
+    struct {
+        int src, dst;
+    } cases[] = {{32280, 2}, {32767, 1}, {32767, 3}, {20000, 7}, {32767, 32767}};
+    for (const auto& c : cases) {
+        for (bool vertical : {false, true}) {
+            Handle h(vertical ? Desc(kI420, 2, c.dst) : Desc(kI420, c.dst, 2),
+                     vertical ? Desc(kI420, 2, c.src) : Desc(kI420, c.src, 2), Param(2, 0, 1));
+            ASSERT_EQ(h.status(), MOK) << c.src << " to " << c.dst;
+            const MPP_CONVERT_CONTEXT& x = Ctx(h);
+            const int32_t first = vertical ? x.safeTop : x.safeLeft;
+            const int32_t end = vertical ? x.safeBottom : x.safeRight;
+            EXPECT_GE(first, 0) << c.src << " to " << c.dst;
+            EXPECT_LE(first, 1) << c.src << " to " << c.dst;
+            EXPECT_GE(end, c.dst) << c.src << " to " << c.dst;
+            EXPECT_LE(end, c.dst + 1) << c.src << " to " << c.dst;
+        }
+    }
+}
+
 struct BlockCase {
     uint32_t src, dst;
     int sw, dw;

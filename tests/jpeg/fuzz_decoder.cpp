@@ -65,7 +65,12 @@ void Exercise(const uint8_t* data, size_t size, int32_t factor, int32_t interval
         ojlJpgDecoderScanlines(d, ptr, pitches, nullptr, &lines);
         ojlJpgDecoderGetProp(d, JPG_DEC_PROP_BUILD_INDEX, &any, 4);
         JpgPlaneSet out{ptr, pitches};
-        for (int32_t row = count[1] - 1; row >= 0; row -= 2) {
+        // Random access: backwards (a rewind for multi-scan files), forwards
+        // and to the start. A few rows only: every backward step of a
+        // multi-scan file re-decodes from the top, so a full reverse walk is
+        // quadratic by design and would time out on tall frames.
+        const int32_t rows[] = {count[1] - 1, count[1] / 2, count[1] * 3 / 4, 0};
+        for (int32_t row : rows) {
             JpgReadRequest req{JPG_READ_SAMPLES, count[0], 0, row, &out};
             if (ojlJpgDecoderReadMCUs(d, &req) != JPG_OK) break;
         }
