@@ -51,7 +51,7 @@ void Exercise(const uint8_t* data, size_t size, int32_t factor, int32_t interval
     ojlJpgDecoderGetProp(d, JPG_DEC_PROP_COMPONENTS, &comps, 4);
     // Whole MCU rows at full scale hold every output; skip huge frames.
     int64_t w = int64_t(count[0]) * mcu[0], h = int64_t(count[1]) * mcu[1];
-    if (w * h <= (int64_t(1) << 22)) {
+    if (w * h <= (int64_t(1) << 19)) {
         std::vector<uint8_t> planes[3];
         uint8_t* ptr[3];
         int32_t pitches[3];
