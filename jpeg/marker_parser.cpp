@@ -175,7 +175,10 @@ int32_t ReadSos(JpgDecContext* d, bool* stop) {
     LUPEX_READ_BYTE(r, ns);
     if (payload + 2 != 6 + 2 * ns || ns == 0 || ns > 4 || ns > d->componentCount)
         return JPG_ERR_BAD_DATA;
+    // Nothing of the scan is applied before the whole header is valid: a
+    // refused SOS leaves the components' table choices of the scan before.
     JpgDecCompInfo* comps[4];
+    int32_t dcIds[4], acIds[4];
     for (int i = 0; i < ns; ++i) {
         uint8_t cid, tables;
         LUPEX_READ_BYTE(r, cid);
@@ -188,8 +191,8 @@ int32_t ReadSos(JpgDecContext* d, bool* stop) {
             if (comps[j] == c) return JPG_ERR_BAD_DATA;
         int32_t td = tables >> 4, ta = tables & 15;
         if (td >= d->tableLimit || ta >= d->tableLimit) return JPG_ERR_BAD_DATA;
-        c->dcId = td;
-        c->acId = ta;
+        dcIds[i] = td;
+        acIds[i] = ta;
         comps[i] = c;
     }
     uint8_t ss, se, ahal;
@@ -215,8 +218,12 @@ int32_t ReadSos(JpgDecContext* d, bool* stop) {
     for (int i = 0; i < ns; ++i) {
         bool needDc = !progressive || (ss == 0 && ah == 0);
         bool needAc = !progressive || ss > 0;
-        if ((needDc && !d->dcDefined[comps[i]->dcId]) || (needAc && !d->acDefined[comps[i]->acId]))
+        if ((needDc && !d->dcDefined[dcIds[i]]) || (needAc && !d->acDefined[acIds[i]]))
             return JPG_ERR_BAD_DATA;
+    }
+    for (int i = 0; i < ns; ++i) {
+        comps[i]->dcId = dcIds[i];
+        comps[i]->acId = acIds[i];
     }
     for (int i = 0; i < 4; ++i) {
         r->dcTable[i] = d->dcDefined[i];

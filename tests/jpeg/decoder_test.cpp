@@ -3,6 +3,7 @@
 // kind ending in a status.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "jpeg/jpeg_edit.h"
@@ -142,6 +143,29 @@ TEST(RandomAccess, SingleMcusInAnyOrder) {
                 ASSERT_EQ(std::memcmp(&y[size_t(r) * 16], &f.plane[0][size_t(my * 16 + r) * f.width[0] + mx * 16], 16), 0)
                     << "MCU " << mx << "," << my << " interval " << interval;
         }
+    }
+}
+
+// A refused SOS after the scan (its AC table is not defined) must not change
+// the table choices the scan is re-decoded with.
+TEST(RandomAccess, ARefusedLaterScanLeavesTheScanIntact) {
+    LUPEX_REQUIRE_TOOL("cjpeg");
+    const Bytes plain = Cjpeg(Fixture("coffee_96x64.ppm"), "-quality 85 -grayscale");
+    const Bytes j = Splice(plain, plain.size() - 2, 0, MakeSegment(0xDA, {1, 1, 0x01, 0, 63, 0}));
+    const DecodeResult full = DecodeOurs(plain);
+    Decoder dec(j);
+    ASSERT_EQ(dec.status, JPG_OK);
+    std::vector<uint8_t> y(96 * 64);
+    uint8_t* planes[3] = {y.data(), y.data(), y.data()};
+    int32_t pitches[3] = {96, 96, 96};
+    int32_t lines = 64;
+    EXPECT_EQ(ojlJpgDecoderScanlines(dec.d, planes, pitches, nullptr, &lines), JPG_ERR_BAD_DATA);
+    std::fill(y.begin(), y.end(), 0);
+    JpgPlaneSet out{planes, pitches};
+    for (int32_t row : {7, 0}) {
+        JpgReadRequest req{JPG_READ_SAMPLES, 12, 0, row, &out};
+        ASSERT_EQ(ojlJpgDecoderReadMCUs(dec.d, &req), JPG_OK) << row;
+        EXPECT_EQ(std::memcmp(y.data(), &full.planes.plane[0][size_t(row) * 8 * 96], 8 * 96), 0) << row;
     }
 }
 
