@@ -67,87 +67,108 @@ Nv21Frame& DecodedFrame() {
     return frame;
 }
 
-void BM_Load_Lupex(benchmark::State& state) {
+// Each side of each job as an object that owns its buffers; Once() runs the
+// job one time and answers whether it succeeded.
+struct LupexLoad {
     const std::vector<uint8_t>& jpeg = PhotoMosaicJpeg();
     Manager m;
     Nv21Frame frame;
-    for (auto _ : state) {
+    bool Once() {
         MStream* s =
             MStreamOpenFromMemoryBlock(const_cast<uint8_t*>(jpeg.data()), int32_t(jpeg.size()));
-        if (MdBitmapLoad(m.manager, s, MD_FILE_FORMAT_JPEG, &frame.bitmap) != MOK)
-            state.SkipWithError("load failed");
+        bool ok = MdBitmapLoad(m.manager, s, MD_FILE_FORMAT_JPEG, &frame.bitmap) == MOK;
         MStreamClose(s);
-        benchmark::DoNotOptimize(frame.bytes.data());
+        return ok;
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kWidth * kHeight);
-}
+};
 
-void BM_Load_TurboJpegLibyuv(benchmark::State& state) {
+struct PeerLoad {
     const std::vector<uint8_t>& jpeg = PhotoMosaicJpeg();
     Nv21Frame frame;
-    std::vector<uint8_t> y(size_t(kWidth) * kHeight), u(size_t(kWidth / 2) * (kHeight / 2)),
-        v(u.size());
-    unsigned char* planes[3] = {y.data(), u.data(), v.data()};
-    int strides[3] = {kWidth, kWidth / 2, kWidth / 2};
+    std::vector<uint8_t> y = std::vector<uint8_t>(size_t(kWidth) * kHeight);
+    std::vector<uint8_t> u = std::vector<uint8_t>(size_t(kWidth / 2) * (kHeight / 2)), v = u;
     tjhandle h = tjInitDecompress();
-    for (auto _ : state) {
+    ~PeerLoad() { tjDestroy(h); }
+    bool Once() {
+        unsigned char* planes[3] = {y.data(), u.data(), v.data()};
+        int strides[3] = {kWidth, kWidth / 2, kWidth / 2};
         if (tjDecompressToYUVPlanes(h, jpeg.data(), (unsigned long)jpeg.size(), planes, kWidth,
                                     strides, kHeight, 0) != 0)
-            state.SkipWithError(tjGetErrorStr2(h));
+            return false;
         libyuv::I420ToNV21(y.data(), kWidth, u.data(), kWidth / 2, v.data(), kWidth / 2,
                            frame.bitmap.plane[0], kWidth, frame.vu(), kWidth, kWidth, kHeight);
-        benchmark::DoNotOptimize(frame.bytes.data());
+        return true;
     }
-    tjDestroy(h);
-    state.SetItemsProcessed(int64_t(state.iterations()) * kWidth * kHeight);
-}
+};
 
-void BM_Save_Lupex(benchmark::State& state) {
+struct LupexSave {
     Nv21Frame& frame = DecodedFrame();
     Manager m;
-    std::vector<uint8_t> out(size_t(kWidth) * kHeight * 2);
+    std::vector<uint8_t> out = std::vector<uint8_t>(size_t(kWidth) * kHeight * 2);
     size_t bytes = 0;
-    for (auto _ : state) {
+    bool Once() {
         MStream* s = MStreamOpenFromMemoryBlock(out.data(), int32_t(out.size()));
-        if (MdBitmapSave(m.manager, s, MD_FILE_FORMAT_JPEG, &frame.bitmap) != MOK)
-            state.SkipWithError("save failed");
+        bool ok = MdBitmapSave(m.manager, s, MD_FILE_FORMAT_JPEG, &frame.bitmap) == MOK;
         bytes = size_t(MStreamTell(s));
         MStreamClose(s);
-        benchmark::DoNotOptimize(out.data());
+        return ok;
     }
-    state.counters["bytes"] = double(bytes);
-    state.SetItemsProcessed(int64_t(state.iterations()) * kWidth * kHeight);
-}
+};
 
-void BM_Save_LibyuvTurboJpeg(benchmark::State& state) {
+struct PeerSave {
     Nv21Frame& frame = DecodedFrame();
-    std::vector<uint8_t> y(size_t(kWidth) * kHeight), u(size_t(kWidth / 2) * (kHeight / 2)),
-        v(u.size());
-    const unsigned char* planes[3] = {y.data(), u.data(), v.data()};
-    int strides[3] = {kWidth, kWidth / 2, kWidth / 2};
+    std::vector<uint8_t> y = std::vector<uint8_t>(size_t(kWidth) * kHeight);
+    std::vector<uint8_t> u = std::vector<uint8_t>(size_t(kWidth / 2) * (kHeight / 2)), v = u;
     tjhandle h = tjInitCompress();
     unsigned long capacity = tjBufSizeYUV2(kWidth, 4, kHeight, TJSAMP_420) * 2;
     unsigned char* out = tjAlloc(int(capacity));
     unsigned long size = 0;
-    for (auto _ : state) {
+    ~PeerSave() {
+        tjFree(out);
+        tjDestroy(h);
+    }
+    bool Once() {
+        const unsigned char* planes[3] = {y.data(), u.data(), v.data()};
+        int strides[3] = {kWidth, kWidth / 2, kWidth / 2};
         libyuv::NV21ToI420(frame.bitmap.plane[0], kWidth, frame.vu(), kWidth, y.data(), kWidth,
                            u.data(), kWidth / 2, v.data(), kWidth / 2, kWidth, kHeight);
         size = capacity;
-        if (tjCompressFromYUVPlanes(h, planes, kWidth, strides, kHeight, TJSAMP_420, &out, &size,
-                                    90, TJFLAG_NOREALLOC) != 0)
-            state.SkipWithError(tjGetErrorStr2(h));
-        benchmark::DoNotOptimize(out);
+        return tjCompressFromYUVPlanes(h, planes, kWidth, strides, kHeight, TJSAMP_420, &out, &size,
+                                       90, TJFLAG_NOREALLOC) == 0;
     }
-    state.counters["bytes"] = double(size);
-    tjFree(out);
-    tjDestroy(h);
+};
+
+template <class Job>
+void BM_Job(benchmark::State& state) {
+    Job job;
+    for (auto _ : state) {
+        if (!job.Once()) state.SkipWithError("the job failed");
+        benchmark::ClobberMemory();
+    }
     state.SetItemsProcessed(int64_t(state.iterations()) * kWidth * kHeight);
 }
 
-BENCHMARK(BM_Load_Lupex)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_Load_TurboJpegLibyuv)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_Save_Lupex)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_Save_LibyuvTurboJpeg)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// Both sides called in turn, fastest of 15 each.
+template <class Ours, class Peer>
+void BM_SideBySide(benchmark::State& state, const char* what) {
+    Ours ours;
+    Peer peer;
+    lupex::bench::TimeSideBySide(state, {"peer", "peer_ms", 15, lupex::bench::Pick::kFastest}, what,
+                                 [&] { ours.Once(); }, [&] { peer.Once(); });
+}
+
+BENCHMARK_TEMPLATE(BM_Job, LupexLoad)->Name("BM_Load_Lupex")->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_TEMPLATE(BM_Job, PeerLoad)->Name("BM_Load_TurboJpegLibyuv")->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_TEMPLATE(BM_Job, LupexSave)->Name("BM_Save_Lupex")->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_TEMPLATE(BM_Job, PeerSave)->Name("BM_Save_LibyuvTurboJpeg")->Unit(benchmark::kMillisecond)->MinTime(2.0);
+void BM_LoadSideBySide(benchmark::State& state) {
+    BM_SideBySide<LupexLoad, PeerLoad>(state, "MdBitmapLoad side by side (peer: tjDecompressToYUVPlanes + I420ToNV21)");
+}
+void BM_SaveSideBySide(benchmark::State& state) {
+    BM_SideBySide<LupexSave, PeerSave>(state, "MdBitmapSave side by side (peer: NV21ToI420 + tjCompressFromYUVPlanes)");
+}
+BENCHMARK(BM_LoadSideBySide)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveSideBySide)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

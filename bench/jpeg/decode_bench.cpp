@@ -30,27 +30,37 @@ struct PlaneBuffers {
     }
 };
 
+// One decode of the file at 1/factor into the planes; false when it fails.
+bool LupexDecodeOnce(std::vector<uint8_t>& jpeg, int factor, PlaneBuffers& out) {
+    MStream* s = MStreamOpenFromMemoryBlock(jpeg.data(), int32_t(jpeg.size()));
+    JpgDecCreateParam p{};
+    p.stream = s;
+    p.readBufferSize = 0x20000;  // what the decoder component chooses
+    JpgDecContext* d = nullptr;
+    bool ok = ojlJpgDecoderCreate(&d, &p) == JPG_OK;
+    if (ok) {
+        int32_t f = factor;
+        ojlJpgDecoderSetProp(d, JPG_DEC_PROP_SCALE, &f, 4);
+        int32_t lines = kHeight;
+        ok = ojlJpgDecoderScanlines(d, out.planes, out.pitches, nullptr, &lines) == JPG_OK;
+        ojlJpgDecoderDestroy(d);
+    }
+    MStreamClose(s);
+    return ok;
+}
+
+bool TurboDecodeOnce(tjhandle h, const std::vector<uint8_t>& jpeg, int factor, PlaneBuffers& out) {
+    int w = (kWidth + factor - 1) / factor, hgt = (kHeight + factor - 1) / factor;
+    return tjDecompressToYUVPlanes(h, jpeg.data(), (unsigned long)jpeg.size(), out.planes, w,
+                                   out.pitches, hgt, 0) == 0;
+}
+
 void BM_Lupex(benchmark::State& state) {
     int factor = int(state.range(0));
     std::vector<uint8_t> jpeg = lupex::bench::PhotoMosaicJpeg();
     PlaneBuffers out(factor);
     for (auto _ : state) {
-        MStream* s = MStreamOpenFromMemoryBlock(jpeg.data(), int32_t(jpeg.size()));
-        JpgDecCreateParam p{};
-        p.stream = s;
-        p.readBufferSize = 0x20000;  // what the decoder component chooses
-        JpgDecContext* d = nullptr;
-        if (ojlJpgDecoderCreate(&d, &p) != JPG_OK) {
-            state.SkipWithError("create failed");
-            break;
-        }
-        int32_t f = factor;
-        ojlJpgDecoderSetProp(d, JPG_DEC_PROP_SCALE, &f, 4);
-        int32_t lines = kHeight;
-        if (ojlJpgDecoderScanlines(d, out.planes, out.pitches, nullptr, &lines) != JPG_OK)
-            state.SkipWithError("decode failed");
-        ojlJpgDecoderDestroy(d);
-        MStreamClose(s);
+        if (!LupexDecodeOnce(jpeg, factor, out)) state.SkipWithError("decode failed");
         benchmark::DoNotOptimize(out.data[0].data());
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kWidth * kHeight);
@@ -61,15 +71,25 @@ void BM_TurboJpeg(benchmark::State& state) {
     std::vector<uint8_t> jpeg = lupex::bench::PhotoMosaicJpeg();
     PlaneBuffers out(factor);
     tjhandle h = tjInitDecompress();
-    int w = (kWidth + factor - 1) / factor, hgt = (kHeight + factor - 1) / factor;
     for (auto _ : state) {
-        if (tjDecompressToYUVPlanes(h, jpeg.data(), (unsigned long)jpeg.size(), out.planes, w,
-                                    out.pitches, hgt, 0) != 0)
-            state.SkipWithError(tjGetErrorStr2(h));
+        if (!TurboDecodeOnce(h, jpeg, factor, out)) state.SkipWithError(tjGetErrorStr2(h));
         benchmark::DoNotOptimize(out.data[0].data());
     }
     tjDestroy(h);
     state.SetItemsProcessed(int64_t(state.iterations()) * kWidth * kHeight);
+}
+
+// Both decoders called in turn, fastest of 15 each, at every scale.
+void BM_DecodeSideBySide(benchmark::State& state) {
+    const int factor = int(state.range(0));
+    std::vector<uint8_t> jpeg = lupex::bench::PhotoMosaicJpeg();
+    PlaneBuffers ours(factor), peer(factor);
+    tjhandle h = tjInitDecompress();
+    const std::string what = "decode 1/" + std::to_string(factor) + " side by side";
+    lupex::bench::TimeSideBySide(state, {"TurboJPEG", "turbo_ms", 15, lupex::bench::Pick::kFastest},
+                                 what.c_str(), [&] { LupexDecodeOnce(jpeg, factor, ours); },
+                                 [&] { TurboDecodeOnce(h, jpeg, factor, peer); });
+    tjDestroy(h);
 }
 
 // Each of our runs next to the peer's at the same scale, so that both see
@@ -82,6 +102,7 @@ BENCHMARK(BM_Lupex)->Arg(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TurboJpeg)->Arg(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Lupex)->Arg(8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TurboJpeg)->Arg(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeSideBySide)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -68,36 +68,56 @@ struct Sink {
 
 std::map<std::string, double> sizes;
 
+// One encode of the mosaic into the sink, in bands of 32 lines as the
+// encoding codec object hands them over; false when it fails.
+bool LupexEncodeOnce(const Yuv420& yuv, Sink& sink) {
+    sink.size = 0;
+    JpgEncCreateParam p{};
+    p.stream = &sink;
+    p.streamCallback = &Sink::Callback;
+    p.width = kWidth;
+    p.height = kHeight;
+    p.writeBufferSize = 65536;  // what the encoder component chooses
+    p.colorType = JPG_ENC_YUV420;
+    JpgEncContext* e = nullptr;
+    if (ojlJpgEncoderCreate(&e, &p) != JPG_OK) return false;
+    int32_t v = kQuality;
+    ojlJpgEncoderSetProp(e, JPG_ENC_PROP_QUALITY, &v, 4);
+    v = 1;
+    ojlJpgEncoderSetProp(e, JPG_ENC_PROP_FDCT_MODE, &v, 4);
+    int32_t st = JPG_OK;
+    for (int32_t y = 0; y < kHeight && st == JPG_OK; y += 32) {
+        int32_t start = y, lines = y + 32 <= kHeight ? 32 : kHeight - y;
+        st = ojlJpgEncoderScanlines(e, const_cast<uint8_t**>(yuv.planes),
+                                    const_cast<int32_t*>(yuv.pitches), &start, &lines);
+    }
+    return ojlJpgEncoderDestroy(e) == JPG_OK && st == JPG_OK;
+}
+
+// TurboJPEG's encoder into a buffer of its worst-case size.
+struct Turbo {
+    unsigned long capacity = tjBufSize(kWidth, kHeight, TJSAMP_420);
+    unsigned char* out = tjAlloc(int(capacity));
+    tjhandle h = tjInitCompress();
+    unsigned long size = 0;
+    ~Turbo() {
+        tjDestroy(h);
+        tjFree(out);
+    }
+    bool Encode(const Yuv420& yuv, int flags) {
+        size = capacity;
+        return tjCompressFromYUVPlanes(h, const_cast<const unsigned char**>(yuv.planes), kWidth,
+                                       yuv.pitches, kHeight, TJSAMP_420, &out, &size, kQuality,
+                                       flags | TJFLAG_NOREALLOC) == 0;
+    }
+};
+
 void BM_LupexEncode(benchmark::State& state) {
     const Yuv420& yuv = Mosaic();
     Sink sink;
     sink.bytes.resize(size_t(kWidth) * kHeight * 2);
     for (auto _ : state) {
-        sink.size = 0;
-        JpgEncCreateParam p{};
-        p.stream = &sink;
-        p.streamCallback = &Sink::Callback;
-        p.width = kWidth;
-        p.height = kHeight;
-        p.writeBufferSize = 65536;  // what the encoder component chooses
-        p.colorType = JPG_ENC_YUV420;
-        JpgEncContext* e = nullptr;
-        if (ojlJpgEncoderCreate(&e, &p) != JPG_OK) {
-            state.SkipWithError("create failed");
-            break;
-        }
-        int32_t v = kQuality;
-        ojlJpgEncoderSetProp(e, JPG_ENC_PROP_QUALITY, &v, 4);
-        v = 1;
-        ojlJpgEncoderSetProp(e, JPG_ENC_PROP_FDCT_MODE, &v, 4);
-        // Bands of 32 lines, as the encoding codec object hands them over.
-        int32_t st = JPG_OK;
-        for (int32_t y = 0; y < kHeight && st == JPG_OK; y += 32) {
-            int32_t start = y, lines = y + 32 <= kHeight ? 32 : kHeight - y;
-            st = ojlJpgEncoderScanlines(e, const_cast<uint8_t**>(yuv.planes),
-                                        const_cast<int32_t*>(yuv.pitches), &start, &lines);
-        }
-        if (st != JPG_OK || ojlJpgEncoderDestroy(e) != JPG_OK) state.SkipWithError("encode failed");
+        if (!LupexEncodeOnce(yuv, sink)) state.SkipWithError("encode failed");
         benchmark::DoNotOptimize(sink.bytes.data());
     }
     sizes["lupex"] = double(sink.size);
@@ -108,27 +128,33 @@ void BM_LupexEncode(benchmark::State& state) {
 void BM_TurboJpegEncode(benchmark::State& state) {
     const Yuv420& yuv = Mosaic();
     int flags = int(state.range(0)) ? TJFLAG_FASTDCT : 0;
-    unsigned long capacity = tjBufSize(kWidth, kHeight, TJSAMP_420);
-    unsigned char* out = tjAlloc(int(capacity));
-    tjhandle h = tjInitCompress();
-    unsigned long size = 0;
+    Turbo t;
     for (auto _ : state) {
-        size = capacity;
-        if (tjCompressFromYUVPlanes(h, const_cast<const unsigned char**>(yuv.planes), kWidth,
-                                    yuv.pitches, kHeight, TJSAMP_420, &out, &size, kQuality,
-                                    flags | TJFLAG_NOREALLOC) != 0)
-            state.SkipWithError(tjGetErrorStr2(h));
-        benchmark::DoNotOptimize(out);
+        if (!t.Encode(yuv, flags)) state.SkipWithError(tjGetErrorStr2(t.h));
+        benchmark::DoNotOptimize(t.out);
     }
-    sizes[flags ? "turbo-fastdct" : "turbo"] = double(size);
-    state.counters["bytes"] = double(size);
-    tjDestroy(h);
-    tjFree(out);
+    sizes[flags ? "turbo-fastdct" : "turbo"] = double(t.size);
+    state.counters["bytes"] = double(t.size);
     state.SetItemsProcessed(int64_t(state.iterations()) * kWidth * kHeight);
+}
+
+// Both encoders called in turn, fastest of 15 each: the figure that holds on
+// a shared machine whose load changes between benchmarks.
+void BM_EncodeSideBySide(benchmark::State& state) {
+    const Yuv420& yuv = Mosaic();
+    const int flags = int(state.range(0)) ? TJFLAG_FASTDCT : 0;
+    Sink sink;
+    sink.bytes.resize(size_t(kWidth) * kHeight * 2);
+    Turbo t;
+    lupex::bench::TimeSideBySide(
+        state, {"TurboJPEG", "turbo_ms", 15, lupex::bench::Pick::kFastest},
+        flags ? "encode 4:2:0 q90 side by side (fast DCT)" : "encode 4:2:0 q90 side by side (accurate DCT)",
+        [&] { LupexEncodeOnce(yuv, sink); }, [&] { t.Encode(yuv, flags); });
 }
 
 BENCHMARK(BM_LupexEncode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TurboJpegEncode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncodeSideBySide)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
