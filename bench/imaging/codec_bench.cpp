@@ -51,22 +51,6 @@ struct Manager {
     ~Manager() { OMCM_Destroy(manager); }
 };
 
-// The frame the load writes, the input of both saves.
-Nv21Frame& DecodedFrame() {
-    static Nv21Frame frame;
-    static bool done = false;
-    if (!done) {
-        Manager m;
-        const std::vector<uint8_t>& jpeg = PhotoMosaicJpeg();
-        MStream* s =
-            MStreamOpenFromMemoryBlock(const_cast<uint8_t*>(jpeg.data()), int32_t(jpeg.size()));
-        if (MdBitmapLoad(m.manager, s, MD_FILE_FORMAT_JPEG, &frame.bitmap) != MOK) exit(1);
-        MStreamClose(s);
-        done = true;
-    }
-    return frame;
-}
-
 // Each side of each job as an object that owns its buffers; Once() runs the
 // job one time and answers whether it succeeded.
 struct LupexLoad {
@@ -81,6 +65,14 @@ struct LupexLoad {
         return ok;
     }
 };
+
+// The frame the load writes, the input of both saves.
+Nv21Frame& DecodedFrame() {
+    static LupexLoad load;
+    static const bool loaded = load.Once();
+    if (!loaded) exit(1);
+    return load.frame;
+}
 
 struct PeerLoad {
     const std::vector<uint8_t>& jpeg = PhotoMosaicJpeg();
