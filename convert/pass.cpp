@@ -154,9 +154,8 @@ void SafeZone(int32_t step, int32_t clipLo, int32_t clipHi, int32_t srcOrg, int3
     // 64-bit: a clip of 32768 or more pixels overflows 16.16 in 32 bits, and
     // a fine step can put the zone's end past the int32 range (clamped there).
     const int64_t half = int64_t(uint32_t(step) >> 1);
-    const int64_t s = step > 0 ? step : 1;
     const auto at = [&](int64_t offset, int64_t bias) {
-        int64_t v = (half + 0x8000 + offset * 65536) / s + dstOrg + bias;
+        int64_t v = (half + 0x8000 + offset * 65536) / step + dstOrg + bias;
         return int32_t(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
     };
     *first = at(int64_t(clipLo) - srcOrg, 0);
