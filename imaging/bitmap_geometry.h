@@ -1,5 +1,5 @@
 // Whether a caller's bitmap can hold what a conversion writes or reads:
-// shared by the loads and saves that take the caller's planes.
+// shared by the loads, saves and transforms that take the caller's planes.
 #pragma once
 
 #include "imaging/imaging.h"
@@ -9,7 +9,11 @@ namespace lupex::imaging {
 // True when the bitmap has a positive size, a plane 0, and for a colour id
 // it can decompose every plane the id uses with pitches that hold a row of
 // each: plane 0 the row's bytes, the chroma planes one sample per chroma
-// column.
+// column (a V/U pair for semi-planar ids).
 bool BitmapHoldsRows(const MdBitmap& bitmap);
+
+// The same plane and pitch test for the transforms, whose pitches may be
+// negative (rows running upwards); the sizes are checked by the caller.
+bool PitchesHoldRows(const MdBitmap& bitmap);
 
 }  // namespace lupex::imaging

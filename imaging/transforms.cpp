@@ -2,6 +2,7 @@
 // colour conversion in one post-processor pass from the manager's cache.
 #include <cstring>
 
+#include "imaging/bitmap_geometry.h"
 #include "imaging/color_id.h"
 #include "imaging/error_lists.h"
 #include "imaging/pp_wrapper.h"
@@ -30,12 +31,6 @@ bool RotationCode(int32_t rotation, uint32_t* code) {
 
 MIntRect WholeRect(const MdBitmap* b) {
     return {0, 0, b->width, b->height};
-}
-
-bool PlanesPresent(const MdBitmap* b, const ColorLayout& l) {
-    for (uint32_t k = 0; k < l.planes && k < 3; ++k)
-        if (!b->plane[k]) return false;
-    return true;
 }
 
 // Plane pointers at the rectangle's top-left corner. Semi-planar chroma moves
@@ -78,7 +73,7 @@ MStatus Transform(OMCM_CMgr* manager, const MdBitmap* src, MdBitmap* dst, const 
     ColorLayout srcLayout, dstLayout;
     if (!DecomposeColorId(src->colorId, &srcLayout) || !DecomposeColorId(dst->colorId, &dstLayout))
         return MERR_UNSUPPORTED;
-    if (!PlanesPresent(src, srcLayout) || !PlanesPresent(dst, dstLayout)) return MERR_INVALID_PARAM;
+    if (!PitchesHoldRows(*src) || !PitchesHoldRows(*dst)) return MERR_INVALID_PARAM;
 
     MPP_PARAM param;
     MPP_IMAGE_DESC srcDesc, dstDesc;

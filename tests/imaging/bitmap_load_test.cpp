@@ -308,8 +308,10 @@ TEST_F(LoadJpeg, ArgumentsAndFormats) {
     bad.bitmap.pitch[0] = -32;
     EXPECT_EQ(MdBitmapLoad(manager_.get(), stream.get(), 2, &bad.bitmap), MERR_INVALID_PARAM);
     bad.bitmap.pitch[0] = 32;
-    bad.bitmap.pitch[1] = 8;
-    EXPECT_EQ(MdBitmapLoad(manager_.get(), stream.get(), 2, &bad.bitmap), MERR_INVALID_PARAM);
+    for (int32_t chromaPitch : {8, 16}) {  // a V/U row of 32 pixels takes 32 bytes
+        bad.bitmap.pitch[1] = bad.bitmap.pitch[2] = chromaPitch;
+        EXPECT_EQ(MdBitmapLoad(manager_.get(), stream.get(), 2, &bad.bitmap), MERR_INVALID_PARAM);
+    }
     EXPECT_EQ(MdBitmapLoad2(manager_.get(), "/nonexistent/x.jpg", 2, &out.bitmap), MERR_OPEN);
     EXPECT_EQ(MdBitmapLoad2(manager_.get(), nullptr, 2, &out.bitmap), MERR_INVALID_PARAM);
     // An I420 target of a JPEG decodes as the NV21 one does.

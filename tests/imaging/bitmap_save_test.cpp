@@ -94,6 +94,10 @@ TEST_F(SaveJpeg, FormatsQualitiesAndArguments) {
     MdBitmap flat = image.bitmap;
     flat.pitch[0] = 0;
     EXPECT_EQ(MdBitmapSave(manager_.get(), out.get(), 2, &flat), MERR_INVALID_PARAM);
+    // A V/U row holds two bytes per chroma column: half the width is too short.
+    MdBitmap narrow = image.bitmap;
+    narrow.pitch[1] = narrow.pitch[2] = (narrow.width + 1) / 2;
+    EXPECT_EQ(MdBitmapSave(manager_.get(), out.get(), 2, &narrow), MERR_INVALID_PARAM);
     // PNG has no encoder here.
     EXPECT_EQ(MdBitmapSave(manager_.get(), out.get(), MD_FILE_FORMAT_PNG, &image.bitmap),
               MERR_INVALID_PARAM);

@@ -247,6 +247,16 @@ TEST_F(Transforms, RefusesBadArguments) {
     EXPECT_EQ(MdBitmapColorConvert(m, wide.get(), dst.get()), MERR_UNSUPPORTED);
     EXPECT_EQ(MdBitmapColorConvertEx(m, wide.get(), dst.get(), 1), MERR_UNSUPPORTED);
     EXPECT_EQ(MdBitmapResample(nullptr, src.get(), dst.get()), MERR_INVALID_PARAM);
+    // Pitches that cannot hold a row, of either sign, are refused.
+    MdBitmap tight = *dst.get();
+    for (int32_t pitch : {8, -8, 0}) {
+        tight.pitch[0] = pitch;
+        EXPECT_EQ(MdBitmapResample(m, src.get(), &tight), MERR_INVALID_PARAM) << pitch;
+    }
+    Bitmap nv21(MD_COLOR_NV21, 8, 8);
+    MdBitmap halfChroma = *nv21.get();
+    halfChroma.pitch[1] = halfChroma.pitch[2] = 4;
+    EXPECT_EQ(MdBitmapRotate(m, nv21.get(), &halfChroma, 90), MERR_INVALID_PARAM);
     // An indexed source has no plane layout the transforms know.
     Bitmap indexed(MD_COLOR_INDEX8, 8, 8);
     EXPECT_EQ(MdBitmapResample(m, indexed.get(), dst.get()), MERR_UNSUPPORTED);
