@@ -12,14 +12,6 @@
 namespace lupex::imaging {
 namespace {
 
-// Byte offsets of a GIF frame record's fields (property 0x1305).
-constexpr int kFrameLeft = 0, kFrameTop = 2, kFrameWidth = 4, kFrameHeight = 6,
-              kFrameInterlace = 20;
-
-uint16_t U16At(const uint8_t* p, int offset) {
-    return uint16_t(p[offset] | (p[offset + 1] << 8));
-}
-
 // What a load owns until it returns.
 struct LoadResources {
     MCodec* codec = nullptr;
@@ -97,15 +89,12 @@ MStatus DecodeIntoBitmap(OMCM_CMgr* manager, MStream* stream, int32_t format, Md
 
     if (delivered.width == bitmap->width && delivered.height == bitmap->height) {
         if (gif) {
-            uint8_t frame[MCODEC_PROP_SIZE_GIF_FRAME_INFO] = {};
-            status =
-                MCodec_GetProp(codec, MCODEC_PROP_GIF_FRAME_INFO, frame, int32_t(sizeof frame));
+            GifFrameInfo frame = {};
+            status = MCodec_GetProp(codec, MCODEC_PROP_GIF_FRAME_INFO, &frame, int32_t(sizeof frame));
             if (status != MOK) return status;
-            const int32_t w = U16At(frame, kFrameWidth), h = U16At(frame, kFrameHeight);
-            const bool rowByRow =
-                w >= bitmap->width || h >= bitmap->height || frame[kFrameInterlace] != 0;
-            return MdBitmapDecodeLines(codec, passes, rowByRow, w, h, bitmap,
-                                       U16At(frame, kFrameLeft), U16At(frame, kFrameTop));
+            const int32_t w = frame.width, h = frame.height;
+            const bool rowByRow = w >= bitmap->width || h >= bitmap->height || frame.interlaced != 0;
+            return MdBitmapDecodeLines(codec, passes, rowByRow, w, h, bitmap, frame.left, frame.top);
         }
         return MdBitmapDecodeLines(codec, passes, false, bitmap->width, bitmap->height, bitmap, 0,
                                    0);

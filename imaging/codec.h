@@ -217,6 +217,34 @@ typedef struct MCodecEncodeParams {
     int32_t yResolution;
 } MCodecEncodeParams;
 
+/* The GIF codec's logical screen (property 0x1302, 20 bytes). */
+typedef struct GifScreenInfo {
+    uint16_t width;
+    uint16_t height;
+    int32_t globalTableBits;  /* flags bits 0-2 plus 1 */
+    int32_t globalTable;      /* 0x80 when a global colour table exists, else 0 */
+    int32_t sorted;           /* 8 or 0 */
+    uint8_t colourResolution;
+    uint8_t background;       /* background colour index */
+    uint8_t reserved[2];
+} GifScreenInfo;
+
+/* A GIF frame (property 0x1305, 32 bytes). */
+typedef struct GifFrameInfo {
+    uint16_t left;
+    uint16_t top;
+    uint16_t width;
+    uint16_t height;
+    int16_t localTableBits;  /* flags bits 0-2 plus 1 */
+    int16_t delay;           /* hundredths of a second */
+    int32_t disposal;        /* 0..7 */
+    uint32_t localTable;     /* 0x80 or 0 */
+    uint32_t interlaced;     /* 0x40 or 0 */
+    uint32_t transparent;    /* 1 or 0 */
+    uint8_t transparentIndex;
+    uint8_t reserved[3];
+} GifFrameInfo;
+
 /* Value sizes in bytes; records that carry pointers have their real size. */
 enum {
     MCODEC_PROP_SIZE_WORD = 4, /* ids 1, 3, 5, 6, 0x1000, 0x1005, 0x1008, 0x100B-0x100E, ... */
@@ -225,8 +253,8 @@ enum {
     MCODEC_PROP_SIZE_RECT = (int)sizeof(MIntRect), /* ids 0x1006, 0x100A */
     MCODEC_PROP_SIZE_PALETTE_MAX = 1024,
     MCODEC_PROP_SIZE_PROGRESS = (int)sizeof(MCodecProgress),
-    MCODEC_PROP_SIZE_GIF_GLOBAL_INFO = 20,
-    MCODEC_PROP_SIZE_GIF_FRAME_INFO = 32,
+    MCODEC_PROP_SIZE_GIF_GLOBAL_INFO = (int)sizeof(GifScreenInfo),
+    MCODEC_PROP_SIZE_GIF_FRAME_INFO = (int)sizeof(GifFrameInfo),
     MCODEC_PROP_SIZE_PLANES = 12, /* ids 0x1504, 0x1505 */
     MCODEC_PROP_SIZE_CHROMA_TABLE = 1024,
     MCODEC_PROP_SIZE_ICON_MASK_ROW = (int)sizeof(uint8_t*),

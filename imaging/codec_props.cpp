@@ -1,27 +1,19 @@
 // Properties of the codec object: the ids it answers itself, region mode's
 // settings, and the converter path to the colour converter and the component.
+#include <cstddef>
 #include <cstring>
 
 #include "imaging/codec_object.h"
 #include "imaging/color_id.h"
 
+// The GIF records keep the codec's byte layout on every ABI.
+static_assert(sizeof(GifScreenInfo) == 20 && offsetof(GifScreenInfo, globalTable) == 8);
+static_assert(sizeof(GifFrameInfo) == 32 && offsetof(GifFrameInfo, width) == 4 &&
+              offsetof(GifFrameInfo, localTable) == 16 && offsetof(GifFrameInfo, interlaced) == 20 &&
+              offsetof(GifFrameInfo, transparent) == 24 && offsetof(GifFrameInfo, transparentIndex) == 28);
+
 namespace lupex::imaging {
 namespace {
-
-// Byte offsets of the fields of a GIF frame record (property 0x1305).
-constexpr int kFrameWidth = 4, kFrameHeight = 6, kFrameLocalPalette = 16, kFrameTransparent = 24,
-              kFrameTransparentIndex = 28;
-// The third word of the GIF global information says a global palette exists.
-constexpr int kGlobalPaletteWord = 8;
-
-uint16_t U16At(const uint8_t* p, int offset) {
-    return uint16_t(p[offset] | (p[offset + 1] << 8));
-}
-uint32_t U32At(const uint8_t* p, int offset) {
-    uint32_t v;
-    std::memcpy(&v, p + offset, sizeof v);
-    return v;
-}
 
 bool SizeIs(int32_t size, size_t expected) {
     return size == int32_t(expected);
@@ -50,18 +42,19 @@ MStatus GetGifFrameInfo(MCodec* codec, void* value, int32_t size) {
     MStatus status = ComponentGetProp(codec, MCODEC_PROP_GIF_FRAME_INFO, value, size);
     // A frame the component did not describe changes nothing.
     if (status != MOK) return status;
-    const auto* frame = static_cast<const uint8_t*>(value);
-    codec->lineWidth = U16At(frame, kFrameWidth);
-    codec->lineHeight = U16At(frame, kFrameHeight);
+    GifFrameInfo frame;
+    std::memcpy(&frame, value, sizeof frame);
+    codec->lineWidth = frame.width;
+    codec->lineHeight = frame.height;
     ForgetLineBuffers(codec);
-    codec->gifTransparent = int32_t(U32At(frame, kFrameTransparent));
+    codec->gifTransparent = int32_t(frame.transparent);
     if (codec->gifTransparent) {
         codec->transparencySupport = 1;
-        codec->gifTransparentIndex = frame[kFrameTransparentIndex];
+        codec->gifTransparentIndex = frame.transparentIndex;
     } else {
         codec->transparencySupport = 0;
     }
-    if (U32At(frame, kFrameLocalPalette)) {
+    if (frame.localTable) {
         status = EnsurePalette(codec, &codec->localPalette);
         if (status != MOK) return status;
         return ComponentGetProp(codec, MCODEC_PROP_PALETTE, codec->localPalette, kPaletteBytes);
@@ -73,8 +66,13 @@ MStatus GetGifFrameInfo(MCodec* codec, void* value, int32_t size) {
 
 MStatus GetGifGlobalInfo(MCodec* codec, void* value, int32_t size) {
     MStatus status = ComponentGetProp(codec, MCODEC_PROP_GIF_GLOBAL_INFO, value, size);
-    if (status != MOK || size < kGlobalPaletteWord + 4) return status;
-    if (!U32At(static_cast<const uint8_t*>(value), kGlobalPaletteWord)) return status;
+    // The global-table flag decides; a shorter record cannot carry it.
+    if (status != MOK || size < int32_t(offsetof(GifScreenInfo, globalTable) + sizeof(int32_t)))
+        return status;
+    int32_t globalTable;
+    std::memcpy(&globalTable, static_cast<const uint8_t*>(value) + offsetof(GifScreenInfo, globalTable),
+                sizeof globalTable);
+    if (!globalTable) return status;
     MMgrFree(codec->mgr, codec->globalPalette);
     codec->globalPalette = nullptr;
     status = EnsurePalette(codec, &codec->globalPalette);

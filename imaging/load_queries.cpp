@@ -9,9 +9,6 @@
 namespace lupex::imaging {
 namespace {
 
-// Byte offset of the transparency flag in a GIF frame record.
-constexpr int kFrameTransparent = 24;
-
 // A codec object made for one question, destroyed with the holder.
 struct QuestionCodec {
     MCodec* codec = nullptr;
@@ -43,12 +40,10 @@ MStatus DecoderAnswer(OMCM_CMgr* manager, MStream* stream, uint32_t format, int3
         if (status == MOK) *transparent = flag ? 1 : 0;
         return status;
     }
-    uint8_t frame[MCODEC_PROP_SIZE_GIF_FRAME_INFO] = {};
-    status = MCodec_GetProp(q.codec, MCODEC_PROP_GIF_FRAME_INFO, frame, int32_t(sizeof frame));
+    GifFrameInfo frame = {};
+    status = MCodec_GetProp(q.codec, MCODEC_PROP_GIF_FRAME_INFO, &frame, int32_t(sizeof frame));
     if (status != MOK) return status;
-    uint32_t flag;
-    std::memcpy(&flag, frame + kFrameTransparent, sizeof flag);
-    *transparent = flag ? 1 : 0;
+    *transparent = frame.transparent ? 1 : 0;
     return MOK;
 }
 
