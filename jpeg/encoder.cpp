@@ -297,9 +297,15 @@ int32_t SetComponentStructure(JpgEncContext* e, bool keepTables) {
             areaOffset += 64 * c->h * c->v;
         }
     }
+    if (b != e->blocksPerMcu) {
+        // A strip trailer holds one MCU's blocks: the encoder's own and the
+        // appended strip's follow the new MCU.
+        e->allocator.Release(e->trailer);
+        e->allocator.Release(e->appended);
+    }
     e->blocksPerMcu = b;
     ComputeGeometry(e);
-    return JPG_OK;
+    return e->attacher && !e->trailer ? JpgEncSetAttacher(e, 1) : JPG_OK;
 }
 
 int32_t BindPlanes(JpgEncContext* e, uint8_t* const planes[3], const int32_t pitches[3],

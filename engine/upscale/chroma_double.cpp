@@ -20,8 +20,9 @@ void PackedChromaDoubler<ChromaOffset>::Run(const uint8_t* src, int32_t srcWidth
                                             int32_t dstWidth, int32_t dstHeight,
                                             int32_t dstPitch) {
     const int32_t w = srcWidth / 2; // chroma pairs per source row
-    if (!src || !dst || w < 1 || srcHeight < 1 || dstWidth < 2 * srcWidth ||
-        dstHeight < 2 * srcHeight || srcPitch < 2 * srcWidth || dstPitch < 2 * dstWidth)
+    const int64_t sw = srcWidth, sh = srcHeight, dw = dstWidth;
+    if (!src || !dst || w < 1 || srcHeight < 1 || dw < 2 * sw || dstHeight < 2 * sh ||
+        srcPitch < 2 * sw || dstPitch < 2 * dw)
         return;
     // Chroma sample x of channel c (0 U, 1 V) of a packed row.
     auto in = [](const uint8_t* row, int32_t x, int c) { return row[4 * x + ChromaOffset + 2 * c]; };
@@ -147,9 +148,9 @@ void BandedChromaDoubler<Channels, Rounding>::Run(const uint8_t* src, int32_t sr
                                                   uint8_t* dst, int32_t dstWidth,
                                                   int32_t dstHeight, int32_t firstRow,
                                                   int32_t endRow, int32_t dstPitch) {
-    if (!src || !dst || srcWidth < 1 || srcHeight < 1 || dstWidth != 2 * srcWidth ||
-        dstHeight != 2 * srcHeight || srcPitch < Channels * srcWidth ||
-        dstPitch < Channels * dstWidth || firstRow < 0 || firstRow >= dstHeight)
+    const int64_t sw = srcWidth, sh = srcHeight, dw = dstWidth;
+    if (!src || !dst || srcWidth < 1 || srcHeight < 1 || dw != 2 * sw || dstHeight != 2 * sh ||
+        srcPitch < Channels * sw || dstPitch < Channels * dw || firstRow < 0 || firstRow >= dstHeight)
         return;
     // A band starting at an even row writes rows first .. 2 (end / 2 - 1), and
     // the last row when it ends at the destination height.

@@ -15,7 +15,7 @@ namespace {
 // The context describes an n-fold grid over its own bitmap.
 bool DriverContextValid(const OSR_CONTEXT* c, int32_t factor, int32_t bytesPerPixel) {
     return c && c->dst && c->edgeBitmap && c->table && c->srcWidth >= 1 && c->srcHeight >= 1 &&
-           c->dstWidth == factor * c->srcWidth && c->dstHeight == factor * c->srcHeight &&
+           c->dstWidth == int64_t(factor) * c->srcWidth && c->dstHeight == int64_t(factor) * c->srcHeight &&
            int64_t(c->dstPitch) >= int64_t(bytesPerPixel) * c->dstWidth &&
            c->edgePitch >= c->srcWidth && c->edgePitch >= 4;
 }

@@ -107,5 +107,70 @@ TEST(EncoderStrips, BrokenTrailersAreRefused) {
               JPG_ERR_BAD_ARGUMENT);
 }
 
+// A strip of two YUYV MCU rows made with the attacher on, the sampling
+// changed from 2x1 to 2x2 after the attacher was set.
+std::vector<uint8_t> ResampledStrip() {
+    std::vector<uint8_t> out(1 << 16);
+    MStream* stream = MStreamOpenFromMemoryBlock(out.data(), int32_t(out.size()));
+    JpgEncCreateParam p{};
+    p.stream = stream;
+    p.width = 32;
+    p.height = 16;
+    p.colorType = JPG_ENC_YUYV;
+    p.samplingMode = JPG_ENC_SAMPLING_422;
+    JpgEncContext* e = nullptr;
+    EXPECT_EQ(ojlJpgEncoderCreate(&e, &p), JPG_OK);
+    int32_t on = 1, mode = JPG_ENC_SAMPLING_420, total = 0;
+    EXPECT_EQ(ojlJpgEncoderSetProp(e, JPG_ENC_PROP_ATTACHER, &on, 4), JPG_OK);
+    EXPECT_EQ(ojlJpgEncoderSetProp(e, JPG_ENC_PROP_SAMPLING, &mode, 4), JPG_OK);
+    std::vector<uint8_t> yuyv(64 * 16, 128);
+    uint8_t* planes[3] = {yuyv.data(), nullptr, nullptr};
+    int32_t pitches[3] = {64, 0, 0}, start = 0, lines = 16;
+    EXPECT_EQ(ojlJpgEncoderScanlines(e, planes, pitches, &start, &lines), JPG_OK);
+    EXPECT_EQ(ojlJpgEncoderGetProp(e, JPG_ENC_PROP_TRAILER, &total, 4), JPG_OK);
+    ojlJpgEncoderDestroy(e);
+    MStreamClose(stream);
+    out.resize(size_t(total));
+    return out;
+}
+
+// A trailer holds one MCU's blocks: both the encoder's own trailer and the
+// block it copies an appended strip's trailer into follow a sampling change.
+TEST(EncoderStrips, TrailersFollowASamplingChange) {
+    const std::vector<uint8_t> strip = ResampledStrip();
+    ASSERT_GT(strip.size(), 4u);
+    uint32_t size;
+    std::memcpy(&size, strip.data() + strip.size() - 4, 4);
+    EXPECT_EQ(size, 32u + 128 * 6);
+    std::vector<uint8_t> joined = strip;
+    EXPECT_EQ(Join(joined, strip, 0), JPG_OK);
+
+    // A trailer taken at one MCU size, then one at a larger size.
+    auto fakeStrip = [](uint32_t blocks) {
+        const uint32_t s = blocks * 128 + 32;
+        std::vector<uint8_t> b(64 + 2 + s + 4, 0);
+        b[64] = 0xFF;
+        b[65] = 0xD9;
+        std::memcpy(&b[66], &s, 4);
+        std::memcpy(&b[70], &blocks, 4);
+        std::memcpy(&b[66 + s], &s, 4);
+        return b;
+    };
+    JpgEncCreateParam p{};
+    p.width = 64;
+    p.height = 64;
+    p.colorType = JPG_ENC_RGB24;
+    p.samplingMode = JPG_ENC_SAMPLING_GREY;
+    JpgEncContext* e = nullptr;
+    ASSERT_EQ(ojlJpgEncoderCreate(&e, &p), JPG_OK);
+    int32_t on = 1, mode = JPG_ENC_SAMPLING_420;
+    ASSERT_EQ(ojlJpgEncoderSetProp(e, JPG_ENC_PROP_ATTACHER, &on, 4), JPG_OK);
+    std::vector<uint8_t> one = fakeStrip(1), six = fakeStrip(6);
+    EXPECT_NE(ojlJpgEncoderAttachStreamInternal(e, one.data(), int32_t(one.size()), 66), JPG_OK);
+    ASSERT_EQ(ojlJpgEncoderSetProp(e, JPG_ENC_PROP_SAMPLING, &mode, 4), JPG_OK);
+    EXPECT_NE(ojlJpgEncoderAttachStreamInternal(e, six.data(), int32_t(six.size()), 66), JPG_OK);
+    ojlJpgEncoderDestroy(e);
+}
+
 }  // namespace
 }  // namespace lupex::test

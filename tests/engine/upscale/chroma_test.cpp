@@ -2,6 +2,8 @@
 // truncating interior of the pair form, bands, and packed rows.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <cstring>
 #include <vector>
 
@@ -144,6 +146,16 @@ TEST(ChromaDouble, PackedRowsWriteOnlyChromaExceptTheCopiedLastRow) {
     OSR_BilinearUp_UV_UYVY(src.data(), sw, sh, 2 * sw, uyvy.data(), dw, dh, 2 * dw);
     EXPECT_EQ(uyvy[0], src[0]);
     EXPECT_EQ(uyvy[1], 0xAB);
+}
+
+// Sizes whose doubled width or height leaves the 32-bit range describe no
+// image: the doublers write nothing.
+TEST(ChromaDouble, SizesThatOverflowWhenDoubledAreRefused) {
+    std::vector<uint8_t> src(64, 7), dst(64, 0xAB);
+    OSR_BilinearUp_UV_YUY2(src.data(), 2, 1, 4, dst.data(), 0x40000000, 2, 16);
+    OSR_BilinearUp_UV_YV12(src.data(), 0x40000000, 1, 0x40000000, dst.data(), INT32_MIN, 2, 0, 2, 16);
+    OSR_BilinearUp_UV_YV12_LP(src.data(), 4, 0x40000000, 8, dst.data(), 8, INT32_MIN, 0, 2, 16);
+    for (uint8_t v : dst) ASSERT_EQ(v, 0xAB);
 }
 
 }  // namespace

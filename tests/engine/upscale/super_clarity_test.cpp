@@ -177,6 +177,25 @@ TEST(SuperClarity, DefaultsAndRefusals) {
 
 // Images that do not match the handle, missing planes and short pitches are
 // refused before anything is read or written.
+// A context whose n-fold width only matches after a 32-bit wrap is refused.
+TEST(SuperClarity, TrainedDriversRefuseContextsThatMatchOnlyAfterAWrap) {
+    std::vector<uint8_t> dst(64, 0xAB), bits(64, 0xFF);
+    OSR_CONTEXT c{};
+    c.srcWidth = 0x55555556;
+    c.srcHeight = 4;
+    c.dstWidth = 2;  // 3 x 0x55555556 wraps to 2
+    c.dstHeight = 12;
+    c.dstPitch = 64;
+    c.dst = dst.data();
+    c.edgeBitmap = bits.data();
+    c.table = sr_param_data_3x_13;
+    c.edgePitch = 0x55555556;
+    c.factor = 3;
+    c.format = OSVL_PAF_NV12;
+    OSR_VideoTrainSpatialUpScaler_3x_MF_Bit(&c, 0, 12);
+    for (uint8_t v : dst) ASSERT_EQ(v, 0xAB);
+}
+
 TEST(SuperClarity, RefusesImagesThatDoNotMatchTheHandle) {
     const uint32_t f = OSVL_PAF_NV21;
     OSC_HANDLE* h = nullptr;
