@@ -27,6 +27,22 @@ MStatus StoreNewEntry(OMCM_CMgr* m, uint32_t key, const void* value, int32_t len
     return MOK;
 }
 
+// Keys whose value is one record of one length (a pointer, the cache record,
+// the dual-use key): a write of another length replaces the entry, since a
+// shorter one written over its start would leave a torn record behind.
+bool IsExactLengthKey(uint32_t key) {
+    switch (key) {
+        case OMCM_KEY_MEMORY_HANDLE:
+        case OMCM_KEY_FAST_MEMORY_MGR:
+        case OMCM_KEY_PP_CACHE:
+        case OMCM_KEY_PP_CACHE_DESTROY:
+        case OMCM_KEY_JPEG_DECODER_STREAM:
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace
 
 int32_t GlobalDataLength(OMCM_CMgr* m, uint32_t key) {
@@ -70,7 +86,8 @@ MStatus OMCM_CMgrSetGlobalData(OMCM_CMgr* m, uint32_t key, const void* value, in
     int32_t index = OMCM_CMgrLocateGlobalData(m, key);
     // A value that fits is written over the start of the stored copy, which keeps
     // its length and address (pointers handed out stay valid).
-    if (index >= 0 && Entry(m, index)->length >= length) {
+    const int32_t stored = index >= 0 ? Entry(m, index)->length : -1;
+    if (stored == length || (stored > length && !IsExactLengthKey(key))) {
         memmove(Entry(m, index)->value, value, size_t(length));
         return MOK;
     }

@@ -2,6 +2,7 @@
 #include "platform/internal.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -81,6 +82,10 @@ uint32_t MSCsToUL(const char* s, char** end, int32_t base) {
     unsigned long long v = strtoull(s, end, base);
     if (errno == ERANGE) return UINT32_MAX;
     if (v <= UINT32_MAX) return static_cast<uint32_t>(v);
+    // Only a '-' makes a value beyond 32 bits a negated small one.
+    const char* p = s;
+    while (isspace(static_cast<unsigned char>(*p))) ++p;
+    if (*p != '-') return UINT32_MAX;
     unsigned long long magnitude = 0ull - v;
     return magnitude <= UINT32_MAX ? static_cast<uint32_t>(v) : UINT32_MAX;
 }

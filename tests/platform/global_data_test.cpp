@@ -151,5 +151,21 @@ TEST_F(GlobalData, DualUseKeyIsToldApartByLength) {
     EXPECT_EQ(GlobalDataLength(nullptr, 1), -1);
 }
 
+// A shorter write to a key that holds one record (a pointer, the cache
+// record, the dual-use key) replaces the entry instead of tearing the record.
+TEST_F(GlobalData, ShorterWritesToRecordKeysReplaceTheRecord) {
+    void* pointer = reinterpret_cast<void*>(uintptr_t(0x123456789ABCDEF0ull));
+    const int32_t zero = 0;
+    for (uint32_t key : {OMCM_KEY_MEMORY_HANDLE, OMCM_KEY_FAST_MEMORY_MGR, OMCM_KEY_PP_CACHE_DESTROY,
+                         OMCM_KEY_JPEG_DECODER_STREAM, OMCM_KEY_PP_CACHE}) {
+        ASSERT_EQ(OMCM_SetGlobalPointer(m_, key, pointer), MOK);
+        ASSERT_EQ(OMCM_SetGlobalData(m_, key, &zero, 4), MOK);
+        EXPECT_EQ(GlobalDataLength(m_, key), 4) << std::hex << key;
+        void* got = &got;
+        EXPECT_EQ(OMCM_GetGlobalPointer(m_, key, &got), MERR_FAILED) << std::hex << key;
+        OMCM_RemoveGlobalData(m_, key);
+    }
+}
+
 }  // namespace
 }  // namespace lupex::platform

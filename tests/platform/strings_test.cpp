@@ -237,7 +237,9 @@ TEST(ByteStrings, WrappersAndNumbers) {
     EXPECT_EQ(MStoi64("-9000000000"), -9000000000ll);
     struct UlCase { const char* s; int32_t base; uint32_t v; } uls[] = {
         {"4294967295", 10, 0xFFFFFFFFu}, {"4294967296", 10, 0xFFFFFFFFu}, {"-1", 10, 0xFFFFFFFFu},
-        {"-5", 10, 0xFFFFFFFBu},         {"0x1F", 16, 31},                {"99999999999999999999", 10, 0xFFFFFFFFu}};
+        {"-5", 10, 0xFFFFFFFBu},         {"0x1F", 16, 31},                {"99999999999999999999", 10, 0xFFFFFFFFu},
+        {"18446744069414584321", 10, 0xFFFFFFFFu}, {" 18446744073709551000", 10, 0xFFFFFFFFu},
+        {" -4294967295", 10, 1u},       {"-4294967296", 10, 0xFFFFFFFFu}};
     for (auto c : uls) EXPECT_EQ(MSCsToUL(c.s, nullptr, c.base), c.v) << c.s;
     char* end = nullptr;
     const char* num = "12ab";
