@@ -3,18 +3,25 @@
 
 using lupex::convert::ForEachBand;
 using lupex::convert::PassArea;
+using lupex::convert::PlanesPresent;
+
+bool lupex::convert::PlanesPresent(const MPP_FORMAT_DESC& d, uint8_t* const* planes) {
+    const int n = d.planeCount == 3 ? 3 : 1;
+    for (int i = 0; i < n; ++i)
+        if (!planes[i]) return false;
+    return true;
+}
 
 MPP_RESULT MPPRunPass(MPP_PASS* pass, uint8_t* const* dstPlanes, const MIntRect* rect,
                       const int32_t* dstPitches, uint8_t* const* srcPlanes, const int32_t* srcPitches) {
     if (!pass || !dstPlanes || !dstPitches || !srcPlanes || !srcPitches) return MERR_INVALID_PARAM;
+    if (!PlanesPresent(pass->dstDesc, dstPlanes) || !PlanesPresent(pass->srcDesc, srcPlanes))
+        return MERR_INVALID_PARAM;
     const MIntRect area = PassArea(pass);
     MIntRect r = area;
     if (rect) {
         r = *rect;
-        if (r.left < area.left) r.left = area.left;
-        if (r.top < area.top) r.top = area.top;
-        if (r.right > area.right) r.right = area.right;
-        if (r.bottom > area.bottom) r.bottom = area.bottom;
+        MPPClipRect(&r, &area);
     }
     MPPBindPlanes(pass->srcDesc.formatCode, &pass->srcDesc, srcPlanes, srcPitches);
     MPPBindPlanes(pass->dstDesc.formatCode, &pass->dstDesc, dstPlanes, dstPitches);

@@ -11,6 +11,10 @@ inline MIntRect PassArea(const MPP_PASS* pass) {
     return {pass->dstOrgX, pass->dstOrgY, pass->dstOrgX + pass->dstWidth, pass->dstOrgY + pass->dstHeight};
 }
 
+// True when every plane that a side's format uses (three for planar and
+// semi-planar formats, plane 0 otherwise) is non-NULL.
+bool PlanesPresent(const MPP_FORMAT_DESC& d, uint8_t* const* planes);
+
 // Calls f(band) for each band of a pass over a non-empty rectangle in
 // destination coordinates: the rectangle itself, or for a transposing pass full
 // bands of 32 rows (64 for pass type 4) and a last one of 1 to 32 (64) rows, so

@@ -160,17 +160,6 @@ inline uint16_t Load16(const uint8_t* p) {
     memcpy(&v, p, 2);
     return v;
 }
-inline uint32_t Load32(const uint8_t* p) {
-    uint32_t v;
-    memcpy(&v, p, 4);
-    return v;
-}
 inline void Store16(uint8_t* p, uint16_t v) { memcpy(p, &v, 2); }
-inline void Store32(uint8_t* p, uint32_t v) { memcpy(p, &v, 4); }
-
-// Pointer at a signed byte offset, formed without leaving the object on the way
-// (offsets come from pitches that may be negative).
-inline uint8_t* At(uint8_t* base, int64_t offset) { return base + offset; }
-inline const uint8_t* At(const uint8_t* base, int64_t offset) { return base + offset; }
 
 }  // namespace lupex::convert

@@ -4,6 +4,7 @@
 #include "convert/band.h"
 #include "platform/platform.h"
 
+#include <climits>
 #include <stdint.h>
 
 namespace {
@@ -17,13 +18,6 @@ uint32_t EffectiveColorId(uint32_t id) {
 }
 
 bool IsZero(const MIntRect& r) { return !r.left && !r.top && !r.right && !r.bottom; }
-
-bool PlanesPresent(const MPP_FORMAT_DESC& d, uint8_t* const* planes) {
-    const int n = d.planeCount == 3 ? 3 : 1;
-    for (int i = 0; i < n; ++i)
-        if (!planes[i]) return false;
-    return true;
-}
 
 MPP_RESULT RunSplit(const MppPostProcessor* h, uint8_t* const* dstPlanes, const MIntRect* rect,
                     const int32_t* dstPitches, uint8_t* const* srcPlanes, const int32_t* srcPitches) {
@@ -50,19 +44,20 @@ lupex::convert::SplitPlan lupex::convert::PlanSplit(const MppPostProcessor* h, c
     const bool quad = (bits & 3) == 0 &&
                       (!(p3->mirror || p3->flip) || (p3->dstWidth % 4 == 0 && p3->dstHeight % 4 == 0));
     SplitPlan plan;
-    if (quad) {
-        // The core starts strictly inside the rectangle unless the pass type asks
-        // for rounding up only.
-        const int32_t up = edge->passType == 5 ? 3 : 4;
-        plan.core = {(r.left + up) / 4 * 4, (r.top + up) / 4 * 4, r.right / 4 * 4, r.bottom / 4 * 4};
-        plan.corePass = h->pass3;
-    } else {
-        plan.core = {(r.left + 1) / 2 * 2, (r.top + 1) / 2 * 2, r.right / 2 * 2, r.bottom / 2 * 2};
-        plan.corePass = h->pass2;
-    }
-    MIntRect& core = plan.core;
-    if (core.left > core.right) core.left = core.right;
-    if (core.top > core.bottom) core.top = core.bottom;
+    // The 4-aligned core starts strictly inside the rectangle unless the pass
+    // type asks for rounding up only; the 2-aligned one rounds up.
+    const int32_t block = quad ? 4 : 2;
+    const int32_t up = !quad ? 1 : edge->passType == 5 ? 3 : 4;
+    const int64_t right = r.right / block * block, bottom = r.bottom / block * block;
+    // Rounded up in 64 bits, as an edge near INT32_MAX would wrap; capped by the
+    // opposite edge, it fits int32 again.
+    const auto roundedUp = [&](int32_t v, int64_t cap) {
+        const int64_t e = (int64_t(v) + up) / block * block;
+        return int32_t(e > cap ? cap : e);
+    };
+    plan.core = {roundedUp(r.left, right), roundedUp(r.top, bottom), int32_t(right), int32_t(bottom)};
+    plan.corePass = quad ? h->pass3 : h->pass2;
+    const MIntRect& core = plan.core;
     if (!(core.left < core.right && core.top < core.bottom)) plan.corePass = nullptr;
     plan.stripCount = 0;
     const auto strip = [&](bool differs, MIntRect s) {
@@ -130,7 +125,10 @@ MPP_RESULT MPProcess(MPP_HANDLE h, const MPP_PLANES dstPlanes, const MIntRect* r
                      const MPP_PITCHES dstPitches, const MPP_PLANES srcPlanes,
                      const MPP_PITCHES srcPitches) {
     if (!h || !h->pass1 || !dstPlanes || !dstPitches || !srcPlanes || !srcPitches) return MERR_INVALID_PARAM;
-    if (!PlanesPresent(h->pass1->dstDesc, dstPlanes) || !PlanesPresent(h->pass1->srcDesc, srcPlanes))
+    // Checked here as well as in each pass, so that a split handle refuses before
+    // its first pass writes.
+    if (!lupex::convert::PlanesPresent(h->pass1->dstDesc, dstPlanes) ||
+        !lupex::convert::PlanesPresent(h->pass1->srcDesc, srcPlanes))
         return MERR_INVALID_PARAM;
     if (h->mode == MPP_MODE_SPLIT) return RunSplit(h, dstPlanes, rect, dstPitches, srcPlanes, srcPitches);
     return MPPRunPass(h->pass1, dstPlanes, rect, dstPitches, srcPlanes, srcPitches);
@@ -157,28 +155,47 @@ MPP_RESULT MPProcessEx(MPP_HANDLE h, const MPP_PLANES dstPlanesAtPoint, const MI
 
 namespace {
 
-void DestinationToSource(const MPP_PASS* p, const MIntRect& in, MIntRect* out) {
-    MIntRect r = {in.left - p->dstOrgX, in.top - p->dstOrgY, in.right - p->dstOrgX, in.bottom - p->dstOrgY};
-    const uint32_t o = p->orientation;
+// The caller's rectangle in 64 bits from the origin subtraction on: its edges
+// may lie anywhere in the int32 range, and shifting or reflecting them must not
+// wrap. Scaled by a 16.16 step below 2^31 they stay below 2^63.
+struct WideRect {
+    int64_t left, top, right, bottom;
+};
+
+WideRect MinusOrigin(const MIntRect& r, int32_t x, int32_t y) {
+    return {int64_t(r.left) - x, int64_t(r.top) - y, int64_t(r.right) - x, int64_t(r.bottom) - y};
+}
+
+// Flip up-down within height, mirror within width, then transpose.
+void Reorient(WideRect* r, uint32_t o, int64_t width, int64_t height) {
     if (o & MPP_ORIENT_FLIP) {
-        const int32_t t = p->dstHeight - r.bottom;
-        r.bottom = p->dstHeight - r.top;
-        r.top = t;
+        const int64_t t = height - r->bottom;
+        r->bottom = height - r->top;
+        r->top = t;
     }
     if (o & MPP_ORIENT_MIRROR) {
-        const int32_t l = p->dstWidth - r.right;
-        r.right = p->dstWidth - r.left;
-        r.left = l;
+        const int64_t l = width - r->right;
+        r->right = width - r->left;
+        r->left = l;
     }
-    if (o & MPP_ORIENT_SWAPXY) MSwapRect(&r);
+    if (o & MPP_ORIENT_SWAPXY) *r = {r->top, r->left, r->bottom, r->right};
+}
+
+// Results of rectangles far outside the images do not fit int32: they saturate,
+// staying empty or clamped rather than wrapping into the image.
+int32_t Saturated(int64_t v) { return int32_t(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v); }
+
+void DestinationToSource(const MPP_PASS* p, const MIntRect& in, MIntRect* out) {
+    WideRect r = MinusOrigin(in, p->dstOrgX, p->dstOrgY);
+    Reorient(&r, p->orientation, p->dstWidth, p->dstHeight);
     const bool bilinear = (p->interpolation & 2) != 0;
     const int64_t ox = bilinear ? int64_t(int32_t(uint32_t(p->xStep) >> 1) - 32768) : 0;
     const int64_t oy = bilinear ? int64_t(int32_t(uint32_t(p->yStep) >> 1) - 32768) : 0;
     const int64_t m = bilinear ? 3 : 1;
-    int64_t left = (int64_t(r.left) * p->xStep + ox) >> 16;
-    int64_t top = (int64_t(r.top) * p->yStep + oy) >> 16;
-    int64_t right = ((int64_t(r.right) - 1) * p->xStep + ox) >> 16;
-    int64_t bottom = ((int64_t(r.bottom) - 1) * p->yStep + oy) >> 16;
+    int64_t left = (r.left * p->xStep + ox) >> 16;
+    int64_t top = (r.top * p->yStep + oy) >> 16;
+    int64_t right = ((r.right - 1) * p->xStep + ox) >> 16;
+    int64_t bottom = ((r.bottom - 1) * p->yStep + oy) >> 16;
     right += m;
     bottom += m;
     left += p->srcOrgX;
@@ -194,28 +211,18 @@ void DestinationToSource(const MPP_PASS* p, const MIntRect& in, MIntRect* out) {
     if (right > c.right) right = c.right;
     if (bottom < 0) bottom = 0;
     if (bottom > c.bottom) bottom = c.bottom;
-    *out = {int32_t(left), int32_t(top), int32_t(right), int32_t(bottom)};
+    *out = {Saturated(left), Saturated(top), Saturated(right), Saturated(bottom)};
 }
 
 void SourceToDestination(const MPP_PASS* p, const MIntRect& in, MIntRect* out) {
-    MIntRect r = {in.left - p->srcOrgX, in.top - p->srcOrgY, in.right - p->srcOrgX, in.bottom - p->srcOrgY};
+    WideRect r = MinusOrigin(in, p->srcOrgX, p->srcOrgY);
     uint32_t o = p->orientation;
     if (o == 5) o = 3;
     else if (o == 3) o = 5;
     int32_t srcW = p->srcWidth, srcH = p->srcHeight;
     uint32_t xs = uint32_t(p->xStep), ys = uint32_t(p->yStep);
-    if (o & MPP_ORIENT_FLIP) {
-        const int32_t t = srcH - r.bottom;
-        r.bottom = srcH - r.top;
-        r.top = t;
-    }
-    if (o & MPP_ORIENT_MIRROR) {
-        const int32_t l = srcW - r.right;
-        r.right = srcW - r.left;
-        r.left = l;
-    }
+    Reorient(&r, o, srcW, srcH);
     if (o & MPP_ORIENT_SWAPXY) {
-        MSwapRect(&r);
         const uint32_t ts = xs;
         xs = ys;
         ys = ts;
@@ -226,18 +233,20 @@ void SourceToDestination(const MPP_PASS* p, const MIntRect& in, MIntRect* out) {
     const bool bilinear = (p->interpolation & 2) != 0;
     const int64_t cx = bilinear ? 32768 - int64_t(xs >> 1) : 0;
     const int64_t cy = bilinear ? 32768 - int64_t(ys >> 1) : 0;
+    // Non-negative quotients, kept whole in 64 bits (the edges may lie far
+    // outside the source).
     const auto scaled = [](int64_t v, int64_t c, uint32_t step) {
         const int64_t n = v * 65536 + c;
-        return uint32_t(uint64_t(n < 0 ? 0 : n) / step);
+        return int64_t(uint64_t(n < 0 ? 0 : n) / step);
     };
-    uint32_t top = scaled(r.top, cy, ys);
-    uint32_t left = scaled(r.left, cx, xs);
-    uint32_t bottom = scaled(r.bottom == srcH ? srcH : int64_t(r.bottom) - 1, cy, ys) + 1;
-    uint32_t right = scaled(r.right == srcW ? srcW : int64_t(r.right) - 1, cx, xs) + 1;
-    if (right > uint32_t(p->dstWidth)) right = uint32_t(p->dstWidth);
-    if (bottom > uint32_t(p->dstHeight)) bottom = uint32_t(p->dstHeight);
-    *out = {int32_t(left) + p->dstOrgX, int32_t(top) + p->dstOrgY, int32_t(right) + p->dstOrgX,
-            int32_t(bottom) + p->dstOrgY};
+    const int64_t top = scaled(r.top, cy, ys);
+    const int64_t left = scaled(r.left, cx, xs);
+    int64_t bottom = scaled(r.bottom == srcH ? srcH : r.bottom - 1, cy, ys) + 1;
+    int64_t right = scaled(r.right == srcW ? srcW : r.right - 1, cx, xs) + 1;
+    if (right > p->dstWidth) right = p->dstWidth;
+    if (bottom > p->dstHeight) bottom = p->dstHeight;
+    *out = {Saturated(left + p->dstOrgX), Saturated(top + p->dstOrgY), Saturated(right + p->dstOrgX),
+            Saturated(bottom + p->dstOrgY)};
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 namespace lupex::test {
 namespace {
 
+bool IsZeroRect(const MIntRect& r) { return !r.left && !r.top && !r.right && !r.bottom; }
+
 TEST(PostProcessor, RefusesBadDescriptionsAndParameters) {
     const MPP_IMAGE_DESC ok = Desc(kI420, 16, 16);
     struct Case {
@@ -71,6 +73,34 @@ TEST(PostProcessor, ProcessRefusesMissingPlanes) {
     for (uint8_t b : dst.plane(0)) ASSERT_EQ(b, 7);
 }
 
+// The pass runner refuses a NULL plane its side's format uses, before writing;
+// a packed side needs plane 0 only.
+TEST(PostProcessor, RunPassRefusesMissingPlanes) {
+    Rng rng(11);
+    Image src(kI420, 16, 16);
+    src.Fill(&rng);
+    Image dst(kI420, 16, 16);
+    dst.Set(7);
+    Handle h(Desc(kI420, 16, 16), Desc(kI420, 16, 16), Param(0, 0, 1));
+    ASSERT_EQ(h.status(), MOK);
+    MPP_PASS* pass = h.get()->pass1;
+    uint8_t* noU[3] = {dst.planes()[0], nullptr, dst.planes()[2]};
+    uint8_t* noV[3] = {src.planes()[0], src.planes()[1], nullptr};
+    EXPECT_EQ(MPPRunPass(pass, noU, nullptr, dst.pitches(), src.planes(), src.pitches()), MERR_INVALID_PARAM);
+    EXPECT_EQ(MPPRunPass(pass, dst.planes(), nullptr, dst.pitches(), noV, src.pitches()), MERR_INVALID_PARAM);
+    for (int i = 0; i < 3; ++i)
+        for (uint8_t b : dst.plane(i)) ASSERT_EQ(b, 7) << i;
+
+    Image packed(kRGB24, 16, 16);
+    packed.Set(7);
+    Handle rgb(Desc(kRGB24, 16, 16), Desc(kI420, 16, 16), Param(0, 0, 1));
+    ASSERT_EQ(rgb.status(), MOK);
+    uint8_t* only[3] = {packed.planes()[0], nullptr, nullptr};
+    EXPECT_EQ(MPPRunPass(rgb.get()->pass1, only, nullptr, packed.pitches(), src.planes(), src.pitches()),
+              MOK);
+    EXPECT_TRUE(packed == Convert(kRGB24, 16, 16, src, Param(0, 0, 1)));
+}
+
 TEST(PostProcessor, Version) {
     int32_t major = 0, minor = 0, build = 0;
     char text[16];
@@ -112,6 +142,32 @@ TEST(PostProcessor, AlignMapsRectangles) {
     EXPECT_EQ(back.top, 9);
     EXPECT_EQ(back.right, 15);
     EXPECT_EQ(back.bottom, 20);
+}
+
+// Rectangles at the ends of the int32 range map without wrapping: what lies
+// outside an image maps to an empty (inverted) or clamped rectangle.
+TEST(PostProcessor, AlignExtremeRectangles) {
+    MPP_PARAM p = Param(0, MPP_ORIENT_FLIP);
+    p.dstOrgX = 5;
+    Handle h(Desc(kI420, 64, 48), Desc(kI420, 64, 48), p);
+    ASSERT_EQ(h.status(), MOK);
+    const struct {
+        MIntRect d, s, want;
+    } cases[] = {
+        {{INT32_MIN, 0, 10, 10}, {}, {0, 38, 5, 48}},
+        {{0, 0, 10, INT32_MIN + 1}, {}, {0, INT32_MAX, 5, 48}},
+        {{}, {INT32_MAX - 1, 0, INT32_MAX, 1}, {INT32_MAX, 47, 69, 48}},
+        {{}, {0, INT32_MIN, 64, 48}, {5, 0, 69, 48}},
+    };
+    for (const auto& c : cases) {
+        MIntRect d = c.d, s = c.s;
+        ASSERT_EQ(MPPAlign(h.get(), &d, &s), MOK);
+        const MIntRect& got = IsZeroRect(c.s) ? s : d;
+        EXPECT_EQ(got.left, c.want.left);
+        EXPECT_EQ(got.top, c.want.top);
+        EXPECT_EQ(got.right, c.want.right);
+        EXPECT_EQ(got.bottom, c.want.bottom);
+    }
 }
 
 // Destination to source and back contains the original rectangle, through

@@ -54,6 +54,11 @@ TEST(Split, CoreAndStrips) {
         {{0, 0, 64, 48}, 642, 0, 2, {0, 0, 64, 48}, {}},
         {{1, 1, 3, 3}, 64, 0, 0, {0, 0, 0, 0}, {{1, 1, 3, 3}}},
         {{3, 5, 61, 47}, 64, 0, 3, {4, 8, 60, 44}, {{3, 5, 61, 8}, {3, 44, 61, 47}, {3, 8, 4, 44}, {60, 8, 61, 44}}},
+        // Rounding a left or top edge up must not wrap to a core spanning the plane.
+        {{INT32_MAX - 1, 0, INT32_MAX, 16}, 64, 0, 0, {},
+         {{INT32_MAX - 1, 0, INT32_MAX, 4}, {INT32_MAX - 1, 4, INT32_MAX, 16}}},
+        {{INT32_MAX, 0, INT32_MAX, 16}, 642, 0, 0, {}, {}},
+        {{0, INT32_MAX - 2, 16, INT32_MAX}, 64, 0, 0, {}, {{0, INT32_MAX - 2, 16, INT32_MAX}}},
     };
     std::vector<uint8_t> buf(64 * 16 + 64);
     uint8_t* base = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(buf.data()) + 63) & ~uintptr_t(63));
@@ -101,17 +106,29 @@ TEST(Split, TransposedBands) {
 // overlaps it is clipped to it.
 TEST(Split, RectanglesAreClippedToTheArea) {
     Rng rng(4);
-    Image src(kI420, 40, 30);
-    src.Fill(&rng);
-    const Image whole = Convert(kNV21, 40, 30, src, Param());
-    for (const MIntRect r : {MIntRect{50, 0, 60, 10}, MIntRect{-10, -10, 0, 0}, MIntRect{5, 5, 5, 9}}) {
-        const Image out = Convert(kNV21, 40, 30, src, Param(), MPP_ROUTE_CHAIN, &r, 0x33);
-        for (int i = 0; i < 2; ++i)
-            for (uint8_t b : out.plane(i)) ASSERT_EQ(b, 0x33) << Str(r);
+    // Width 40 gives the 4-aligned core, 42 (pitch not a multiple of 4) the 2-aligned one.
+    for (const int w : {40, 42}) {
+        Image src(kI420, w, 30);
+        src.Fill(&rng);
+        const Image whole = Convert(kNV21, w, 30, src, Param());
+        const MIntRect outside[] = {{50, 0, 60, 10},
+                                    {-10, -10, 0, 0},
+                                    {5, 5, 5, 9},
+                                    {INT32_MAX - 1, 0, INT32_MAX, 16},
+                                    {INT32_MAX, 0, INT32_MAX, 16},
+                                    {0, INT32_MAX - 1, 16, INT32_MAX},
+                                    {INT32_MIN, INT32_MIN, INT32_MIN + 1, INT32_MIN + 1}};
+        for (const MIntRect& r : outside) {
+            const Image out = Convert(kNV21, w, 30, src, Param(), MPP_ROUTE_CHAIN, &r, 0x33);
+            for (int i = 0; i < 2; ++i)
+                for (uint8_t b : out.plane(i)) ASSERT_EQ(b, 0x33) << w << " " << Str(r);
+        }
+        const MIntRect big = {-100, -100, 1000, 1000};
+        const Image clipped = Convert(kNV21, w, 30, src, Param(), MPP_ROUTE_CHAIN, &big);
+        EXPECT_TRUE(clipped == whole) << w;
+        const MIntRect huge = {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+        EXPECT_TRUE(Convert(kNV21, w, 30, src, Param(), MPP_ROUTE_CHAIN, &huge) == whole) << w;
     }
-    const MIntRect big = {-100, -100, 1000, 1000};
-    const Image clipped = Convert(kNV21, 40, 30, src, Param(), MPP_ROUTE_CHAIN, &big);
-    EXPECT_TRUE(clipped == whole);
 }
 
 }  // namespace
