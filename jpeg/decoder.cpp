@@ -55,10 +55,6 @@ void InstallAllScansOps(JpgDecContext* d) {
     for (LayerFn& layer : o.dataLayer) layer = JpgDecPDataLayer;
 }
 
-bool AllScans(const JpgDecContext* d) {
-    return d->scanKind == JPG_SCAN_PROGRESSIVE || d->scanKind == JPG_SCAN_MULTI;
-}
-
 // JpgDecUninit: everything goes back through the allocator it came from.
 void Release(JpgDecContext* d) {
     Allocator a = d->allocator;
@@ -161,7 +157,8 @@ bool BindPlanes(JpgDecContext* d, uint8_t* const* planes, const int32_t* pitches
 int32_t SetScale(JpgDecContext* d, int32_t factor) {
     int32_t scale = factor == 1 ? 0 : factor == 2 ? 1 : factor == 4 ? 2 : factor == 8 ? 3 : -1;
     if (scale < 0) return JPG_ERR_BAD_ARGUMENT;
-    if (scale != d->scale) {
+    int32_t previous = d->scale;
+    if (scale != previous) {
         // Coefficients a reduced transform leaves behind must not reach the
         // transform of another scale.
         std::memset(d->work, 0, 64 * sizeof(int16_t));
@@ -172,6 +169,16 @@ int32_t SetScale(JpgDecContext* d, int32_t factor) {
     d->scale = scale;
     for (int t = 0; t < 4; ++t) RebuildDequantTable(d, t);
     d->reader->se = kScaleLastIndex[scale];
+    if (AllScans(d) && previous == 3 && scale != 3) {
+        // At 1/8 the AC scans kept their place while the frame rows went on:
+        // every scan starts again and is brought back to the current row.
+        int32_t row = d->mcuY;
+        RewindScans(d);
+        while (d->mcuY < row) {
+            if (int32_t status = DecodeFrameRow(d)) return status;
+            ++d->mcuY;
+        }
+    }
     return JPG_OK;
 }
 
@@ -190,27 +197,30 @@ int32_t Scanlines(JpgDecContext* d, uint8_t** planes, int32_t* pitches, int32_t*
 
 // Positions the single scan at MCU (x, y): through the index when it holds
 // an entry at or before it, else from the scan's first bit when it lies
-// behind, then forward MCU by MCU.
+// behind (or an entry's jump failed), then forward MCU by MCU.
 int32_t Position(JpgDecContext* d, int32_t x, int32_t y) {
     int64_t target = int64_t(y) * d->scanMcusPerRow + x;
     int64_t current = int64_t(d->mcuY) * d->scanMcusPerRow + d->mcuX;
     if (target == current) return JPG_OK;
     JpgHufReader* r = d->reader;
-    bool jumped = false;
+    bool jumped = false, lost = false;  // lost: a failed jump left the reader nowhere
     IndexDescriptor* candidates[2] = {d->finerIndex, d->index};
     for (IndexDescriptor* idx : candidates) {
         if (!idx || jumped) continue;
         int64_t e = IndexEntry(*idx, x, y);
         int64_t entries = (int64_t(idx->blockSize) - 16) / (2 * idx->components + 4);
         if (e < 0 || e >= entries || idx->offsets[e] == 0) continue;
-        if (ResetToBit(r, int64_t(idx->offsets[e]) + idx->bitShift) != JPG_OK) continue;
+        if (ResetToBit(r, int64_t(idx->offsets[e]) + idx->bitShift) != JPG_OK) {
+            lost = true;
+            continue;
+        }
         for (int k = 0; k < d->componentCount && k < idx->components; ++k)
             d->comp[k]->predictor = idx->predictors[e * idx->components + k];
         d->mcuX = x - x % idx->interval;
         d->mcuY = y;
         jumped = true;
     }
-    if (!jumped && target < current) {
+    if (!jumped && (target < current || lost)) {
         ResetToBit(r, r->scanStartBit);
         for (int k = 0; k < d->componentCount; ++k) d->comp[k]->predictor = 0;
         d->mcuX = d->mcuY = 0;
@@ -310,21 +320,14 @@ int32_t ojlJpgDecoderDefaultScanlines(JpgDecContext* d, uint8_t* planes[3], int3
                                       void*, int32_t* lines, void* stream) {
     if (!d || !planes || !pitches || !lines || !stream) return JPG_ERR_BAD_ARGUMENT;
     if (AllScans(d)) return JPG_ERR_UNSUPPORTED;
-    int32_t width = d->width, components = d->componentCount;
-    int32_t factors[4];
-    for (int i = 0; i < components; ++i) factors[i] = d->comp[i]->h << 4 | d->comp[i]->v;
     d->state = kStateHeader;
     d->sofSeen = 0;
+    d->frameFixed = 1;
     d->stream = stream;
     d->reader->stream = stream;
     FillFromStart(d->reader);
     if (int32_t status = ReadHeader(d)) return status;
-    // The further stream must describe the same frame layout and stop at its SOS.
-    bool same = d->state == kStateScanRead && d->width == width &&
-                d->componentCount == components && d->scanKind == JPG_SCAN_SINGLE;
-    for (int i = 0; same && i < components; ++i)
-        same = factors[i] == (d->comp[i]->h << 4 | d->comp[i]->v);
-    if (!same) return JPG_ERR_BAD_DATA;
+    if (d->state != kStateScanRead) return JPG_ERR_BAD_DATA;
     for (int i = 0; i < d->scanNs; ++i) d->scanComp[i]->predictor = 0;
     int32_t next = d->nextLine;
     int32_t status = Scanlines(d, planes, pitches, lines);

@@ -144,6 +144,10 @@ struct JpgDecContext {
     int32_t tableLimit; // Huffman table ids below it are allowed: 2 for SOF0, else 4
     int32_t scanKind;
     int32_t rgb;
+    int32_t restartInterval;  // the last DRI's; an SOS hands it to its scan
+    // Set once a further stream is read: its SOF must repeat the frame and
+    // its SOS cover every component, or the frame in place would not fit.
+    int32_t frameFixed;
 
     JpgQuantTable* quant;    // four tables
     JpgHufTable* dcRaw;      // four DC definitions
@@ -172,6 +176,11 @@ struct JpgDecContext {
 };
 
 namespace lupex::jpeg {
+
+// Progressive and multi-scan files: every scan registered at creation.
+inline bool AllScans(const JpgDecContext* d) {
+    return d->scanKind == JPG_SCAN_PROGRESSIVE || d->scanKind == JPG_SCAN_MULTI;
+}
 
 // The reader of the scan being decoded.
 inline JpgHufReader* ScanReader(JpgDecContext* d) {

@@ -5,10 +5,6 @@
 namespace lupex::jpeg {
 namespace {
 
-bool AllScans(const JpgDecContext* d) {
-    return d->scanKind == JPG_SCAN_PROGRESSIVE || d->scanKind == JPG_SCAN_MULTI;
-}
-
 int32_t IntervalEntries(const JpgDecContext* d, int32_t interval, int64_t* entries) {
     if (interval < 1) return JPG_ERR_UNSUPPORTED;
     *entries = (int64_t(d->scanMcusPerRow) + interval - 1) / interval * d->scanMcuRows;

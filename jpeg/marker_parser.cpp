@@ -66,38 +66,45 @@ int32_t ReadSof(JpgDecContext* d, int32_t code) {
     if (precision != 8 || payload + 2 != 8 + 3 * nf || x == 0 || y == 0 || nf < 1 || nf > 4)
         return JPG_ERR_BAD_DATA;
     if (nf == 4 || nf == 2) return JPG_ERR_UNSUPPORTED;
-    uint8_t ids[4];
+    // The segment is read and checked whole before any of it is applied: a
+    // refused SOF leaves the frame in place as it was.
+    uint8_t ids[4], h[4], v[4], tq[4];
     for (int i = 0; i < nf; ++i) {
-        uint8_t hv, tq;
+        uint8_t hv;
         LUPEX_READ_BYTE(r, ids[i]);
         LUPEX_READ_BYTE(r, hv);
-        LUPEX_READ_BYTE(r, tq);
+        LUPEX_READ_BYTE(r, tq[i]);
+        h[i] = hv >> 4;
+        v[i] = hv & 15;
+        if (tq[i] > 3 || h[i] < 1 || h[i] > 4 || v[i] < 1 || v[i] > 4) return JPG_ERR_BAD_DATA;
+    }
+    if (nf == 1) h[0] = v[0] = 1;
+    int32_t maxH = h[0], maxV = v[0], blocks = 0;
+    for (int i = 0; i < nf; ++i) {
+        if (h[i] > maxH || v[i] > maxV) return JPG_ERR_UNSUPPORTED;
+        blocks += h[i] * v[i];
+    }
+    if (nf == 3 && (h[1] != h[2] || v[1] != v[2] || maxH % h[1] || maxV % v[1]))
+        return JPG_ERR_UNSUPPORTED;
+    if (blocks > kMaxFrameBlocks) return JPG_ERR_UNSUPPORTED;
+    if (d->frameFixed) {
+        bool same = code == d->frameCode && x == d->width && nf == d->componentCount;
+        for (int i = 0; same && i < nf; ++i) same = h[i] == d->comp[i]->h && v[i] == d->comp[i]->v;
+        if (!same) return JPG_ERR_BAD_DATA;
+    }
+    for (int i = 0; i < nf; ++i) {
         JpgDecCompInfo* c = d->comp[i];
         std::memset(c, 0, sizeof *c);
         c->id = ids[i];
         c->index = i;
-        c->h = hv >> 4;
-        c->v = hv & 15;
-        c->quantId = tq;
-        if (tq > 3 || c->h < 1 || c->h > 4 || c->v < 1 || c->v > 4) return JPG_ERR_BAD_DATA;
-        c->dequant = d->dequant[tq];
+        c->h = h[i];
+        c->v = v[i];
+        c->quantId = tq[i];
+        c->dequant = d->dequant[tq[i]];
     }
     d->rgb = nf == 3 && IsLetter(ids[0], 'R') && IsLetter(ids[1], 'G') && IsLetter(ids[2], 'B');
-    if (nf == 1) d->comp[0]->h = d->comp[0]->v = 1;
-    d->maxH = d->comp[0]->h;
-    d->maxV = d->comp[0]->v;
-    int32_t blocks = 0;
-    for (int i = 0; i < nf; ++i) {
-        const JpgDecCompInfo* c = d->comp[i];
-        if (c->h > d->maxH || c->v > d->maxV) return JPG_ERR_UNSUPPORTED;
-        blocks += c->h * c->v;
-    }
-    if (nf == 3) {
-        const JpgDecCompInfo *a = d->comp[1], *b = d->comp[2];
-        if (a->h != b->h || a->v != b->v || d->maxH % a->h || d->maxV % a->v)
-            return JPG_ERR_UNSUPPORTED;
-    }
-    if (blocks > kMaxFrameBlocks) return JPG_ERR_UNSUPPORTED;
+    d->maxH = maxH;
+    d->maxV = maxV;
     d->sofSeen = 1;
     d->frameCode = code;
     d->tableLimit = code == 0xC0 ? 2 : 4;
@@ -175,6 +182,8 @@ int32_t ReadSos(JpgDecContext* d, bool* stop) {
     LUPEX_READ_BYTE(r, ns);
     if (payload + 2 != 6 + 2 * ns || ns == 0 || ns > 4 || ns > d->componentCount)
         return JPG_ERR_BAD_DATA;
+    // A further stream is decoded as the single scan of the frame in place.
+    if (d->frameFixed && ns != d->componentCount) return JPG_ERR_BAD_DATA;
     // Nothing of the scan is applied before the whole header is valid: a
     // refused SOS leaves the components' table choices of the scan before.
     JpgDecCompInfo* comps[4];
@@ -229,6 +238,7 @@ int32_t ReadSos(JpgDecContext* d, bool* stop) {
         r->dcTable[i] = d->dcDefined[i];
         r->acTable[i] = d->acDefined[i];
     }
+    r->restartInterval = d->restartInterval;
     ++d->tableGeneration;
 
     r->ss = ss;
@@ -265,7 +275,7 @@ int32_t ReadDri(JpgDecContext* d) {
     int32_t payload, value;
     if (int32_t s = ReadLength(r, &payload)) return s;
     if (payload != 2 || !ReadU16(r, &value)) return JPG_ERR_BAD_DATA;
-    r->restartInterval = value;
+    d->restartInterval = value;
     return JPG_OK;
 }
 
@@ -302,7 +312,7 @@ int32_t ReadHeader(JpgDecContext* d) {
         for (int32_t code = 0; code != 0xD8;)
             if (!SearchMarker(r, &code)) return JPG_ERR_BAD_DATA;
         d->soiSeen = 1;
-        r->restartInterval = 0;
+        d->restartInterval = 0;
     }
     for (;;) {
         int32_t code = r->marker;

@@ -147,9 +147,11 @@ int32_t JpgDecCoefMCU(JpgDecContext* d, int32_t x, int32_t y) {
     if (!d) return JPG_ERR_BAD_ARGUMENT;
     const JpgDecCompInfo* out = d->comp[0];
     int16_t* base = reinterpret_cast<int16_t*>(out->plane) + int64_t(y) * out->pitch;
-    const int32_t first = d->scanComp[0]->firstBlock;
-    return DecodeMcu(d, ScanReader(d), 63, [&](int32_t b, const BlockPlace&, const auto& decode) {
-        int16_t* coef = base + (int64_t(x) * d->blocksPerMcu + first + b) * 64;
+    return DecodeMcu(d, ScanReader(d), 63, [&](int32_t, const BlockPlace& p, const auto& decode) {
+        // The slot follows the block's component: an SOS may list them in any order.
+        const JpgDecCompInfo* c = p.component;
+        int32_t slot = c->firstBlock + (p.y / 8) * c->h + p.x / 8;
+        int16_t* coef = base + (int64_t(x) * d->blocksPerMcu + slot) * 64;
         std::memset(coef, 0, 64 * sizeof(int16_t));
         bool empty;
         return decode(coef, &empty);

@@ -24,17 +24,6 @@ BlockDecoderFn ChooseDecoder(const JpgDecContext* d, const JpgHufReader* r) {
     return r->ah == 0 ? JpgDecBlockACFirst : JpgDecBlockACRefine;
 }
 
-// The tables the scan's block decoder reads must exist at its SOS.
-bool HasTables(const Scan* s, const JpgHufReader* r, bool progressive) {
-    for (int i = 0; i < s->ns; ++i) {
-        const JpgDecCompInfo& c = s->components[i];
-        bool needDc = !progressive || (r->ss == 0 && r->ah == 0);
-        bool needAc = !progressive || r->ss > 0;
-        if ((needDc && !r->dcTable[c.dcId]) || (needAc && !r->acTable[c.acId])) return false;
-    }
-    return true;
-}
-
 void RewindScan(Scan* s) {
     JpgScanHufReset(&s->reader, int32_t(s->reader.scanStartBit));
     for (int i = 0; i < s->ns; ++i) s->components[i].predictor = 0;
@@ -93,7 +82,6 @@ int32_t RegisterScan(JpgDecContext* d) {
         r->dcTable[i] = main->dcTable[i];
         r->acTable[i] = main->acTable[i];
     }
-    if (!HasTables(s, r, progressive)) return JPG_ERR_BAD_DATA;
     s->decodeBlock = ChooseDecoder(d, r);
     s->acScan = r->ss > 0;
     s->clearsBlocks = !progressive;

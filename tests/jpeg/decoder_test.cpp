@@ -146,26 +146,73 @@ TEST(RandomAccess, SingleMcusInAnyOrder) {
     }
 }
 
-// A refused SOS after the scan (its AC table is not defined) must not change
-// the table choices the scan is re-decoded with.
-TEST(RandomAccess, ARefusedLaterScanLeavesTheScanIntact) {
+struct Trailer {
+    const char* name;
+    Bytes segment;     // put before the EOI
+    int32_t linewise;  // what the line-wise decode ends in
+};
+
+// Segments after the scan must not change what the scan is re-decoded with:
+// a refused SOS (its AC table is not defined) its table choices, a DRI its
+// restart interval.
+TEST(RandomAccess, SegmentsAfterTheScanLeaveItIntact) {
     LUPEX_REQUIRE_TOOL("cjpeg");
     const Bytes plain = Cjpeg(Fixture("coffee_96x64.ppm"), "-quality 85 -grayscale");
-    const Bytes j = Splice(plain, plain.size() - 2, 0, MakeSegment(0xDA, {1, 1, 0x01, 0, 63, 0}));
     const DecodeResult full = DecodeOurs(plain);
-    Decoder dec(j);
+    const Trailer trailers[] = {
+        {"refused SOS", MakeSegment(0xDA, {1, 1, 0x01, 0, 63, 0}), JPG_ERR_BAD_DATA},
+        {"DRI", MakeSegment(0xDD, {0, 1}), JPG_OK},
+    };
+    for (const Trailer& t : trailers) {
+        Decoder dec(Splice(plain, plain.size() - 2, 0, t.segment));
+        ASSERT_EQ(dec.status, JPG_OK) << t.name;
+        std::vector<uint8_t> y(96 * 64);
+        uint8_t* planes[3] = {y.data(), y.data(), y.data()};
+        int32_t pitches[3] = {96, 96, 96};
+        int32_t lines = 64;
+        EXPECT_EQ(ojlJpgDecoderScanlines(dec.d, planes, pitches, nullptr, &lines), t.linewise)
+            << t.name;
+        std::fill(y.begin(), y.end(), 0);
+        JpgPlaneSet out{planes, pitches};
+        for (int32_t row : {7, 0}) {
+            JpgReadRequest req{JPG_READ_SAMPLES, 12, 0, row, &out};
+            ASSERT_EQ(ojlJpgDecoderReadMCUs(dec.d, &req), JPG_OK) << t.name << " " << row;
+            EXPECT_EQ(std::memcmp(y.data(), &full.planes.plane[0][size_t(row) * 8 * 96], 8 * 96), 0)
+                << t.name << " " << row;
+        }
+    }
+}
+
+// An SOS may list its components in any order: with the ids of Y and Cb
+// swapped (the table choices left in place) the data decodes as before, only
+// into the other component's slot, and nothing lands outside the MCU asked for.
+TEST(RandomAccess, CoefficientsOfAScanListedOutOfOrder) {
+    LUPEX_REQUIRE_TOOL("cjpeg");
+    const Bytes j = Cjpeg(Fixture("coffee_96x64.ppm"), "-quality 85 -sample 1x1");
+    Bytes swapped = j;
+    std::vector<Segment> segs = HeaderSegments(j);
+    size_t sos = FindSegment(segs, 0xDA)->offset + 4;
+    ASSERT_EQ(j[sos], 3);
+    std::swap(swapped[sos + 1], swapped[sos + 3]);
+    const Coefficients ref = ReferenceCoefficients(j);
+    Decoder dec(swapped);
     ASSERT_EQ(dec.status, JPG_OK);
-    std::vector<uint8_t> y(96 * 64);
-    uint8_t* planes[3] = {y.data(), y.data(), y.data()};
-    int32_t pitches[3] = {96, 96, 96};
-    int32_t lines = 64;
-    EXPECT_EQ(ojlJpgDecoderScanlines(dec.d, planes, pitches, nullptr, &lines), JPG_ERR_BAD_DATA);
-    std::fill(y.begin(), y.end(), 0);
-    JpgPlaneSet out{planes, pitches};
-    for (int32_t row : {7, 0}) {
-        JpgReadRequest req{JPG_READ_SAMPLES, 12, 0, row, &out};
-        ASSERT_EQ(ojlJpgDecoderReadMCUs(dec.d, &req), JPG_OK) << row;
-        EXPECT_EQ(std::memcmp(y.data(), &full.planes.plane[0][size_t(row) * 8 * 96], 8 * 96), 0) << row;
+    constexpr int16_t kGuard = 0x5A5A;
+    for (int mx = 0; mx < ref.blocksWide[0]; ++mx) {
+        std::vector<int16_t> mcu(4 * 64, kGuard);  // three blocks and a guard block
+        uint8_t* planes[3] = {reinterpret_cast<uint8_t*>(mcu.data()), nullptr, nullptr};
+        int32_t pitches[3] = {3 * 64, 0, 0};
+        JpgPlaneSet out{planes, pitches};
+        JpgReadRequest req{JPG_READ_COEFFICIENTS, 1, mx, 0, &out};
+        ASSERT_EQ(ojlJpgDecoderReadMCUs(dec.d, &req), JPG_OK) << mx;
+        for (int b = 0; b < 3; ++b) {
+            int from = b == 0 ? 1 : b == 1 ? 0 : 2;  // the component whose data lands in slot b
+            EXPECT_EQ(std::memcmp(&mcu[size_t(b) * 64], &ref.blocks[from][size_t(mx) * 64], 128), 0)
+                << "MCU " << mx << " block " << b;
+        }
+        EXPECT_TRUE(
+            std::all_of(mcu.begin() + 3 * 64, mcu.end(), [](int16_t v) { return v == kGuard; }))
+            << "MCU " << mx;
     }
 }
 
@@ -231,6 +278,37 @@ TEST(IndexTable, InstalledTableServesAnotherDecoder) {
     JpgIndexTableRef kept{};
     ASSERT_EQ(user.Get(JPG_DEC_PROP_INDEX, &kept, sizeof kept), JPG_OK);
     EXPECT_EQ(kept.size, int32_t(table.size()));
+}
+
+// An installed entry pointing past the end of the stream: the failed jump
+// falls back to the scan start, and the row decodes as without an index.
+TEST(IndexTable, AnEntryThatCannotBeReachedIsPassedOver) {
+    LUPEX_REQUIRE_TOOL("cjpeg");
+    Bytes j = Cjpeg(Fixture("coffee_96x64.ppm"), "-quality 85 -grayscale");
+    Decoder maker(j, 12);  // one entry per MCU row
+    int32_t any = 0;
+    ASSERT_EQ(maker.Get(JPG_DEC_PROP_BUILD_INDEX, &any, 4), JPG_OK);
+    JpgIndexTableRef ref{};
+    ASSERT_EQ(maker.Get(JPG_DEC_PROP_INDEX, &ref, sizeof ref), JPG_OK);
+    Bytes table(reinterpret_cast<uint8_t*>(ref.table),
+                reinterpret_cast<uint8_t*>(ref.table) + ref.size);
+    const uint32_t beyond = 0x7FFF0000u;  // bit offset of entry 3 (row 3), far past the end
+    std::memcpy(table.data() + sizeof(JpgIndexTable) + 3 * sizeof(uint32_t), &beyond,
+                sizeof beyond);
+    Decoder user(j);
+    JpgIndexTableRef install{int32_t(table.size()), reinterpret_cast<JpgIndexTable*>(table.data())};
+    ASSERT_EQ(user.Set(JPG_DEC_PROP_INDEX, &install, sizeof install), JPG_OK);
+    const DecodeResult full = DecodeOurs(j);
+    std::vector<uint8_t> y(96 * 8);
+    uint8_t* planes[3] = {y.data(), y.data(), y.data()};
+    int32_t pitches[3] = {96, 96, 96};
+    JpgPlaneSet out{planes, pitches};
+    for (int32_t row : {3, 4}) {
+        JpgReadRequest req{JPG_READ_SAMPLES, 12, 0, row, &out};
+        ASSERT_EQ(ojlJpgDecoderReadMCUs(user.d, &req), JPG_OK) << row;
+        EXPECT_EQ(std::memcmp(y.data(), &full.planes.plane[0][size_t(row) * 8 * 96], 8 * 96), 0)
+            << row;
+    }
 }
 
 // 40 x 30 MCUs, 3 components, 3000 bytes: 10 entries per row, interval 4,
@@ -354,6 +432,45 @@ TEST(DecoderObject, ScaleChangesLeaveNoStaleCoefficients) {
     EXPECT_TRUE(SamePlanes(after.planes, DecodeOurs(j).planes));
 }
 
+// At 1/8 a progressive file's AC scans are not decoded; back at a finer
+// scale they must be in step again, read by MCU rows or line by line.
+TEST(DecoderObject, LeavingOneEighthKeepsProgressiveScansInStep) {
+    LUPEX_REQUIRE_TOOL("cjpeg");
+    Bytes j = Cjpeg(Fixture("coffee_96x64.ppm"), "-quality 90 -grayscale -progressive");
+    const DecodeResult reference = DecodeOurs(j);
+    const std::vector<uint8_t>& full = reference.planes.plane[0];
+    int32_t eight = 8, one = 1;
+    std::vector<uint8_t> y(96 * 64);
+    uint8_t* planes[3] = {y.data(), y.data(), y.data()};
+    int32_t pitches[3] = {96, 96, 96};
+    {
+        Decoder dec(j);
+        ASSERT_EQ(dec.status, JPG_OK);
+        JpgPlaneSet out{planes, pitches};
+        ASSERT_EQ(dec.Set(JPG_DEC_PROP_SCALE, &eight, 4), JPG_OK);
+        for (int32_t row = 0; row < 4; ++row) {
+            JpgReadRequest req{JPG_READ_SAMPLES, 12, 0, row, &out};
+            ASSERT_EQ(ojlJpgDecoderReadMCUs(dec.d, &req), JPG_OK);
+        }
+        ASSERT_EQ(dec.Set(JPG_DEC_PROP_SCALE, &one, 4), JPG_OK);
+        JpgReadRequest req{JPG_READ_SAMPLES, 12, 0, 4, &out};
+        ASSERT_EQ(ojlJpgDecoderReadMCUs(dec.d, &req), JPG_OK);
+        EXPECT_EQ(std::memcmp(y.data(), &full[4 * 8 * 96], 8 * 96), 0) << "by MCU rows";
+    }
+    {
+        Decoder dec(j);
+        ASSERT_EQ(dec.status, JPG_OK);
+        ASSERT_EQ(dec.Set(JPG_DEC_PROP_SCALE, &eight, 4), JPG_OK);
+        int32_t lines = 32;
+        ASSERT_EQ(ojlJpgDecoderScanlines(dec.d, planes, pitches, nullptr, &lines), JPG_OK);
+        ASSERT_EQ(dec.Set(JPG_DEC_PROP_SCALE, &one, 4), JPG_OK);
+        planes[0] = y.data() + 32 * 96;
+        lines = 32;
+        ASSERT_EQ(ojlJpgDecoderScanlines(dec.d, planes, pitches, nullptr, &lines), JPG_OK);
+        EXPECT_EQ(std::memcmp(&y[32 * 96], &full[32 * 96], 32 * 96), 0) << "line by line";
+    }
+}
+
 // A further stream with the same tables, starting after its SOI, yields the
 // same lines each time.
 TEST(DecoderObject, DefaultScanlinesDecodesAFurtherStream) {
@@ -373,6 +490,69 @@ TEST(DecoderObject, DefaultScanlinesDecodesAFurtherStream) {
         EXPECT_EQ(lines, 64);
         EXPECT_EQ(y, ref.planes.plane[0]) << "pass " << pass;
         EXPECT_EQ(v, ref.planes.plane[2]) << "pass " << pass;
+    }
+}
+
+struct FurtherStream {
+    const char* name;
+    Bytes bytes;  // from after its SOI
+};
+
+Bytes AfterSoi(const Bytes& j) { return Bytes(j.begin() + 2, j.end()); }
+
+// A further stream that does not fit the frame in place (another width,
+// sampling or frame type, a bad SOF, a scan of fewer components) is refused
+// before it changes the frame: the decoder keeps its geometry, writes
+// nothing outside planes of that frame, and decodes the next fitting stream.
+TEST(DecoderObject, DefaultScanlinesRefusesAStreamOfAnotherFrame) {
+    LUPEX_REQUIRE_TOOL("cjpeg");
+    const Bytes j = Cjpeg(Fixture("coffee_96x64.ppm"), "-quality 85");
+    const DecodeResult ref = DecodeOurs(j);
+    std::vector<Segment> segs = HeaderSegments(j);
+    const Segment* sof = FindSegment(segs, 0xC0);
+    const Segment* sos = FindSegment(segs, 0xDA);
+    // Tq 7 on the second component, and behind the SOF stray zero bytes,
+    // which a decoder left on the refused stream reads as blocks.
+    Bytes badTq = Splice(j, sof->offset + sof->size, 0, Bytes(400, 0));
+    badTq[sof->offset + 4 + 11] = 7;
+    Bytes lumaOnly =
+        Splice(j, sos->offset, sos->size,
+               MakeSegment(0xDA, {1, j[sos->offset + 5], j[sos->offset + 6], 0, 63, 0}));
+    const FurtherStream refused[] = {
+        {"wider", AfterSoi(Cjpeg(SkimagePhoto("coffee", 192, 64), "-quality 85"))},
+        {"other sampling", AfterSoi(Cjpeg(Fixture("coffee_96x64.ppm"), "-quality 85 -sample 1x1"))},
+        {"progressive", AfterSoi(Cjpeg(Fixture("coffee_96x64.ppm"), "-quality 85 -progressive"))},
+        {"quantisation table id 7", AfterSoi(badTq)},
+        {"a scan of Y only", AfterSoi(lumaOnly)},
+    };
+    for (const FurtherStream& f : refused) {
+        Decoder dec(j);
+        ASSERT_EQ(dec.status, JPG_OK);
+        std::vector<uint8_t> y(96 * 64), u(48 * 32), v(48 * 32);
+        uint8_t* planes[3] = {y.data(), u.data(), v.data()};
+        int32_t pitches[3] = {96, 48, 48}, lines = 64;
+        MemoryStream bad{f.bytes};
+        EXPECT_EQ(ojlJpgDecoderDefaultScanlines(dec.d, planes, pitches, nullptr, &lines, &bad),
+                  JPG_ERR_BAD_DATA)
+            << f.name;
+        int32_t size[2], type = -1;
+        ASSERT_EQ(dec.Get(JPG_DEC_PROP_SIZE, size, 8), JPG_OK);
+        ASSERT_EQ(dec.Get(JPG_DEC_PROP_COLOR_TYPE, &type, 4), JPG_OK);
+        EXPECT_EQ(size[0], 96) << f.name;
+        EXPECT_EQ(size[1], 64) << f.name;
+        EXPECT_EQ(type, JPG_COLOR_420) << f.name;
+        // Whatever this decodes from the refused stream stays inside the planes.
+        JpgPlaneSet out{planes, pitches};
+        JpgReadRequest req{JPG_READ_SAMPLES, 1, 0, 0, &out};
+        ojlJpgDecoderReadMCUs(dec.d, &req);
+        MemoryStream good{AfterSoi(j)};
+        lines = 64;
+        EXPECT_EQ(ojlJpgDecoderDefaultScanlines(dec.d, planes, pitches, nullptr, &lines, &good),
+                  JPG_OK)
+            << f.name;
+        EXPECT_EQ(y, ref.planes.plane[0]) << f.name;
+        EXPECT_EQ(u, ref.planes.plane[1]) << f.name;
+        EXPECT_EQ(v, ref.planes.plane[2]) << f.name;
     }
 }
 
