@@ -93,6 +93,8 @@ const RgbToYuvSet& RgbToYuvFor(MPP_COLOR_SPACE cs) {
 
 int32_t Wrap32(int64_t v) { return int32_t(uint32_t(uint64_t(v))); }
 
+uint8_t ClampByte(int32_t v) { return uint8_t(v < 0 ? 0 : (v > 255 ? 255 : v)); }
+
 // One channel's clamp base and shift: 16-bit destinations keep 5-bit channels
 // in bytes 0..159 (base 64 << 3) and 6-bit ones in bytes 160..479 (base 288 << 2).
 struct ChannelBase {
@@ -186,13 +188,15 @@ MPP_RESULT BuildYuvToRgb(MPP_CONVERT_CONTEXT* ctx) {
     // beyond what the clamp table and the 16-bit halves hold; lower the
     // stronger of the two until the block is exact again. Without positive
     // contrast and saturation every brightness fits.
-    while (!TermsFitClampTable(t, sixteen)) {
+    bool fits = TermsFitClampTable(t, sixteen);
+    while (!fits) {
         int32_t& c = ctx->param.contrast;
         int32_t& s = ctx->param.saturation;
         if (c <= 0 && s <= 0) break;
         if (c >= s) --c;
         else --s;
         t = ComputeTerms(ctx, sixteen);
+        fits = TermsFitClampTable(t, sixteen);
     }
 
     const int32_t size = sixteen ? MPP_YUV2RGB16_TABLE_SIZE : MPP_YUV2RGB_TABLE_SIZE;
@@ -224,6 +228,12 @@ MPP_RESULT BuildYuvToRgb(MPP_CONVERT_CONTEXT* ctx) {
     ctx->yTableOffset = off[0];
     ctx->uTableOffset = off[1];
     ctx->vTableOffset = off[2];
+    // Vector rows form Y entries as i x Y[1] with Y[1] a multiple of 16, and the
+    // clamp as a saturation of index - 512; every sum lies inside the table.
+    bool linear = fits && !sixteen && (yt[1] & 15u) == 0;
+    for (int32_t i = 0; i < 256 && linear; ++i) linear = yt[i] == uint32_t(i) * yt[1];
+    for (int32_t k = 0; k < 1280 && linear; ++k) linear = block[k] == ClampByte(k - 512);
+    ctx->vectorTables = linear ? 1 : 0;
     return MOK;
 }
 
@@ -244,10 +254,16 @@ MPP_RESULT BuildRgbToYuv(MPP_CONVERT_CONTEXT* ctx) {
     }
     ctx->lut = reinterpret_cast<uint8_t*>(t);
     ctx->tableSize = MPP_RGB2YUV_TABLE_SIZE;
+    // Vector rows split each coefficient into two 16-bit factors.
+    bool affine = true;
+    for (int32_t k = 0; k < 8 && affine; ++k) {
+        const int64_t c = int64_t(t[k * 256 + 1]) - t[k * 256];
+        affine = c >= -65534 && c <= 65534;
+        for (int32_t i = 0; i < 256 && affine; ++i) affine = t[k * 256 + i] == t[k * 256] + i * int32_t(c);
+    }
+    ctx->vectorTables = affine ? 1 : 0;
     return MOK;
 }
-
-uint8_t ClampByte(int32_t v) { return uint8_t(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 
 MPP_RESULT BuildAdjust(MPP_CONVERT_CONTEXT* ctx) {
     uint8_t* map = static_cast<uint8_t*>(MMemAlloc(nullptr, MPP_YUV_ADJUST_TABLE_SIZE));
@@ -288,6 +304,19 @@ MPP_RESULT BuildAdjust(MPP_CONVERT_CONTEXT* ctx) {
     }
     ctx->lut = map;
     ctx->tableSize = MPP_YUV_ADJUST_TABLE_SIZE;
+    // The same entries as 32-bit lanes compute them, when nothing leaves int32.
+    const int64_t start[2] = {int64_t(lumaStart) + 0x8000, int64_t(chromaStart) + 0x8000};
+    const int64_t gain[2] = {lumaGain, chromaGain};
+    bool lanes = true;
+    for (int k = 0; k < 2; ++k) {
+        lanes = lanes && start[k] >= INT32_MIN && start[k] + 255 * gain[k] <= INT32_MAX && gain[k] >= 0 &&
+                start[k] + 255 * gain[k] >= INT32_MIN;
+        ctx->levelStart[k] = lanes ? int32_t(start[k]) : 0;
+        ctx->levelGain[k] = lanes ? int32_t(gain[k]) : 0;
+        for (int32_t i = 0; i < 256 && lanes; ++i)
+            lanes = map[256 * k + i] == ClampByte((ctx->levelStart[k] + i * ctx->levelGain[k]) >> 16);
+    }
+    ctx->vectorTables = lanes ? 1 : 0;
     return MOK;
 }
 

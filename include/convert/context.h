@@ -172,6 +172,14 @@ typedef struct MPP_CONVERT_CONTEXT {
     int32_t dither;
     uint8_t alpha;
     int32_t route;         /* MPP_ROUTE_*; 0 outside tests */
+    /* Set by the pass builder where vector rows compute every entry of the
+       lookup block in lanes: a YUV-to-RGB block whose Y table is linear in its
+       index and whose clamp table saturates, RGB-to-YUV tables that are affine,
+       or a level map whose entries are clamp((levelStart + i x levelGain) >> 16)
+       (luma, then chroma). */
+    int32_t vectorTables;
+    int32_t levelStart[2];
+    int32_t levelGain[2];
 } MPP_CONVERT_CONTEXT;
 
 /* ---- Pass record -------------------------------------------------------- */

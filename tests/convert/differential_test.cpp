@@ -6,7 +6,9 @@
 // names, taken from the same job converted to full-resolution chroma. Luma is
 // always the generic converter's.
 #include "convert/format.h"
+#include "convert/rgb24_dispatch.h"
 #include "convert/yuv2yuv_dispatch.h"
+#include "convert/yuyv_dispatch.h"
 #include "convert_test_util.h"
 
 #include <map>
@@ -17,6 +19,11 @@ namespace lupex::test {
 namespace {
 
 using convert::YuvKernelId;
+
+// Further ids of these tests: video-range and RGB-order twins, and a 24-bit
+// layout whose channels are not bytes.
+constexpr uint32_t kI420v = 0x50000811u, kI422v = 0x50000810u, kI444v = 0x50000800u, kNV21v = 0x70000002u;
+constexpr uint32_t kRGB24Rgb = 0x16001777u, kRGB565in24 = 0x16000565u;
 using K = YuvKernelId;
 
 // The pick rule of each kernel as documented: groups of gx x gy kernel pixels
@@ -24,10 +31,48 @@ using K = YuvKernelId;
 // group by the destination chroma sample; the two semi-planar 4:2:2 quarter
 // turns take U and V from different rows.
 struct Rule {
-    enum Kind { Groups, Slots, Quarter422Flip, Quarter422Mirror } kind = Slots;
+    enum Kind { Groups, Slots, Quarter422Flip, Quarter422Mirror, Pairs } kind = Slots;
     int gx = 2, gy = 2;
     bool lastX = true, lastY = true;
+    // YUYV destination pairs: which pixel lends U and which V.
+    enum Donor { Y0, Y1, RowPair, BlockCorner, Alternating } u = Y0, v = Y1;
+    // Nearest two-by-two members test the edge zone once per pair of columns:
+    // a pair whose first column lies outside the zone samples that column's
+    // source for both pixels.
+    bool pairZone = false;
 };
+
+// The YUYV kernels' picks: two-by-two members take U from the pair's Y0 and V
+// from its Y1; the block-mode-3 members their own rules; the one-pixel members
+// and the same-orientation YUYV copies are the generic converter's last pixel.
+Rule RuleOfYuyv(convert::YuyvKernelId id) {
+    using Y = convert::YuyvKernelId;
+    const std::string name = convert::YuyvKernelInfo(id).name;
+    const Rule pair{Rule::Pairs, 2, 2, true, true, Rule::Y0, Rule::Y1};
+    switch (id) {
+    case Y::YUV2NV21_LookupTable_R0_4x4: return {Rule::Groups, 2, 2, false, false};
+    case Y::YUV2NV21_LookupTable_R0:
+    case Y::YUV2NV21_LookupTable_Nearest_RESAMPLE_R0_1x1:
+    case Y::YUV2NV21_LookupTable_BILINEAR_NOROTATE_Fast: return Rule{};
+    case Y::I420toYUYVFast_NORESAMPLE: return {Rule::Pairs, 2, 2, true, true, Rule::RowPair, Rule::RowPair};
+    case Y::RGB24toYUYVFast_NORESAMPLE: return {Rule::Pairs, 2, 2, true, true, Rule::Y0, Rule::Y0};
+    case Y::I420toYUYVFast_NORESAMPLE_90:
+        return {Rule::Pairs, 2, 2, true, true, Rule::BlockCorner, Rule::BlockCorner};
+    case Y::YUYVtoYUYVFast_NORESAMPLE_90:
+    case Y::YUYVtoYUYVFast_NORESAMPLE_270:
+        return {Rule::Pairs, 2, 2, true, true, Rule::Alternating, Rule::Alternating};
+    default: break;
+    }
+    if (name.find("_Fast_2x2") != std::string::npos || name.find("_RESAMPLE") != std::string::npos) {
+        Rule zoned = pair;
+        zoned.pairZone = true;
+        return zoned;
+    }
+    if (name.find("2x2") != std::string::npos || name.find("NORESAMPLE_90") != std::string::npos) return pair;
+    return Rule{};
+}
+
+
 
 Rule RuleOf(K id, int32_t order) {
     const Rule first{Rule::Groups, 2, 2, false, false};
@@ -61,6 +106,32 @@ Rule RuleOf(K id, int32_t order) {
     case K::YUV422toYUV422Fast_NORESAMPLE_R90_4x4: return {Rule::Quarter422Mirror};
     default: return first;
     }
+}
+
+// Which kernel of the chain's built families takes a band, in chain order, and
+// the pick rule its expected output follows; declined bands are the generic
+// converter's.
+struct ChainChoice {
+    bool taken = false;
+    const char* name = "none (generic)";
+    Rule rule;
+    int32_t order = 1;
+    int family = 0;  // 1 RGB24, 2 YUV, 3 YUYV
+    int id = 0;
+};
+ChainChoice ChooseInChain(const MIntRect& band, const MPP_CONVERT_CONTEXT& ctx) {
+    ChainChoice c;
+    convert::Rgb24Dispatch r;
+    convert::YuvDispatch y;
+    convert::YuyvDispatch p;
+    if (convert::ChooseRgb24Kernel(&band, &ctx, &r)) {
+        c = {true, convert::Rgb24KernelInfo(r.id).name, Rule{}, 1, 1, int(r.id)};
+    } else if (convert::ChooseYuvKernel(&band, &ctx, &y)) {
+        c = {true, convert::YuvKernelInfo(y.id).name, RuleOf(y.id, y.order), y.order, 2, int(y.id)};
+    } else if (convert::ChooseYuyvKernel(&band, &ctx, &p)) {
+        c = {true, convert::YuyvKernelInfo(p.id).name, RuleOfYuyv(p.id), 1, 3, int(p.id)};
+    }
+    return c;
 }
 
 struct Job {
@@ -132,10 +203,10 @@ uint8_t& V(Image& img, const Slot& s) { return img.plane(s.plane == 2 ? 2 : s.pl
 
 // The generic converter's output with every destination chroma sample taken
 // from the pixel the kernel's rule names.
-Image Expected(const Job& j, Image& src, K id, int32_t order, const MIntRect& band, const MPP_CONVERT_CONTEXT& ctx) {
+Image Expected(const Job& j, Image& src, Rule r, const MIntRect& band, const MPP_CONVERT_CONTEXT& ctx) {
     Image e = RunJob(j, j.dst, src, MPP_ROUTE_GENERIC_PLAIN);
-    Image full = RunJob(j, 0x50001800u | (j.dst & 0x3000u), src, MPP_ROUTE_GENERIC_PLAIN);
-    Rule r = RuleOf(id, order);
+    if ((j.dst >> 28) == 1) return e;  // RGB: no shared chroma
+    Image full = RunJob(j, 0x50000800u | (j.dst & 0x3000u), src, MPP_ROUTE_GENERIC_PLAIN);
     const int slotW = ctx.dstLayout.hdiv[1], slotH = ctx.dstLayout.vdiv[1];
     if (r.kind == Rule::Slots) r = {Rule::Groups, slotW, slotH, true, true};
     if (r.gy == 0) r.gy = slotH;
@@ -173,10 +244,74 @@ Image Expected(const Job& j, Image& src, K id, int32_t order, const MIntRect& ba
         toDst(kx, ky, &X, &Y);
         return ChromaSlot(full, X, Y);
     };
+    // The kernel column whose generic sample a column takes (itself but for
+    // pairs that the edge zone cuts under the pair rule).
+    const auto alias = [&](int kx) {
+        if (!r.pairZone) return kx;
+        const int first = band.left + ((kx - band.left) & ~1);
+        return (first < ctx.safeLeft || first >= ctx.safeRight - 1) ? first : kx;
+    };
+    if (r.pairZone) {
+        // YUYV luma bytes sit at 2 X of row Y.
+        const Image generic = e;
+        for (int ky = band.top; ky < band.bottom; ++ky)
+            for (int kx = band.left; kx < band.right; ++kx) {
+                int X, Y, AX, AY;
+                toDst(kx, ky, &X, &Y);
+                toDst(alias(kx), ky, &AX, &AY);
+                e.plane(0)[size_t(Y) * e.pitches()[0] + 2 * X] = generic.plane(0)[size_t(AY) * e.pitches()[0] + 2 * AX];
+            }
+    }
     for (int ky = band.top; ky < band.bottom; ++ky)
         for (int kx = band.left; kx < band.right; ++kx) {
             int ux, uy, vx, vy;
-            if (r.kind == Rule::Groups) {
+            if (r.kind == Rule::Pairs) {
+                // The pair's Y0 and Y1 in kernel coordinates (the pixel itself for a
+                // pair the band cuts).
+                int X, Y;
+                toDst(kx, ky, &X, &Y);
+                int px = kx, py = ky;
+                bool found = false;
+                for (int step : {-1, 1}) {
+                    const int qx = ctx.swapXY ? kx : kx + step, qy = ctx.swapXY ? ky + step : ky;
+                    if (qx < band.left || qx >= band.right || qy < band.top || qy >= band.bottom) continue;
+                    int QX, QY;
+                    toDst(qx, qy, &QX, &QY);
+                    if (QX == (X ^ 1) && QY == Y) {
+                        px = qx;
+                        py = qy;
+                        found = true;
+                    }
+                }
+                const bool y0 = (X & 1) == 0;
+                const int y0x = y0 || !found ? kx : px, y0y = y0 || !found ? ky : py;
+                const int y1x = !y0 || !found ? kx : px, y1y = !y0 || !found ? ky : py;
+                const auto donor = [&](Rule::Donor d, bool isU, int* dx, int* dy) {
+                    switch (d) {
+                    case Rule::Y0: *dx = y0x, *dy = y0y; return;
+                    case Rule::Y1: *dx = y1x, *dy = y1y; return;
+                    case Rule::RowPair: {
+                        const int first = band.top + ((ky - band.top) & ~1);
+                        *dx = ky == first ? y0x : y1x;
+                        *dy = first;
+                        return;
+                    }
+                    case Rule::BlockCorner:
+                        *dx = band.left + ((kx - band.left) & ~1);
+                        *dy = band.top + ((ky - band.top) & ~1);
+                        return;
+                    case Rule::Alternating: {
+                        const bool firstColumn = ((kx + ctx.srcOrgX - ctx.dstOrgX) & 1) == 0;
+                        const bool fromY0 = isU == firstColumn;
+                        *dx = fromY0 ? y0x : y1x;
+                        *dy = fromY0 ? y0y : y1y;
+                        return;
+                    }
+                    }
+                };
+                donor(r.u, true, &ux, &uy);
+                donor(r.v, false, &vx, &vy);
+            } else if (r.kind == Rule::Groups) {
                 ux = vx = pick(kx, r.gx, slotW, ax, band.left, band.right, r.lastX);
                 uy = vy = pick(ky, r.gy, slotH, ay, band.top, band.bottom, r.lastY);
             } else if (r.kind == Rule::Quarter422Flip) {
@@ -200,8 +335,8 @@ Image Expected(const Job& j, Image& src, K id, int32_t order, const MIntRect& ba
             int X, Y;
             toDst(kx, ky, &X, &Y);
             const Slot to = ChromaSlot(e, X, Y);
-            U(e, to) = U(full, fullSlot(ux, uy));
-            V(e, to) = V(full, fullSlot(vx, vy));
+            U(e, to) = U(full, fullSlot(alias(ux), uy));
+            V(e, to) = V(full, fullSlot(alias(vx), vy));
         }
     return e;
 }
@@ -247,16 +382,12 @@ TEST_P(YuvKernelDifferential, MatchesTheGenericConverter) {
                         if (ctx.flip) FlipUpDownRect(&band, &band);
                         if (ctx.mirror) MFlipLeftRightRect(&band, &band);
                         if (ctx.swapXY) MSwapRect(&band);
-                        convert::YuvDispatch d;
-                        const bool taken = convert::ChooseYuvKernel(&band, &ctx, &d);
-                        const Image want = taken ? Expected(j, src, d.id, d.order, band, ctx)
-                                                 : RunJob(j, dstId, src, MPP_ROUTE_GENERIC_PLAIN);
-                        if (taken) reached.insert(int(d.id));
+                        const ChainChoice c = ChooseInChain(band, ctx);
+                        const Image want = c.taken ? Expected(j, src, c.rule, band, ctx)
+                                                   : RunJob(j, dstId, src, MPP_ROUTE_GENERIC_PLAIN);
+                        if (c.taken) reached.insert(c.family * 1000 + c.id);
                         ++jobs;
-                        ASSERT_TRUE(got == want)
-                            << Describe(j) << " kernel "
-                            << (taken ? convert::YuvKernelInfo(d.id).name : "none (generic)") << ": "
-                            << got.FirstDifference(want);
+                        ASSERT_TRUE(got == want) << Describe(j) << " kernel " << c.name << ": " << got.FirstDifference(want);
                     }
     EXPECT_GT(jobs, 0);
     RecordProperty("kernels", int(reached.size()));
@@ -274,7 +405,20 @@ INSTANTIATE_TEST_SUITE_P(
                       std::tuple{kI420, kNV12}, std::tuple{kI444, kNV21}, std::tuple{kI422, kNV12},
                       std::tuple{kGrey, kNV21}, std::tuple{kNV16, kI420}, std::tuple{kNV16, kNV16},
                       std::tuple{kI420, kNV16}, std::tuple{kI444, kNV16}, std::tuple{kGrey, kNV16},
-                      std::tuple{kYUYV, kYUYV}, std::tuple{kI420, kYV12}, std::tuple{kNV21, kI444}),
+                      std::tuple{kYUYV, kYUYV}, std::tuple{kI420, kYV12}, std::tuple{kNV21, kI444},
+                      // 24-bit RGB: from planar YUV and NV21, to planar YUV, between
+                      // byte orders, from 32 bits; layouts the kernels decline
+                      std::tuple{kI420, kRGB24}, std::tuple{kI420, kRGB24Rgb}, std::tuple{kI422, kRGB24},
+                      std::tuple{kI444v, kRGB24Rgb}, std::tuple{kNV21, kRGB24}, std::tuple{kNV12, kRGB24},
+                      std::tuple{kRGB24, kI420}, std::tuple{kRGB24, kI422v}, std::tuple{kRGB24, kI444},
+                      std::tuple{kRGB24Rgb, kI420}, std::tuple{kRGB24, kRGB24}, std::tuple{kRGB24Rgb, kRGB24Rgb},
+                      std::tuple{kRGB24Rgb, kRGB24}, std::tuple{kRGB24, kRGB24Rgb}, std::tuple{kRGB32, kRGB24},
+                      std::tuple{kRGB565in24, kRGB565in24},
+                      // YUYV output, and planar 4:2:0 to NV21 through level maps
+                      std::tuple{kI420, kYUYV}, std::tuple{kI422, kYUYV}, std::tuple{kI444, kYUYV},
+                      std::tuple{kI440, kYUYV}, std::tuple{kGrey, kYUYV}, std::tuple{kRGB24, kYUYV},
+                      std::tuple{kRGB24Rgb, kYUYV}, std::tuple{kI420v, kYUYV}, std::tuple{kI420, kNV21v},
+                      std::tuple{kI420v, kNV21}),
     [](const auto& info) {
         char b[32];
         std::snprintf(b, sizeof b, "%08x_to_%08x", std::get<0>(info.param), std::get<1>(info.param));
@@ -314,7 +458,7 @@ TEST(YuvKernelDifferential, UnreachableKernels) {
             convert::YuvDispatch d;
             ASSERT_TRUE(convert::ChooseYuvKernel(&band, &ctx, &d));
             ASSERT_EQ(d.id, c.expected) << Describe(j);
-            const Image want = Expected(j, src, d.id, d.order, band, ctx);
+            const Image want = Expected(j, src, RuleOf(d.id, d.order), band, ctx);
             EXPECT_TRUE(got == want) << Describe(j) << ": " << got.FirstDifference(want);
         }
     }
@@ -381,14 +525,9 @@ TEST(YuvKernelDifferential, KernelsOverOneLargeBand) {
                         if (ctx.flip) FlipUpDownRect(&area, &band);
                         if (ctx.mirror) MFlipLeftRightRect(&area, &band);
                         if (ctx.swapXY) MSwapRect(&band);
-                        convert::YuvDispatch d;
-                        const bool taken = convert::ChooseYuvKernel(&band, &ctx, &d);
-                        const Image want = Expected(j, src, taken ? d.id : K::NV12_TO_NV21_NORESAMPLE,
-                                                    taken ? d.order : 1, band, ctx);
-                        ASSERT_TRUE(got == want)
-                            << Describe(j) << " kernel "
-                            << (taken ? convert::YuvKernelInfo(d.id).name : "none (generic)") << ": "
-                            << got.FirstDifference(want);
+                        const ChainChoice c = ChooseInChain(band, ctx);
+                        const Image want = Expected(j, src, c.rule, band, ctx);
+                        ASSERT_TRUE(got == want) << Describe(j) << " kernel " << c.name << ": " << got.FirstDifference(want);
                     }
 }
 
@@ -408,7 +547,7 @@ TEST(YuvKernelDifferential, PickModelReproducesTheGenericConverter) {
         if (ctx.flip) FlipUpDownRect(&band, &band);
         if (ctx.mirror) MFlipLeftRightRect(&band, &band);
         if (ctx.swapXY) MSwapRect(&band);
-        Image model = Expected(j, src, K::NV12_TO_NV21_NORESAMPLE, 1, band, ctx);
+        Image model = Expected(j, src, RuleOf(K::NV12_TO_NV21_NORESAMPLE, 1), band, ctx);
         EXPECT_TRUE(model == generic) << "orientation " << orient << ": " << model.FirstDifference(generic);
     }
 }

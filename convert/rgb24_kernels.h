@@ -1,0 +1,330 @@
+// The 24-bit RGB kernel family, generated from one template: a kernel is a
+// reader (planar YUV, NV21, RGB of 24 or 32 bits, with its conversion), a
+// sampler (1:1, nearest, bilinear), a writer (24-bit RGB in either byte order,
+// or planar YUV) and a store, the tag of how its four-pixel members move whole
+// groups. Every kernel writes each destination pixel where the pass's strides
+// and pitches put it; stores that move whole groups are the fast paths of the
+// orientations they serve and give the same bytes.
+#pragma once
+
+#include "convert/kernel_support.h"
+#include "convert/pixel_rows.h"
+#include "convert/rows.h"
+#include "convert/yuv_kernels.h"
+
+#include <string.h>
+
+namespace lupex::convert::rgb {
+
+using yuv::BilinearSampler;
+using yuv::OneToOneSampler;
+using yuv::ZonedNearestSampler;
+
+// Pixels per chunk: three bytes each fill at most one gather plan.
+inline constexpr int32_t kChunk = 336;
+
+// Bytes per kernel x and per kernel y in a destination plane.
+struct Axes {
+    int64_t x, y;
+};
+inline Axes DestinationAxes(const KernelArgs& a, int plane) {
+    const int64_t s = a.ctx->dstDesc.pixelStride[plane], p = a.dstPitch[plane];
+    return a.ctx->swapXY ? Axes{p, s} : Axes{s, p};
+}
+
+// The source columns of a chunk and the weights of their right neighbours.
+struct Columns {
+    int32_t col[kChunk];
+    uint16_t w[kChunk];
+    int32_t n;
+};
+
+template <class Sampler>
+void PlanColumns(const Sampler& s, int32_t x0, int32_t n, Columns* c) {
+    c->n = n;
+    for (int32_t i = 0; i < n; ++i) {
+        if constexpr (Sampler::kBilinear) {
+            const ColumnSample cs = s.ColAt(x0 + i);
+            c->col[i] = cs.col;
+            c->w[i] = uint16_t(cs.weight);
+        } else {
+            c->col[i] = s.Col(x0 + i);
+            c->w[i] = 0;
+        }
+    }
+}
+
+template <class Sampler>
+RowSample RowOf(const Sampler& s, int32_t y) {
+    if constexpr (Sampler::kBilinear)
+        return s.RowAt(y);
+    else
+        return {s.Row(y), 0};
+}
+
+// ---- Sampled pixels of one source plane ------------------------------------------
+
+// The pixels of `bpp` bytes that a chunk samples on a kernel row: gathered for
+// nearest and 1:1, interpolated channel by channel for bilinear (each byte of
+// a pixel toward the same byte of the next pixel, a weight of 0 reading no
+// neighbour), then along y between the two rows. Rows interpolated for one
+// kernel row are kept for the next.
+template <int Bpp>
+class SampledPixels {
+  public:
+    SampledPixels(const uint8_t* plane, int64_t pitch, const Columns& c)
+        : plane_(plane), pitch_(pitch), n_(c.n) {
+        const RowKernels& rows = Rows();
+        bool weighted = false;
+        for (int32_t i = 0; i < n_; ++i) {
+            for (int k = 0; k < Bpp; ++k) {
+                const int32_t j = Bpp * i + k;
+                a_[j] = c.col[i] * Bpp + k;
+                b_[j] = c.w[i] ? a_[j] + Bpp : a_[j];
+                w_[j] = c.w[i];
+            }
+            weighted = weighted || c.w[i];
+        }
+        weighted_ = weighted;
+        rows.planGather(a_, Bpp * n_, &pa_);
+        if (weighted_) rows.planGather(b_, Bpp * n_, &pb_);
+        unit_ = n_ > 0 && a_[Bpp * n_ - 1] - a_[0] == Bpp * n_ - 1;
+    }
+
+    // The chunk's pixels on the sampled row(s): a pointer to Bpp x n bytes.
+    const uint8_t* Row(RowSample r) {
+        const RowKernels& rows = Rows();
+        const int32_t bytes = Bpp * n_;
+        if (!weighted_ && r.weight == 0) {
+            const uint8_t* src = plane_ + int64_t(r.row) * pitch_;
+            if (unit_) return src + a_[0];
+            rows.gather(out_, src, a_, bytes, &pa_);
+            return out_;
+        }
+        if (have0_ != r.row) {
+            if (have1_ == r.row)
+                memcpy(h0_, h1_, size_t(bytes));
+            else
+                Horizontal(r.row, h0_);
+            have0_ = r.row;
+        }
+        if (!r.weight) return h0_;
+        if (have1_ != r.row + 1) {
+            Horizontal(r.row + 1, h1_);
+            have1_ = r.row + 1;
+        }
+        rows.lerpRows(out_, h0_, h1_, r.weight, bytes);
+        return out_;
+    }
+
+  private:
+    void Horizontal(int32_t row, uint8_t* h) {
+        const RowKernels& rows = Rows();
+        const uint8_t* src = plane_ + int64_t(row) * pitch_;
+        const int32_t bytes = Bpp * n_;
+        rows.gather(na_, src, a_, bytes, &pa_);
+        if (!weighted_) {
+            memcpy(h, na_, size_t(bytes));
+            return;
+        }
+        rows.gather(nb_, src, b_, bytes, &pb_);
+        rows.lerpPerColumn(h, na_, nb_, w_, bytes);
+    }
+
+    const uint8_t* plane_;
+    int64_t pitch_;
+    int32_t n_;
+    bool weighted_, unit_;
+    int32_t a_[Bpp * kChunk], b_[Bpp * kChunk];
+    uint16_t w_[Bpp * kChunk];
+    GatherPlan pa_, pb_;
+    uint8_t na_[Bpp * kChunk], nb_[Bpp * kChunk], h0_[Bpp * kChunk], h1_[Bpp * kChunk],
+        out_[Bpp * kChunk];
+    int32_t have0_ = -1, have1_ = -1;
+};
+
+// ---- Readers: a chunk of one kernel row in the writer's components ---------------
+
+// What a reader hands its writer: pixels of three bytes (B, G, R in memory
+// order) for an RGB writer, or rows of Y, U and V for a YUV writer.
+struct Chunk {
+    const uint8_t* px;
+    uint8_t* y;
+    uint8_t* u;
+    uint8_t* v;
+};
+
+// Planar YUV or NV21: bilinear on luma only; chroma is the sample of the
+// pixel's row and column (the top-left ones when interpolating), at
+// column >> hShift and row >> vShift.
+template <int ChromaBytes>
+struct YuvReader {
+    static constexpr bool kRgbOut = true;
+    SampledPixels<1> luma;
+    const KernelArgs& a;
+    const Columns& c;
+    YuvRgbTables t;
+    uint8_t u[kChunk], v[kChunk], px[3 * kChunk];
+    YuvReader(const KernelArgs& args, const Columns& cols)
+        : luma(args.src[0], args.srcPitch[0], cols),
+          a(args),
+          c(cols),
+          t(YuvRgbTablesOf(args.ctx)) {}
+    Chunk Read(RowSample r) {
+        const uint8_t* y = luma.Row(r);
+        const int64_t row = int64_t(r.row >> a.vShift);
+        const uint8_t* su = a.src[1] + row * a.srcPitch[1];
+        const uint8_t* sv = a.src[2] + row * a.srcPitch[2];
+        for (int32_t i = 0; i < c.n; ++i) {
+            const int64_t k = int64_t(c.col[i] >> a.hShift) * ChromaBytes;
+            u[i] = su[k];
+            v[i] = sv[k];
+        }
+        PixelRowsInUse().yuvToRgb24(px, y, u, v, c.n, 0, 1, t, false);
+        return {px, nullptr, nullptr, nullptr};
+    }
+};
+using PlanarYuv = YuvReader<1>;
+using Nv21 = YuvReader<2>;
+
+// 24-bit RGB, bytes 0 and 2 exchanged on the way when Swap02; to YUV through
+// the tables when ToYuv. Bilinear interpolates all three bytes.
+template <bool Swap02, bool ToYuv>
+struct Rgb24Reader {
+    static constexpr bool kRgbOut = !ToYuv;
+    SampledPixels<3> pixels;
+    const KernelArgs& a;
+    int32_t n;
+    uint8_t px[3 * kChunk], y[kChunk], u[kChunk], v[kChunk];
+    Rgb24Reader(const KernelArgs& args, const Columns& cols)
+        : pixels(args.src[0], args.srcPitch[0], cols), a(args), n(cols.n) {}
+    Chunk Read(RowSample r) {
+        const uint8_t* p = pixels.Row(r);
+        if constexpr (ToYuv) {
+            const RgbYuvTables t = RgbYuvTablesOf(a.ctx);
+            PixelRowsInUse().bgr24ToY(y, p, n, t);
+            PixelRowsInUse().bgr24ToUv(u, v, p, n, 1, t);
+            return {nullptr, y, u, v};
+        }
+        if constexpr (Swap02) {
+            for (int32_t i = 0; i < n; ++i) {
+                px[3 * i] = p[3 * i + 2];
+                px[3 * i + 1] = p[3 * i + 1];
+                px[3 * i + 2] = p[3 * i];
+            }
+            return {px, nullptr, nullptr, nullptr};
+        }
+        return {p, nullptr, nullptr, nullptr};
+    }
+};
+using Bgr24 = Rgb24Reader<false, false>;
+using Rgb24 = Rgb24Reader<true, false>;
+using Bgr24ToYuv = Rgb24Reader<false, true>;
+
+// 32-bit pixels: bytes B, G, R are the pixel shifted right by the source's B,
+// G and R positions (low 8 bits).
+struct Rgb32Reader {
+    static constexpr bool kRgbOut = true;
+    SampledPixels<4> pixels;
+    const KernelArgs& a;
+    int32_t n;
+    uint8_t px[3 * kChunk];
+    Rgb32Reader(const KernelArgs& args, const Columns& cols)
+        : pixels(args.src[0], args.srcPitch[0], cols), a(args), n(cols.n) {}
+    Chunk Read(RowSample r) {
+        const uint8_t* p = pixels.Row(r);
+        const int32_t* pos = a.ctx->srcLayout.chanPos;  // R, G, B
+        for (int32_t i = 0; i < n; ++i) {
+            uint32_t w;
+            memcpy(&w, p + 4 * i, 4);
+            px[3 * i] = uint8_t(w >> pos[2]);
+            px[3 * i + 1] = uint8_t(w >> pos[1]);
+            px[3 * i + 2] = uint8_t(w >> pos[0]);
+        }
+        return {px, nullptr, nullptr, nullptr};
+    }
+};
+using Rgb32 = Rgb32Reader;
+
+// ---- Writers ---------------------------------------------------------------------
+
+// 24-bit RGB: bytes as the reader gives them (B, G, R) or, for the RGB byte
+// order, R, G, B. Rows run forwards (memcpy), backwards (a reversal) or along
+// the destination's columns.
+template <bool RgbOrder>
+struct Rgb24Writer {
+    static void Write(const KernelArgs& a, int32_t x0, int32_t y, int32_t n, const Chunk& c) {
+        const Axes d = DestinationAxes(a, 0);
+        uint8_t* out = a.dst[0] + int64_t(x0 - a.band->left) * d.x + int64_t(y - a.band->top) * d.y;
+        if (!RgbOrder && d.x == 3) {
+            memcpy(out, c.px, size_t(3 * n));
+        } else if (!RgbOrder && d.x == -3) {
+            Rows().reverse24(out - 3 * int64_t(n - 1), c.px, n);
+        } else {
+            for (int32_t i = 0; i < n; ++i) {
+                uint8_t* p = out + i * d.x;
+                p[0] = c.px[3 * i + (RgbOrder ? 2 : 0)];
+                p[1] = c.px[3 * i + 1];
+                p[2] = c.px[3 * i + (RgbOrder ? 0 : 2)];
+            }
+        }
+    }
+};
+using WriteBgr24 = Rgb24Writer<false>;
+using WriteRgb24 = Rgb24Writer<true>;
+
+// Planar YUV: every pixel writes its luma and the chroma sample it falls in,
+// so the last pixel of each sample (in kernel order) stays.
+struct WriteYuv {
+    static void Write(const KernelArgs& a, int32_t x0, int32_t y, int32_t n, const Chunk& c) {
+        const MIntRect& b = *a.band;
+        const Axes d = DestinationAxes(a, 0);
+        uint8_t* out = a.dst[0] + int64_t(x0 - b.left) * d.x + int64_t(y - b.top) * d.y;
+        if (d.x == 1)
+            memcpy(out, c.y, size_t(n));
+        else if (d.x == -1)
+            Rows().reverse(out - (n - 1), c.y, n);
+        else
+            for (int32_t i = 0; i < n; ++i) out[i * d.x] = c.y[i];
+        const MPP_CONVERT_CONTEXT* ctx = a.ctx;
+        const ChromaAxis ax = DestinationChromaAxis(ctx, true, b.left, 1 << a.hShift);
+        const ChromaAxis ay = DestinationChromaAxis(ctx, false, b.top, 1 << a.vShift);
+        const Axes du = DestinationAxes(a, 1), dv = DestinationAxes(a, 2);
+        const int64_t j = ay.Index(y);
+        uint8_t* ru = a.dst[1] + j * du.y;
+        uint8_t* rv = a.dst[2] + j * dv.y;
+        for (int32_t i = 0; i < n; ++i) {
+            const int64_t k = ax.Index(x0 + i);
+            ru[k * du.x] = c.u[i];
+            rv[k * dv.x] = c.v[i];
+        }
+    }
+};
+
+// Stores of the four-pixel members, by the orientation they serve; all write
+// the bytes of the one-pixel store.
+struct StorePixel {};
+struct StoreForward4 {};
+struct StoreBackward4 {};
+struct StoreTransposed4 {};
+
+// ---- The kernel template -----------------------------------------------------------
+
+template <class Reader, class Sampler, class Writer, class Store = StorePixel>
+struct RgbKernel {
+    static void Run(const KernelArgs& a) {
+        const MIntRect& b = *a.band;
+        if (b.left >= b.right || b.top >= b.bottom) return;
+        const Sampler s(a);
+        Columns cols;
+        for (int32_t c0 = b.left; c0 < b.right; c0 += kChunk) {
+            const int32_t m = b.right - c0 < kChunk ? b.right - c0 : kChunk;
+            PlanColumns(s, c0, m, &cols);
+            Reader r(a, cols);
+            for (int32_t y = b.top; y < b.bottom; ++y)
+                Writer::Write(a, c0, y, m, r.Read(RowOf(s, y)));
+        }
+    }
+};
+
+}  // namespace lupex::convert::rgb

@@ -1,0 +1,289 @@
+// The to-YUYV kernel family, generated from one template: a kernel is a reader
+// (planar YUV or YUYV by their strides, grey, 24-bit RGB through the tables), a
+// sampler (1:1, nearest, or nearest whose edge test is made once per pair of
+// columns), a chroma pick (which pixel lends each destination pair its U and
+// its V) and the pair layout it serves. Luma is always the sample under each
+// pixel; chroma is never blended. Every pixel lands where the pass's strides
+// and pitches put it, so a kernel writes inside its band only, whatever the
+// band's edges.
+#pragma once
+
+#include "convert/kernel_support.h"
+#include "convert/pixel_rows.h"
+#include "convert/yuv_kernels.h"
+
+namespace lupex::convert::yuyv {
+
+using yuv::OneToOneSampler;
+using yuv::ZonedNearestSampler;
+
+// Nearest sampling whose edge-zone test is made on the first kernel column of
+// each pair of columns (counted from the band's left edge) and applies to both:
+// both take the clip's edge column, or both their own positions.
+struct PairZonedSampler {
+    static constexpr bool kOneToOne = false;
+    static constexpr bool kBilinear = false;
+    ZonedNearestSampler s;
+    int32_t left;
+    PairZonedSampler(const KernelArgs& a) : s(a), left(a.band->left) {}
+    int32_t Col(int32_t x) const {
+        const MPP_CONVERT_CONTEXT* c = s.ctx;
+        const int32_t first = left + ((x - left) & ~1);
+        if (first < c->safeLeft) return c->srcClip.left;
+        if (first >= c->safeRight - 1) return c->srcClip.right - 1;
+        return int32_t(uint32_t(int64_t(x - c->dstOrgX) * s.xs + int64_t(c->srcOrgX) * 65536)) >>
+               16;
+    }
+    int32_t Row(int32_t y) const { return s.Row(y); }
+};
+
+// ---- Readers ---------------------------------------------------------------------
+
+// Planar YUV and YUYV alike: luma at column x stride 0, chroma at
+// (x >> h) x stride 1 of row y >> v.
+struct FromYuv {
+    static constexpr bool kGrey = false;
+    const KernelArgs& a;
+    int32_t hs, vs;
+    int64_t s0, s1;
+    explicit FromYuv(const KernelArgs& args)
+        : a(args),
+          hs(yuv::Log2Of(args.ctx->srcLayout.hdiv[1])),
+          vs(yuv::Log2Of(args.ctx->srcLayout.vdiv[1])),
+          s0(args.ctx->srcDesc.pixelStride[0]),
+          s1(args.ctx->srcDesc.pixelStride[1]) {}
+    uint8_t Luma(int32_t sx, int32_t sy) const {
+        return a.src[0][int64_t(sy) * a.srcPitch[0] + sx * s0];
+    }
+    // Chroma of a column and a row already reduced by the divisors.
+    void ChromaAt(int32_t cx, int32_t cy, uint8_t* u, uint8_t* v) const {
+        *u = a.src[1][int64_t(cy) * a.srcPitch[1] + cx * s1];
+        *v = a.src[2][int64_t(cy) * a.srcPitch[2] + cx * s1];
+    }
+    void Chroma(int32_t sx, int32_t sy, uint8_t* u, uint8_t* v) const {
+        ChromaAt(sx >> hs, sy >> vs, u, v);
+    }
+};
+using FromPlanar = FromYuv;
+using FromYuyv = FromYuv;
+
+struct FromGrey {
+    static constexpr bool kGrey = true;
+    const KernelArgs& a;
+    int32_t hs = 0, vs = 0;
+    explicit FromGrey(const KernelArgs& args) : a(args) {}
+    uint8_t Luma(int32_t sx, int32_t sy) const {
+        return a.src[0][int64_t(sy) * a.srcPitch[0] + sx];
+    }
+    void ChromaAt(int32_t, int32_t, uint8_t* u, uint8_t* v) const { *u = *v = 0x80; }
+    void Chroma(int32_t, int32_t, uint8_t* u, uint8_t* v) const { *u = *v = 0x80; }
+};
+
+// Bytes B, G, R through the RGB-to-YUV tables.
+struct FromBgr24 {
+    static constexpr bool kGrey = false;
+    const KernelArgs& a;
+    const int32_t* t;
+    int32_t hs = 0, vs = 0;  // every pixel has its own chroma
+    explicit FromBgr24(const KernelArgs& args)
+        : a(args), t(reinterpret_cast<const int32_t*>(args.ctx->lut)) {}
+    const uint8_t* Pixel(int32_t sx, int32_t sy) const {
+        return a.src[0] + int64_t(sy) * a.srcPitch[0] + 3 * int64_t(sx);
+    }
+    uint8_t Luma(int32_t sx, int32_t sy) const {
+        const uint8_t* p = Pixel(sx, sy);
+        return RgbToY(t, p[2], p[1], p[0]);
+    }
+    void Chroma(int32_t sx, int32_t sy, uint8_t* u, uint8_t* v) const {
+        const uint8_t* p = Pixel(sx, sy);
+        *u = RgbToU(t, p[2], p[1], p[0]);
+        *v = RgbToV(t, p[2], p[1], p[0]);
+    }
+    void ChromaAt(int32_t cx, int32_t cy, uint8_t* u, uint8_t* v) const { Chroma(cx, cy, u, v); }
+};
+
+// ---- Destination pairs ---------------------------------------------------------------
+
+// Where a kernel pixel sits in its destination pair. Pairs run along kernel x,
+// or along kernel y when the pass swaps; Y0 is the pair's left pixel in
+// destination memory order.
+struct PairPosition {
+    bool y0;             // the pixel is its pair's Y0
+    bool partnerInBand;  // the pair's other pixel is in the band
+};
+
+class Pairs {
+  public:
+    explicit Pairs(const KernelArgs& a) : b_(*a.band) {
+        const MPP_CONVERT_CONTEXT* c = a.ctx;
+        swap_ = c->swapXY != 0;
+        mirror_ = c->mirror != 0;
+        sum_ = 2 * c->param.dstOrgX + c->dstInfo.width - 1;
+    }
+    PairPosition At(int32_t x, int32_t y) const {
+        const int32_t v = swap_ ? y : x;
+        const int32_t lo = swap_ ? b_.top : b_.left, hi = swap_ ? b_.bottom : b_.right;
+        const int32_t column = mirror_ ? sum_ - v : v;
+        const bool y0 = (column & 1) == 0;
+        // The partner is one destination column right of Y0, left of Y1.
+        const int32_t partner = v + ((y0 != mirror_) ? 1 : -1);
+        return {y0, partner >= lo && partner < hi};
+    }
+    // The kernel coordinate along the pair axis of the pair's Y0 and Y1.
+    int32_t Y0Of(int32_t v, bool y0) const { return y0 ? v : v + (mirror_ ? 1 : -1); }
+    int32_t Y1Of(int32_t v, bool y0) const { return y0 ? v + (mirror_ ? -1 : 1) : v; }
+    bool swapped() const { return swap_; }
+
+  private:
+    MIntRect b_;
+    bool swap_, mirror_;
+    int32_t sum_;
+};
+
+// ---- Chroma picks ----------------------------------------------------------------------
+
+// A pick tells, for one kernel pixel, whether it writes its pair's U and V and
+// from which source point (a column and a row already reduced to chroma
+// coordinates).
+struct ChromaWrite {
+    bool u, v;
+    int32_t ux, uy, vx, vy;
+};
+
+// Everything a pick may ask: the sampler's source points, the reader's chroma
+// shifts and the pair the pixel sits in.
+template <class Sampler, class Reader>
+struct PickContext {
+    const Sampler& s;
+    const Reader& r;
+    const Pairs& pairs;
+    const MIntRect& b;
+    int32_t Cx(int32_t x) const { return s.Col(x) >> r.hs; }
+    int32_t Cy(int32_t y) const { return s.Row(y) >> r.vs; }
+};
+
+// One-pixel kernels: every pixel writes both, so the last one visited stays.
+struct PickLastVisited {
+    template <class C>
+    static ChromaWrite At(const C& c, int32_t x, int32_t y, PairPosition) {
+        return {true, true, c.Cx(x), c.Cy(y), c.Cx(x), c.Cy(y)};
+    }
+};
+
+// Two-by-two kernels: U from Y0, V from Y1, each from its own row.
+struct PickLeftRight {
+    template <class C>
+    static ChromaWrite At(const C& c, int32_t x, int32_t y, PairPosition p) {
+        const bool u = p.y0 || !p.partnerInBand, v = !p.y0 || !p.partnerInBand;
+        return {u, v, c.Cx(x), c.Cy(y), c.Cx(x), c.Cy(y)};
+    }
+};
+
+// Both from Y0, its own row.
+struct PickLeft {
+    template <class C>
+    static ChromaWrite At(const C& c, int32_t x, int32_t y, PairPosition p) {
+        const bool w = p.y0 || !p.partnerInBand;
+        return {w, w, c.Cx(x), c.Cy(y), c.Cx(x), c.Cy(y)};
+    }
+};
+
+// Rows in pairs from the band's top: the first row of a pair takes Y0's
+// column, the second Y1's, both from the chroma row of the pair's first row.
+struct PickRowPairColumns {
+    template <class C>
+    static ChromaWrite At(const C& c, int32_t x, int32_t y, PairPosition p) {
+        const int32_t first = c.b.top + ((y - c.b.top) & ~1);
+        const bool donor = (y == first) ? p.y0 : !p.y0;
+        const bool w = donor || !p.partnerInBand;
+        return {w, w, c.Cx(x), c.Cy(first), c.Cx(x), c.Cy(first)};
+    }
+};
+
+// Blocks of 2 x 2 kernel pixels from the band's corner take the chroma of the
+// block's first column (halved, whatever the source's divisor) and first row.
+struct PickBlockCorner {
+    template <class C>
+    static ChromaWrite At(const C& c, int32_t x, int32_t y, PairPosition) {
+        const int32_t fx = c.b.left + ((x - c.b.left) & ~1), fy = c.b.top + ((y - c.b.top) & ~1);
+        const int32_t cx = c.s.Col(fx) >> 1, cy = c.Cy(fy);
+        return {true, true, cx, cy, cx, cy};
+    }
+};
+
+// YUYV quarter turns: on the first column of each source pair Y0 lends U and
+// Y1 lends V, on the second the other way round, each from its own row, so all
+// four chroma samples of a source block reach the output.
+struct PickAlternating {
+    template <class C>
+    static ChromaWrite At(const C& c, int32_t x, int32_t y, PairPosition p) {
+        const bool firstColumn = (c.s.Col(x) & 1) == 0;
+        const bool u = (p.y0 == firstColumn) || !p.partnerInBand,
+                   v = (p.y0 != firstColumn) || !p.partnerInBand;
+        return {u, v, c.Cx(x), c.Cy(y), c.Cx(x), c.Cy(y)};
+    }
+};
+
+// Pair layouts by the orientation each member serves (Y0 = pixel c or c + 1 of
+// a row, or row r or r + 1 of a column); the pass's orientation decides where
+// the pixels go.
+struct PairR0 {};
+struct PairMLR {};
+struct PairSXY {};
+struct PairR90 {};
+struct AnyLayout {};
+
+// ---- The kernel template ----------------------------------------------------------------
+
+template <class Reader, class Sampler, class Pick, class Layout>
+struct YuyvKernel {
+    static void Run(const KernelArgs& a) {
+        const MIntRect& b = *a.band;
+        if (b.left >= b.right || b.top >= b.bottom) return;
+        const MPP_CONVERT_CONTEXT* ctx = a.ctx;
+        const Sampler s(a);
+        const Reader r(a);
+        const Pairs pairs(a);
+        const PickContext<Sampler, Reader> pc{s, r, pairs, b};
+        const bool swap = ctx->swapXY != 0;
+        const int64_t s0 = ctx->dstDesc.pixelStride[0], s1 = ctx->dstDesc.pixelStride[1];
+        const int64_t lx = swap ? a.dstPitch[0] : s0, ly = swap ? s0 : a.dstPitch[0];
+        const int64_t ux = swap ? a.dstPitch[1] : s1, uy = swap ? s1 : a.dstPitch[1];
+        const int64_t vx = swap ? a.dstPitch[2] : s1, vy = swap ? s1 : a.dstPitch[2];
+        const ChromaAxis cxAxis = DestinationChromaAxis(ctx, true, b.left, ctx->dstLayout.hdiv[1]);
+        const ChromaAxis cyAxis = DestinationChromaAxis(ctx, false, b.top, ctx->dstLayout.vdiv[1]);
+        for (int32_t y = b.top; y < b.bottom; ++y) {
+            const int32_t sy = s.Row(y);
+            uint8_t* lumaRow = a.dst[0] + int64_t(y - b.top) * ly;
+            const int64_t cj = cyAxis.Index(y);
+            for (int32_t x = b.left; x < b.right; ++x) {
+                const int32_t sx = s.Col(x);
+                lumaRow[int64_t(x - b.left) * lx] = r.Luma(sx, sy);
+                const int64_t ci = cxAxis.Index(x);
+                uint8_t* du = a.dst[1] + ci * ux + cj * uy;
+                uint8_t* dv = a.dst[2] + ci * vx + cj * vy;
+                if constexpr (Reader::kGrey) {
+                    *du = *dv = 0x80;
+                } else {
+                    const ChromaWrite w = Pick::At(pc, x, y, pairs.At(x, y));
+                    uint8_t u, v;
+                    if (w.u) {
+                        r.ChromaAt(w.ux, w.uy, &u, &v);
+                        *du = u;
+                    }
+                    if (w.v) {
+                        r.ChromaAt(w.vx, w.vy, &u, &v);
+                        *dv = v;
+                    }
+                }
+            }
+        }
+    }
+};
+
+// A kernel that converts nothing.
+struct NoKernel {
+    static void Run(const KernelArgs&) {}
+};
+
+}  // namespace lupex::convert::yuyv
