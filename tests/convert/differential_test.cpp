@@ -6,6 +6,7 @@
 // names, taken from the same job converted to full-resolution chroma. Luma is
 // always the generic converter's.
 #include "convert/format.h"
+#include "convert/kernel_support.h"
 #include "convert/rgb24_dispatch.h"
 #include "convert/yuv2yuv_dispatch.h"
 #include "convert/yuyv_dispatch.h"
@@ -118,6 +119,7 @@ struct ChainChoice {
     int32_t order = 1;
     int family = 0;  // 1 RGB24, 2 YUV, 3 YUYV
     int id = 0;
+    convert::KernelCall call{};
 };
 ChainChoice ChooseInChain(const MIntRect& band, const MPP_CONVERT_CONTEXT& ctx) {
     ChainChoice c;
@@ -125,11 +127,12 @@ ChainChoice ChooseInChain(const MIntRect& band, const MPP_CONVERT_CONTEXT& ctx) 
     convert::YuvDispatch y;
     convert::YuyvDispatch p;
     if (convert::ChooseRgb24Kernel(&band, &ctx, &r)) {
-        c = {true, convert::Rgb24KernelInfo(r.id).name, Rule{}, 1, 1, int(r.id)};
+        c = {true, convert::Rgb24KernelInfo(r.id).name, Rule{}, 1, 1, int(r.id), r.call};
     } else if (convert::ChooseYuvKernel(&band, &ctx, &y)) {
-        c = {true, convert::YuvKernelInfo(y.id).name, RuleOf(y.id, y.order), y.order, 2, int(y.id)};
+        c = {true, convert::YuvKernelInfo(y.id).name, RuleOf(y.id, y.order), y.order, 2, int(y.id),
+             {y.y0, y.xStep, y.yStep, 0, 0, y.order}};
     } else if (convert::ChooseYuyvKernel(&band, &ctx, &p)) {
-        c = {true, convert::YuyvKernelInfo(p.id).name, RuleOfYuyv(p.id), 1, 3, int(p.id)};
+        c = {true, convert::YuyvKernelInfo(p.id).name, RuleOfYuyv(p.id), 1, 3, int(p.id), p.call};
     }
     return c;
 }
@@ -550,6 +553,153 @@ TEST(YuvKernelDifferential, PickModelReproducesTheGenericConverter) {
         Image model = Expected(j, src, RuleOf(K::NV12_TO_NV21_NORESAMPLE, 1), band, ctx);
         EXPECT_TRUE(model == generic) << "orientation " << orient << ": " << model.FirstDifference(generic);
     }
+}
+
+}  // namespace
+}  // namespace lupex::test
+
+namespace lupex::test {
+namespace {
+
+// One band over a pass's whole area, in kernel coordinates, with the plane
+// pointers at its corner and the pitches negated for a flip, as the band
+// runner hands them to a dispatcher.
+struct AreaBand {
+    MIntRect band;
+    uint8_t* planes[3] = {nullptr, nullptr, nullptr};
+    int32_t pitches[3] = {0, 0, 0};
+};
+AreaBand BindArea(MPP_PASS* pass, Image& src, Image& dst) {
+    MPPBindPlanes(pass->srcDesc.formatCode, &pass->srcDesc, src.planes(), src.pitches());
+    MPPBindPlanes(pass->dstDesc.formatCode, &pass->dstDesc, dst.planes(), dst.pitches());
+    AreaBand a;
+    const MIntRect area = {pass->dstOrgX, pass->dstOrgY, pass->dstOrgX + pass->dstWidth, pass->dstOrgY + pass->dstHeight};
+    const int64_t row = pass->flip ? area.bottom - 1 : area.top;
+    const int64_t column = pass->mirror ? area.right - 1 : area.left;
+    for (int i = 0; i < 3 && pass->dstDesc.plane[i]; ++i) {
+        a.planes[i] = pass->dstDesc.plane[i] + row / pass->dstVdivOrig[i] * pass->dstDesc.pitch[i] +
+                      column / pass->dstHdivOrig[i] * pass->dstStrideOrig[i];
+        a.pitches[i] = pass->flip ? -pass->dstDesc.pitch[i] : pass->dstDesc.pitch[i];
+    }
+    a.band = area;
+    if (pass->swapXY) MSwapRect(&a.band);
+    return a;
+}
+
+struct Alone {
+    uint32_t src, dst;
+    int sw, sh, dw, dh;
+    uint32_t orientation;
+    int32_t mode, interpolation;
+};
+
+// Every kernel of the 24-bit RGB and to-YUYV tables run alone from its
+// registry over one band: the kernels the dispatchers choose on the job where
+// they first choose them, the others on a job they serve, forcing the
+// dispatcher's arguments. Expected bytes are the generic converter's, with the
+// kernel's chroma pick.
+TEST(YuvKernelDifferential, EveryPackedKernelAlone) {
+    std::vector<Alone> jobs;
+    const std::pair<uint32_t, uint32_t> pairs[] = {
+        {kI420, kRGB24}, {kI420, kRGB24Rgb}, {kNV21, kRGB24}, {kRGB24, kI420}, {kRGB24, kRGB24}, {kRGB24Rgb, kRGB24Rgb},
+        {kRGB24Rgb, kRGB24}, {kRGB32, kRGB24}, {kI420, kYUYV}, {kI422, kYUYV}, {kGrey, kYUYV}, {kRGB24, kYUYV},
+        {kYUYV, kYUYV}, {kI420, kNV21v}};
+    for (auto [s, d] : pairs)
+        for (int g = 0; g < 3; ++g)
+            for (uint32_t o = 0; o < 8; ++o)
+                for (int32_t mode = 1; mode <= 3; ++mode)
+                    for (int32_t interp : {0, 2}) {
+                        const int sw = g == 2 ? 12 : 24, sh = g == 2 ? 10 : 20;
+                        int dw = g == 1 ? 12 : 24, dh = g == 1 ? 10 : 20;
+                        if (o & 1) std::swap(dw, dh);
+                        jobs.push_back({s, d, sw, sh, dw, dh, o, mode, interp});
+                    }
+    Rng rng(21);
+    std::set<int> covered;  // family x 1000 + id
+    const auto makeJob = [](const Alone& a) {
+        return Job{a.src, a.dst, a.sw, a.sh, a.dw, a.dh, a.orientation, a.mode, a.interpolation, 0, 0, 0, 0};
+    };
+    const auto runAlone = [&](const Alone& aj, int family, int id, const convert::KernelCall* forced) {
+        const Job j = makeJob(aj);
+        Image src(aj.src, aj.sw, aj.sh);
+        src.Fill(&rng);
+        Image got(aj.dst, aj.dw, aj.dh);
+        got.Set(0xA5);
+        Handle h(Desc(aj.dst, aj.dw, aj.dh), Desc(aj.src, aj.sw, aj.sh), ParamOf(j));
+        ASSERT_EQ(h.status(), MOK) << Describe(j);
+        MPP_PASS* pass = h.get()->pass1;
+        AreaBand a = BindArea(pass, src, got);
+        const MPP_CONVERT_CONTEXT ctx = *pass->context;
+        const bool one = ctx.oneToOne != 0;
+        const convert::KernelCall call =
+            forced ? *forced
+                   : convert::KernelCall{convert::BandY0(&a.band, &ctx), one ? 0x10000 : ctx.xStep, one ? 0x10000 : ctx.yStep, 0, 0, 1};
+        const convert::KernelEntry& k = family == 1 ? convert::Rgb24KernelInfo(convert::Rgb24KernelId(id))
+                                                    : convert::YuyvKernelInfo(convert::YuyvKernelId(id));
+        convert::CallKernel(k, &a.band, a.pitches, pass->srcDesc.pitch, a.planes, pass->srcDesc.plane, pass->context,
+                            call);
+        covered.insert(family * 1000 + id);
+        if (family == 3 && convert::YuyvKernelId(id) == convert::YuyvKernelId::I420toYUYVFast) {
+            Image untouched(aj.dst, aj.dw, aj.dh);
+            untouched.Set(0xA5);
+            EXPECT_TRUE(got == untouched) << k.name << " wrote something";
+            return;
+        }
+        const Rule rule = family == 1 ? Rule{} : RuleOfYuyv(convert::YuyvKernelId(id));
+        const Image want = Expected(j, src, rule, a.band, ctx);
+        EXPECT_TRUE(got == want) << k.name << " on " << Describe(j) << ": " << got.FirstDifference(want);
+    };
+    // The kernels a dispatcher chooses, on the first job it chooses them for.
+    for (const Alone& aj : jobs) {
+        const Job j = makeJob(aj);
+        Handle h(Desc(aj.dst, aj.dw, aj.dh), Desc(aj.src, aj.sw, aj.sh), ParamOf(j));
+        if (h.status() != MOK) continue;
+        MPP_PASS* pass = h.get()->pass1;
+        MIntRect band = {0, 0, aj.dw, aj.dh};
+        if (pass->swapXY) MSwapRect(&band);
+        const ChainChoice c = ChooseInChain(band, *pass->context);
+        if (!c.taken || c.family == 2 || covered.count(c.family * 1000 + c.id)) continue;
+        runAlone(aj, c.family, c.id, &c.call);
+    }
+    // The members no table row names, on jobs they serve.
+    using R = convert::Rgb24KernelId;
+    using Y = convert::YuyvKernelId;
+    struct Unnamed {
+        int family, id;
+        Alone job;
+        int32_t hShift, vShift;
+    };
+    const Unnamed unnamed[] = {
+        {1, int(R::RGB2YUVFast_NORESAMPLE_NOROTATE_R8G8B8_2x2), {kRGB24, kI420, 24, 20, 24, 20, 0, 1, 0}, 1, 1},
+        {1, int(R::RGB2RGBFast_RGB888_N_RESIZE_4x4_R90), {kRGB24, kRGB24, 24, 20, 10, 12, 3, 1, 0}, 0, 0},
+        {1, int(R::RGB2RGBFast_RGB888_N_RESIZE_4x4_R180), {kRGB24, kRGB24, 24, 20, 12, 10, 6, 1, 0}, 0, 0},
+        {1, int(R::RGB2RGBFast_RGB888_N_RESIZE_4x4_HORIZONTAL), {kRGB24, kRGB24, 24, 20, 12, 10, 2, 1, 0}, 0, 0},
+        {1, int(R::RGB2RGBFast_Nearest), {kRGB24, kRGB24, 12, 10, 24, 20, 0, 1, 0}, 0, 0},
+        {3, int(Y::I420toYUYVFast), {kI420, kYUYV, 24, 20, 24, 20, 0, 3, 0}, 0, 0},
+        {3, int(Y::RGB24toYUYVFast_NORESAMPLE_90), {kRGB24, kYUYV, 24, 20, 20, 24, 3, 3, 0}, 0, 0},
+        {3, int(Y::GraytoYUYVFast_NORESAMPLE_90), {kGrey, kYUYV, 24, 20, 20, 24, 7, 3, 0}, 0, 0},
+        {3, int(Y::I420toYUYVFast_RESAMPLE_90), {kI420, kYUYV, 24, 20, 10, 12, 3, 3, 0}, 0, 0},
+        {3, int(Y::I420toYUYVFast_RESAMPLE), {kI420, kYUYV, 12, 10, 24, 20, 0, 3, 0}, 0, 0},
+        {3, int(Y::RGB24toYUYVFast_RESAMPLE), {kRGB24, kYUYV, 24, 20, 12, 10, 0, 3, 0}, 0, 0},
+        {3, int(Y::GraytoYUYVFast_RESAMPLE), {kGrey, kYUYV, 24, 20, 12, 10, 0, 3, 0}, 0, 0},
+        {3, int(Y::YUV2NV21_LookupTable_R0_4x4), {kI420, kNV21, 24, 20, 24, 20, 0, 3, 0}, 0, 0},
+        {3, int(Y::YUV2NV21_LookupTable_R0_4x4), {kGrey, kNV21, 24, 20, 24, 20, 0, 3, 0}, 0, 0},
+    };
+    for (const Unnamed& u : unnamed) {
+        Handle h(Desc(u.job.dst, u.job.dw, u.job.dh), Desc(u.job.src, u.job.sw, u.job.sh), ParamOf(makeJob(u.job)));
+        ASSERT_EQ(h.status(), MOK);
+        const MPP_CONVERT_CONTEXT& ctx = *h.get()->pass1->context;
+        const bool one = ctx.oneToOne != 0;
+        MIntRect band = {0, 0, u.job.dw, u.job.dh};
+        if (ctx.swapXY) MSwapRect(&band);
+        const convert::KernelCall call{convert::BandY0(&band, &ctx), one ? 0x10000 : ctx.xStep, one ? 0x10000 : ctx.yStep,
+                                       u.hShift, u.vShift, 1};
+        runAlone(u.job, u.family, u.id, &call);
+    }
+    for (int i = 0; i < int(R::kCount); ++i)
+        EXPECT_TRUE(covered.count(1000 + i)) << convert::Rgb24KernelInfo(R(i)).name << " never ran";
+    for (int i = 0; i < int(Y::kCount); ++i)
+        EXPECT_TRUE(covered.count(3000 + i)) << convert::YuyvKernelInfo(Y(i)).name << " never ran";
 }
 
 }  // namespace
