@@ -12,6 +12,8 @@
 #include "convert/pixel_rows.h"
 #include "convert/yuv_kernels.h"
 
+#include <type_traits>
+
 namespace lupex::convert::yuyv {
 
 using yuv::OneToOneSampler;
@@ -235,11 +237,68 @@ struct AnyLayout {};
 
 // ---- The kernel template ----------------------------------------------------------------
 
+// Unturned, unmirrored 1:1 bands from planar YUV whose pairs are whole and
+// whose chroma samples follow pair by pair: rows of pairs packed at once. The
+// pick decides which column lends each pair its U and V (0 the pair's Y0, 1
+// its Y1) and whether both rows of a row pair read the first row's chroma.
+template <class Pick>
+struct PackedRows {
+    static constexpr bool kServed = false;
+};
+template <>
+struct PackedRows<PickLastVisited> {
+    static constexpr bool kServed = true, kRowPairs = false;
+    static constexpr int32_t kU[2] = {1, 1}, kV[2] = {1, 1};
+};
+template <>
+struct PackedRows<PickLeftRight> {
+    static constexpr bool kServed = true, kRowPairs = false;
+    static constexpr int32_t kU[2] = {0, 0}, kV[2] = {1, 1};
+};
+template <>
+struct PackedRows<PickLeft> {
+    static constexpr bool kServed = true, kRowPairs = false;
+    static constexpr int32_t kU[2] = {0, 0}, kV[2] = {0, 0};
+};
+template <>
+struct PackedRows<PickRowPairColumns> {
+    static constexpr bool kServed = true, kRowPairs = true;
+    static constexpr int32_t kU[2] = {0, 1}, kV[2] = {0, 1};  // first, second row of a pair
+};
+
+template <class Pick>
+bool PackPlanarRows(const KernelArgs& a, const FromYuv& r) {
+    using P = PackedRows<Pick>;
+    const MIntRect& b = *a.band;
+    const MPP_CONVERT_CONTEXT* c = a.ctx;
+    const int32_t dx = c->srcOrgX - c->dstOrgX, dy = c->srcOrgY - c->dstOrgY;
+    if (c->swapXY || c->mirror || r.s0 != 1 || r.s1 != 1 || c->dstDesc.pixelStride[0] != 2 ||
+        (b.left & 1) || ((b.right - b.left) & 1) || r.hs > 1 || (r.hs == 1 && ((b.left + dx) & 1)))
+        return false;
+    const int32_t pairs = (b.right - b.left) / 2;
+    const int32_t step = r.hs ? 1 : 2;
+    const PixelRows& rows = PixelRowsInUse();
+    for (int32_t y = b.top; y < b.bottom; ++y) {
+        const int32_t second = P::kRowPairs ? ((y - b.top) & 1) : 0;
+        const int64_t cy = int64_t((P::kRowPairs ? y - second : y) + dy) >> r.vs;
+        const int64_t sx = b.left + dx;
+        const uint8_t* yr = a.src[0] + int64_t(y + dy) * a.srcPitch[0] + sx;
+        const uint8_t* ur = a.src[1] + cy * a.srcPitch[1] + ((sx + P::kU[second]) >> r.hs);
+        const uint8_t* vr = a.src[2] + cy * a.srcPitch[2] + ((sx + P::kV[second]) >> r.hs);
+        rows.packYuyv(a.dst[0] + int64_t(y - b.top) * a.dstPitch[0], yr, ur, vr, pairs, step);
+    }
+    return true;
+}
+
 template <class Reader, class Sampler, class Pick, class Layout>
 struct YuyvKernel {
     static void Run(const KernelArgs& a) {
         const MIntRect& b = *a.band;
         if (b.left >= b.right || b.top >= b.bottom) return;
+        if constexpr (std::is_same_v<Reader, FromYuv> && Sampler::kOneToOne &&
+                      PackedRows<Pick>::kServed) {
+            if (PackPlanarRows<Pick>(a, Reader(a))) return;
+        }
         const MPP_CONVERT_CONTEXT* ctx = a.ctx;
         const Sampler s(a);
         const Reader r(a);
