@@ -702,5 +702,36 @@ TEST(YuvKernelDifferential, EveryPackedKernelAlone) {
         EXPECT_TRUE(covered.count(3000 + i)) << convert::YuyvKernelInfo(Y(i)).name << " never ran";
 }
 
+// Brightness, contrast and saturation at their limits: the kernels read the
+// same lookup blocks as the generic converter and give its bytes, over exactly
+// sized planes, on split handles (cores and edge strips) and single passes.
+TEST(YuvKernelDifferential, StrongAdjustments) {
+    Rng rng(33);
+    const std::pair<uint32_t, uint32_t> pairs[] = {{kI420, kRGB24}, {kI420v, kRGB24Rgb}, {kNV21, kRGB24},
+                                                   {kRGB24, kI420v}, {kI420, kNV21v}, {kI420v, kYUYV},
+                                                   {kRGB24, kYUYV}};
+    const int32_t levels[][3] = {{128, 128, 128}, {-128, -128, -128}, {0, 128, -128}, {-128, 0, 128}};
+    for (auto [s, d] : pairs)
+        for (const auto& l : levels)
+            for (int32_t mode : {1, 2, 3, int32_t(MPP_MODE_SPLIT)})
+                for (int g = 0; g < 2; ++g) {
+                    // The block members of YUYV output pick chroma their own way.
+                    if (d == kYUYV && mode != 1) continue;
+                    const int w = g ? 37 : 40, h = g ? 29 : 28;
+                    Image src(s, w, h);
+                    src.Fill(&rng);
+                    MPP_PARAM p = Param(g ? MPP_INTERP_BILINEAR : 0, 0, mode);
+                    p.brightness = l[0];
+                    p.contrast = l[1];
+                    p.saturation = l[2];
+                    const int dw = g ? 23 : w, dh = g ? 31 : h;
+                    Image got = Convert(d, dw, dh, src, p);
+                    Image want = Convert(d, dw, dh, src, p, MPP_ROUTE_GENERIC_PLAIN);
+                    EXPECT_TRUE(got == want) << std::hex << s << " to " << d << std::dec << " adjust " << l[0] << ","
+                                             << l[1] << "," << l[2] << " mode " << mode << " geometry " << g << ": "
+                                             << got.FirstDifference(want);
+                }
+}
+
 }  // namespace
 }  // namespace lupex::test
