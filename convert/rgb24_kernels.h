@@ -86,8 +86,17 @@ class SampledPixels {
             weighted = weighted || c.w[i];
         }
         weighted_ = weighted;
-        rows.planGather(a_, Bpp * n_, &pa_);
-        if (weighted_) rows.planGather(b_, Bpp * n_, &pb_);
+        // The planned gathers take offsets that never step back; a repeated
+        // pixel steps back by a pixel less a byte, and takes the plain gather.
+        bool forward = true;
+        for (int32_t j = 1; j < Bpp * n_ && forward; ++j)
+            forward = a_[j] >= a_[j - 1] && b_[j] >= b_[j - 1];
+        if (forward) {
+            rows.planGather(a_, Bpp * n_, &pa_);
+            if (weighted_) rows.planGather(b_, Bpp * n_, &pb_);
+        } else {
+            pa_.blocks = pb_.blocks = 0;
+        }
         unit_ = n_ > 0 && a_[Bpp * n_ - 1] - a_[0] == Bpp * n_ - 1;
     }
 
