@@ -1,13 +1,13 @@
 // MdBitmapLoad: an encoded image in a stream into a bitmap of the caller's
 // colour id and size, through a decoding codec object.
-#include "imaging/bitmap_load.h"
+#include "imaging/codec/bitmap_load.h"
 
 #include <cstring>
 
-#include "imaging/bitmap_geometry.h"
-#include "imaging/color_id.h"
-#include "imaging/error_lists.h"
-#include "imaging/header_detect.h"
+#include "imaging/bitmap/bitmap_geometry.h"
+#include "imaging/bitmap/color_id.h"
+#include "imaging/bitmap/error_lists.h"
+#include "imaging/detect/header_detect.h"
 
 namespace lupex::imaging {
 namespace {

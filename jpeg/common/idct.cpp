@@ -1,8 +1,8 @@
-#include "jpeg/idct.h"
+#include "jpeg/common/idct.h"
 
 #include <cstring>
 
-#include "jpeg/idct_arith.h"
+#include "jpeg/common/idct_arith.h"
 
 namespace lupex::jpeg {
 namespace {

@@ -1,5 +1,5 @@
 // Huffman coding of one block: the exported entry and the baseline form.
-#include "jpeg/enc_entropy_impl.h"
+#include "jpeg/encode/enc_entropy_impl.h"
 
 namespace lupex::jpeg {
 

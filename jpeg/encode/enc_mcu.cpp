@@ -6,10 +6,10 @@
 #include <cstddef>
 #include <cstring>
 
-#include "jpeg/enc_bitwriter.h"
-#include "jpeg/enc_context.h"
-#include "jpeg/enc_fdct.h"
-#include "jpeg/enc_tables.h"
+#include "jpeg/encode/enc_bitwriter.h"
+#include "jpeg/encode/enc_context.h"
+#include "jpeg/encode/enc_fdct.h"
+#include "jpeg/encode/enc_tables.h"
 
 namespace lupex::jpeg {
 namespace {

@@ -1,4 +1,4 @@
-#include "imaging/codec_test_util.h"
+#include "imaging/codec/codec_test_util.h"
 
 #include <turbojpeg.h>
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/test_util.h"
-#include "jpeg/dct.h"
+#include "jpeg/common/dct.h"
 #include "jpeg/jpeg.h"
 
 namespace lupex::jpeg {

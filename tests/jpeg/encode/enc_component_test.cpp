@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "imaging/codec.h"
-#include "jpeg/enc_test_util.h"
+#include "jpeg/encode/enc_test_util.h"
 
 namespace lupex::test {
 namespace {

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <numeric>
 
-#include "jpeg/enc_test_util.h"
+#include "jpeg/encode/enc_test_util.h"
 
 namespace lupex::test {
 namespace {

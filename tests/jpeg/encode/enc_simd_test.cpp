@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "common/test_util.h"
-#include "jpeg/dct.h"
-#include "jpeg/enc_bitwriter.h"
-#include "jpeg/enc_context.h"
-#include "jpeg/enc_entropy_impl.h"
-#include "jpeg/enc_fdct.h"
-#include "jpeg/enc_test_util.h"
-#include "jpeg/fdct.h"
+#include "jpeg/common/dct.h"
+#include "jpeg/encode/enc_bitwriter.h"
+#include "jpeg/encode/enc_context.h"
+#include "jpeg/encode/enc_entropy_impl.h"
+#include "jpeg/encode/enc_fdct.h"
+#include "jpeg/encode/enc_test_util.h"
+#include "jpeg/common/fdct.h"
 
 namespace lupex::jpeg {
 namespace {

@@ -6,8 +6,8 @@
 
 #include <cstring>
 
-#include "jpeg/dct.h"
-#include "jpeg/enc_test_util.h"
+#include "jpeg/common/dct.h"
+#include "jpeg/encode/enc_test_util.h"
 
 namespace lupex::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "jpeg/enc_test_util.h"
+#include "jpeg/encode/enc_test_util.h"
 
 #include <algorithm>
 #include <cstring>
