@@ -6,7 +6,7 @@ string(REPLACE "," ";" layers "${LAYERS}")
 set(prefix "")
 foreach(layer IN LISTS layers)
     list(APPEND prefix ${layer})
-    string(REPLACE ";" "\\;" prefix_arg "${prefix}")
+    string(REPLACE ";" "," prefix_arg "${prefix}")
     set(dir ${OUT}/${layer})
     execute_process(COMMAND ${CMAKE_COMMAND} -S ${SRC} -B ${dir} -G Ninja
                             -DCMAKE_C_COMPILER=${CC} -DCMAKE_CXX_COMPILER=${CXX}
