@@ -137,7 +137,7 @@ ForwardDctFn SelectForwardDct(int32_t fdctMode) {
 }
 
 ForwardPairFn SelectForwardDctPair(int32_t fdctMode) {
-    if (!CpuHasAvx2()) return nullptr;
+    if (!platform::SimdRuns(platform::SimdLevel::kAvx2)) return nullptr;
     return fdctMode ? ForwardDctPairAvx2<true> : ForwardDctPairAvx2<false>;
 }
 
