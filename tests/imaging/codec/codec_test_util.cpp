@@ -10,7 +10,7 @@
 #include <tuple>
 
 #include "jpeg/decoder_component.h"
-#include "jpeg/encoder.h"
+#include "jpeg/encoder_component.h"
 
 namespace lupex::test::imaging {
 namespace {

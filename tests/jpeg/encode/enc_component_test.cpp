@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "imaging/codec.h"
+#include "jpeg/encoder_component.h"
 #include "jpeg/encode/enc_test_util.h"
 
 namespace lupex::test {
