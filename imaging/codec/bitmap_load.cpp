@@ -58,7 +58,7 @@ MStatus DecodeIntoBitmap(OMCM_CMgr* manager, MStream* stream, int32_t format, Md
     }
     MdSize output = {bitmap->width, bitmap->height};
     status = MCodec_SetProp(codec, MCODEC_PROP_OUTPUT_SIZE, &output, int32_t(sizeof output));
-    // Other decoders may deliver their own size; step 11 looks at what they do.
+    // Other decoders may deliver their own size; the size check after decoding looks at what they do.
     if (jpeg && status != MOK) return status;
     if (gif && !alphaFlag) MdBitmapFillPlanes(255, bitmap);
 
