@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "imaging/color_id.h"
+#include "imaging/bitmap/color_id.h"
 #include "imaging/imaging.h"
 
 namespace lupex::imaging {

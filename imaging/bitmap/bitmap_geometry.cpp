@@ -1,6 +1,6 @@
-#include "imaging/bitmap_geometry.h"
+#include "imaging/bitmap/bitmap_geometry.h"
 
-#include "imaging/color_id.h"
+#include "imaging/bitmap/color_id.h"
 
 namespace lupex::imaging {
 namespace {

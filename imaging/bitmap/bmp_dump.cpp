@@ -1,7 +1,7 @@
 // Writes a raw pixel buffer as a BMP file for inspection.
 #include <cstring>
 
-#include "imaging/bmp_format.h"
+#include "imaging/bitmap/bmp_format.h"
 #include "imaging/imaging.h"
 
 namespace lupex::imaging {

@@ -1,6 +1,6 @@
 // The two colour-id schemes, the fixed map between them and the
 // decomposition of ids into subsampling, depth and plane count.
-#include "imaging/color_id.h"
+#include "imaging/bitmap/color_id.h"
 
 #include <cstddef>
 

@@ -1,11 +1,11 @@
 // The post-processor wrapper cache: twenty post-processors per component
 // manager, handed to users whose request equals the one that made them.
-#include "imaging/pp_cache.h"
+#include "imaging/bitmap/pp_cache.h"
 
 #include <cstring>
 #include <initializer_list>
 
-#include "imaging/color_id.h"
+#include "imaging/bitmap/color_id.h"
 
 namespace lupex::imaging {
 namespace {

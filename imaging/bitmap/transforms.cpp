@@ -2,9 +2,9 @@
 // colour conversion in one post-processor pass from the manager's cache.
 #include <cstring>
 
-#include "imaging/bitmap_geometry.h"
-#include "imaging/color_id.h"
-#include "imaging/error_lists.h"
+#include "imaging/bitmap/bitmap_geometry.h"
+#include "imaging/bitmap/color_id.h"
+#include "imaging/bitmap/error_lists.h"
 #include "imaging/pp_wrapper.h"
 
 namespace lupex::imaging {

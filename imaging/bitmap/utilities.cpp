@@ -2,7 +2,7 @@
 // one-colour RGB to YUV, the colour-distance mask and stream copying.
 #include <cstring>
 
-#include "imaging/error_lists.h"
+#include "imaging/bitmap/error_lists.h"
 #include "imaging/pp_wrapper.h"
 
 namespace lupex::imaging {

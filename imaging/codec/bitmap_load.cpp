@@ -1,13 +1,13 @@
 // MdBitmapLoad: an encoded image in a stream into a bitmap of the caller's
 // colour id and size, through a decoding codec object.
-#include "imaging/bitmap_load.h"
+#include "imaging/codec/bitmap_load.h"
 
 #include <cstring>
 
-#include "imaging/bitmap_geometry.h"
-#include "imaging/color_id.h"
-#include "imaging/error_lists.h"
-#include "imaging/header_detect.h"
+#include "imaging/bitmap/bitmap_geometry.h"
+#include "imaging/bitmap/color_id.h"
+#include "imaging/bitmap/error_lists.h"
+#include "imaging/detect/header_detect.h"
 
 namespace lupex::imaging {
 namespace {
@@ -58,7 +58,7 @@ MStatus DecodeIntoBitmap(OMCM_CMgr* manager, MStream* stream, int32_t format, Md
     }
     MdSize output = {bitmap->width, bitmap->height};
     status = MCodec_SetProp(codec, MCODEC_PROP_OUTPUT_SIZE, &output, int32_t(sizeof output));
-    // Other decoders may deliver their own size; step 11 looks at what they do.
+    // Other decoders may deliver their own size; the size check after decoding looks at what they do.
     if (jpeg && status != MOK) return status;
     if (gif && !alphaFlag) MdBitmapFillPlanes(255, bitmap);
 

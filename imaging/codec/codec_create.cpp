@@ -3,9 +3,9 @@
 // opened component.
 #include <cstring>
 
-#include "imaging/codec_object.h"
-#include "imaging/component_support.h"
-#include "imaging/header_detect.h"
+#include "imaging/codec/codec_object.h"
+#include "imaging/contract/component_support.h"
+#include "imaging/detect/header_detect.h"
 
 namespace lupex::imaging {
 namespace {

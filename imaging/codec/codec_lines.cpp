@@ -3,7 +3,7 @@
 // colour converter, and the chroma offset tables.
 #include <cstring>
 
-#include "imaging/codec_object.h"
+#include "imaging/codec/codec_object.h"
 
 namespace lupex::imaging {
 namespace {

@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstring>
 
-#include "imaging/codec_object.h"
-#include "imaging/color_id.h"
+#include "imaging/codec/codec_object.h"
+#include "imaging/bitmap/color_id.h"
 
 // The GIF records keep the codec's byte layout on every ABI.
 static_assert(sizeof(GifScreenInfo) == 20 && offsetof(GifScreenInfo, globalTable) == 8);

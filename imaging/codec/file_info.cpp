@@ -1,8 +1,8 @@
 // Image file information: the header test plus GIF image counting and a
 // decoder fall-back for streams the header test cannot measure.
 #include "imaging/codec.h"
-#include "imaging/header_detect.h"
-#include "imaging/header_stream.h"
+#include "imaging/detect/header_detect.h"
+#include "imaging/detect/header_stream.h"
 
 namespace lupex::imaging {
 namespace {

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "imaging/codec.h"
-#include "imaging/error_lists.h"
-#include "imaging/header_detect.h"
+#include "imaging/bitmap/error_lists.h"
+#include "imaging/detect/header_detect.h"
 
 namespace lupex::imaging {
 namespace {

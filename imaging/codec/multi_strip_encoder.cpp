@@ -3,9 +3,9 @@
 // manager), to be joined afterwards.
 #include <cstring>
 
-#include "imaging/bitmap_geometry.h"
+#include "imaging/bitmap/bitmap_geometry.h"
 #include "imaging/codec.h"
-#include "imaging/error_lists.h"
+#include "imaging/bitmap/error_lists.h"
 
 namespace lupex::imaging {
 namespace {

@@ -2,9 +2,9 @@
 // of rows, one region call of the codec object per strip.
 #include <cstring>
 
-#include "imaging/bitmap_geometry.h"
+#include "imaging/bitmap/bitmap_geometry.h"
 #include "imaging/codec.h"
-#include "imaging/error_lists.h"
+#include "imaging/bitmap/error_lists.h"
 
 struct MdDecoder {
     MCodec* codec;

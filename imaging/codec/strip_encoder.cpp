@@ -1,9 +1,9 @@
 // The strip encoder: one JPEG written from strips of rows, top to bottom.
 #include <cstring>
 
-#include "imaging/bitmap_geometry.h"
+#include "imaging/bitmap/bitmap_geometry.h"
 #include "imaging/codec.h"
-#include "imaging/error_lists.h"
+#include "imaging/bitmap/error_lists.h"
 
 struct MdEncoder {
     MCodec* codec;

@@ -1,8 +1,8 @@
 // Joining strips encoded by the multi-strip encoder into one JPEG, through
 // the JPEG library's strip attacher. Built with the JPEG codec.
 #include "imaging/codec.h"
-#include "imaging/component_support.h"
-#include "imaging/header_detect.h"
+#include "imaging/contract/component_support.h"
+#include "imaging/detect/header_detect.h"
 #include "jpeg/encoder.h"
 
 namespace lupex::imaging {

@@ -1,7 +1,7 @@
 // Lookup of codec components by role and codec type, and the translation of
 // JPEG-library codes into library statuses.
 #include "imaging/codec.h"
-#include "imaging/component_support.h"
+#include "imaging/contract/component_support.h"
 
 #include <utility>
 

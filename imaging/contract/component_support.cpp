@@ -1,5 +1,5 @@
 // Shared pieces of the component contract.
-#include "imaging/component_support.h"
+#include "imaging/contract/component_support.h"
 
 namespace lupex::imaging {
 

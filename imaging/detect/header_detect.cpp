@@ -1,8 +1,8 @@
 // Format detection by the first bytes of a stream, and the header functions.
-#include "imaging/header_detect.h"
+#include "imaging/detect/header_detect.h"
 
-#include "imaging/header_parsers.h"
-#include "imaging/header_stream.h"
+#include "imaging/detect/header_parsers.h"
+#include "imaging/detect/header_stream.h"
 
 namespace lupex::imaging {
 namespace {

@@ -1,6 +1,6 @@
 // JPEG frame headers and the JPEG thumbnail of an Exif block.
-#include "imaging/header_parsers.h"
-#include "imaging/header_stream.h"
+#include "imaging/detect/header_parsers.h"
+#include "imaging/detect/header_stream.h"
 
 namespace lupex::imaging {
 namespace {

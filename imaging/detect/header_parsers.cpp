@@ -1,7 +1,7 @@
 // Header parsers of BMP, GIF, PNG, WBMP, TIFF and ICO.
-#include "imaging/header_parsers.h"
+#include "imaging/detect/header_parsers.h"
 
-#include "imaging/header_stream.h"
+#include "imaging/detect/header_stream.h"
 
 namespace lupex::imaging {
 namespace {

@@ -1,5 +1,5 @@
 // Bounded reads of header fields from a stream.
-#include "imaging/header_stream.h"
+#include "imaging/detect/header_stream.h"
 
 namespace lupex::imaging {
 

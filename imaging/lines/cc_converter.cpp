@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <cstring>
 
-#include "imaging/color_id.h"
+#include "imaging/bitmap/color_id.h"
 #include "imaging/imaging.h"
-#include "imaging/line_conv_state.h"
+#include "imaging/lines/line_conv_state.h"
 #include "imaging/pp_wrapper.h"
 
 struct MCC {

@@ -1,6 +1,6 @@
 // Converter states: creation, rows, mode switches and option setters.
 #include "imaging/imaging.h"
-#include "imaging/line_conv_classes.h"
+#include "imaging/lines/line_conv_classes.h"
 
 using namespace lupex::imaging;
 using namespace lupex::imaging::lineconv;

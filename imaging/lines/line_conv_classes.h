@@ -8,9 +8,9 @@
 #include <cstring>
 #include <type_traits>
 
-#include "imaging/line_conv_pixels.h"
-#include "imaging/line_conv_state.h"
-#include "imaging/line_conv_vector.h"
+#include "imaging/lines/line_conv_pixels.h"
+#include "imaging/lines/line_conv_state.h"
+#include "imaging/lines/line_conv_vector.h"
 
 namespace lupex::imaging::lineconv {
 

@@ -2,7 +2,7 @@
 // palette entries and the preparation of the source palette copy.
 #include <array>
 
-#include "imaging/line_conv_classes.h"
+#include "imaging/lines/line_conv_classes.h"
 
 namespace lupex::imaging::lineconv {
 namespace {

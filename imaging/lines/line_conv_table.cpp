@@ -1,5 +1,5 @@
 // The selector table, built from line_conv_table.def, and its lookup.
-#include "imaging/line_conv_classes.h"
+#include "imaging/lines/line_conv_classes.h"
 
 namespace lupex::imaging::lineconv {
 namespace {
@@ -7,7 +7,7 @@ namespace {
 #define LC(src, dst, swap, Class) \
     MakeEntry<Class<src, (swap) != 0>>((uint32_t(src) << 16) | uint32_t(dst), swap, #Class),
 constexpr LineConverterEntry kTable[] = {
-#include "imaging/line_conv_table.def"
+#include "imaging/lines/line_conv_table.def"
 };
 #undef LC
 

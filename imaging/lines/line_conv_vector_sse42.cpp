@@ -1,7 +1,7 @@
 // SSE4.2 (SSSE3 shuffles) paths of the commonest line-converter rows.
 #include <immintrin.h>
 
-#include "imaging/line_conv_vector.h"
+#include "imaging/lines/line_conv_vector.h"
 
 namespace lupex::imaging::lineconv::vec {
 namespace {

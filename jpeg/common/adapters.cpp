@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "jpeg/adapters.h"
+#include "jpeg/common/adapters.h"
 
 int32_t JpgStreamRead(void* stream, uint8_t* buffer, int32_t length, JpgStreamCallback callback) {
     if (!stream) return 0;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "jpeg/jpeg.h"
+#include "platform/cpu_features.h"
 
 namespace lupex::jpeg {
 
@@ -61,7 +62,6 @@ void FullIdct8Sse(uint8_t* out, int16_t coef[64], int32_t pixelStep, int32_t row
                   const int32_t dequant[64], int32_t dupRows);
 void FullIdct8Avx2(uint8_t* out, int16_t coef[64], int32_t pixelStep, int32_t rowStep,
                    const int32_t dequant[64], int32_t dupRows);
-bool CpuHasAvx2();
 
 // The form this CPU runs (AVX2 when available, else SSE4.2).
 FullIdct8Fn SelectedFullIdct8();

@@ -1,7 +1,7 @@
 // The exported transform kernels, one line each in dct_kernels.inc.
-#include "jpeg/dct.h"
-#include "jpeg/fdct.h"
-#include "jpeg/idct.h"
+#include "jpeg/common/dct.h"
+#include "jpeg/common/fdct.h"
+#include "jpeg/common/idct.h"
 
 using namespace lupex::jpeg;
 
@@ -17,5 +17,5 @@ using namespace lupex::jpeg;
         __VA_ARGS__::Run(out, coef, pixelStep, rowStep, dequant, dupRows, lastIndex, workspace); \
     }
 #define K(name, shape, ...) LUPEX_JPEG_##shape(name, __VA_ARGS__)
-#include "jpeg/dct_kernels.inc"
+#include "jpeg/common/dct_kernels.inc"
 #undef K

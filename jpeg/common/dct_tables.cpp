@@ -1,6 +1,6 @@
 // Constant tables of the transforms. Each is the rounded value of its
 // formula (tests recompute them); the comments give the formulas.
-#include "jpeg/dct.h"
+#include "jpeg/common/dct.h"
 
 // 4096 / (a(v) a(u)) with a(0) = 1, a(k) = sqrt(2) cos(k pi / 16): the AAN
 // output scale of coefficient (v, u), folded into the forward multipliers.

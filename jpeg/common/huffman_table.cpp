@@ -1,4 +1,4 @@
-#include "jpeg/huffman_table.h"
+#include "jpeg/common/huffman_table.h"
 
 #include <cstring>
 

@@ -1,8 +1,8 @@
-#include "jpeg/idct.h"
+#include "jpeg/common/idct.h"
 
 #include <cstring>
 
-#include "jpeg/idct_arith.h"
+#include "jpeg/common/idct_arith.h"
 
 namespace lupex::jpeg {
 namespace {
@@ -86,10 +86,8 @@ void FullIdct8Scalar(uint8_t* out, int16_t coef[64], int32_t pixelStep, int32_t 
     std::memset(coef, 0, 64 * sizeof(int16_t));
 }
 
-bool CpuHasAvx2() { return __builtin_cpu_supports("avx2"); }
-
 FullIdct8Fn SelectedFullIdct8() {
-    static const FullIdct8Fn selected = CpuHasAvx2() ? FullIdct8Avx2 : FullIdct8Sse;
+    static const FullIdct8Fn selected = platform::PickForLevel<FullIdct8Fn>(FullIdct8Scalar, FullIdct8Sse, FullIdct8Avx2);
     return selected;
 }
 

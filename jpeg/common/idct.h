@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "jpeg/dct.h"
+#include "jpeg/common/dct.h"
 
 namespace lupex::jpeg {
 

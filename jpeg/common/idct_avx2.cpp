@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "jpeg/dct.h"
-#include "jpeg/idct_arith.h"
+#include "jpeg/common/dct.h"
+#include "jpeg/common/idct_arith.h"
 #include "platform/simd_lanes.h"
 
 namespace lupex::jpeg {

@@ -1,4 +1,4 @@
-#include "jpeg/index_table.h"
+#include "jpeg/common/index_table.h"
 
 #include <cstring>
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "jpeg/adapters.h"
+#include "jpeg/common/adapters.h"
 #include "jpeg/jpeg.h"
 
 namespace lupex::jpeg {

@@ -1,4 +1,4 @@
-#include "jpeg/bit_reader.h"
+#include "jpeg/decode/bit_reader.h"
 
 #include <cstring>
 

@@ -14,8 +14,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "jpeg/adapters.h"
-#include "jpeg/huffman_table.h"
+#include "jpeg/common/adapters.h"
+#include "jpeg/common/huffman_table.h"
 #include "jpeg/jpeg.h"
 
 struct JpgHufReader {

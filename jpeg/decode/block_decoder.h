@@ -5,10 +5,10 @@
 
 #include <cstdint>
 
-#include "jpeg/bit_reader.h"
-#include "jpeg/dct.h"
-#include "jpeg/decoder_context.h"
-#include "jpeg/huffman_table.h"
+#include "jpeg/decode/bit_reader.h"
+#include "jpeg/common/dct.h"
+#include "jpeg/decode/decoder_context.h"
+#include "jpeg/common/huffman_table.h"
 
 namespace lupex::jpeg {
 

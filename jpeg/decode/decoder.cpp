@@ -2,9 +2,9 @@
 // and random access by MCU.
 #include <cstring>
 
-#include "jpeg/decoder_context.h"
-#include "jpeg/decoder_index.h"
-#include "jpeg/known_files.h"
+#include "jpeg/decode/decoder_context.h"
+#include "jpeg/decode/decoder_index.h"
+#include "jpeg/decode/known_files.h"
 
 namespace lupex::jpeg {
 

@@ -4,12 +4,12 @@
 
 #include <cstdint>
 
-#include "jpeg/adapters.h"
-#include "jpeg/bit_reader.h"
-#include "jpeg/dct.h"
-#include "jpeg/huffman_table.h"
-#include "jpeg/idct.h"
-#include "jpeg/index_table.h"
+#include "jpeg/common/adapters.h"
+#include "jpeg/decode/bit_reader.h"
+#include "jpeg/common/dct.h"
+#include "jpeg/common/huffman_table.h"
+#include "jpeg/common/idct.h"
+#include "jpeg/common/index_table.h"
 #include "jpeg/jpeg.h"
 
 struct JpgDecCompInfo {

@@ -1,4 +1,4 @@
-#include "jpeg/decoder_index.h"
+#include "jpeg/decode/decoder_index.h"
 
 #include <cstring>
 

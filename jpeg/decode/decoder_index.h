@@ -2,7 +2,7 @@
 // an encoder, sizing one by a memory budget, and handing a complete one out.
 #pragma once
 
-#include "jpeg/decoder_context.h"
+#include "jpeg/decode/decoder_context.h"
 
 namespace lupex::jpeg {
 

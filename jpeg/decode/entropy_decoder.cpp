@@ -2,8 +2,8 @@
 // state of a repositioned reader.
 #include <cstring>
 
-#include "jpeg/block_decoder.h"
-#include "jpeg/decoder_context.h"
+#include "jpeg/decode/block_decoder.h"
+#include "jpeg/decode/decoder_context.h"
 
 namespace lupex::jpeg {
 namespace {

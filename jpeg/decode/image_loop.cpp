@@ -1,6 +1,6 @@
 // The image loop (a state machine on the decoder's state word) and the
 // layers behind ojlJpgDecoderReadMCUs.
-#include "jpeg/decoder_context.h"
+#include "jpeg/decode/decoder_context.h"
 
 using namespace lupex::jpeg;
 

@@ -1,4 +1,4 @@
-#include "jpeg/known_files.h"
+#include "jpeg/decode/known_files.h"
 
 namespace lupex::jpeg {
 

@@ -1,7 +1,7 @@
 // Fixes for particular stored files whose headers mislead the parser.
 #pragma once
 
-#include "jpeg/decoder_context.h"
+#include "jpeg/decode/decoder_context.h"
 
 namespace lupex::jpeg {
 

@@ -3,8 +3,8 @@
 // against the segment before it is used.
 #include <cstring>
 
-#include "jpeg/decoder_context.h"
-#include "jpeg/scan_setup.h"
+#include "jpeg/decode/decoder_context.h"
+#include "jpeg/decode/scan_setup.h"
 
 namespace lupex::jpeg {
 namespace {

@@ -3,9 +3,9 @@
 // edges; the grey fill after a marker; index updates.
 #include <cstring>
 
-#include "jpeg/block_decoder.h"
-#include "jpeg/decoder_context.h"
-#include "jpeg/mcu_edges.h"
+#include "jpeg/decode/block_decoder.h"
+#include "jpeg/decode/decoder_context.h"
+#include "jpeg/decode/mcu_edges.h"
 
 namespace lupex::jpeg {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "jpeg/decoder_context.h"
+#include "jpeg/decode/decoder_context.h"
 
 namespace lupex::jpeg {
 

@@ -3,10 +3,10 @@
 // over a buffer holding one row of coefficient blocks.
 #include <cstring>
 
-#include "jpeg/block_decoder.h"
-#include "jpeg/decoder_context.h"
-#include "jpeg/mcu_edges.h"
-#include "jpeg/scan_setup.h"
+#include "jpeg/decode/block_decoder.h"
+#include "jpeg/decode/decoder_context.h"
+#include "jpeg/decode/mcu_edges.h"
+#include "jpeg/decode/scan_setup.h"
 
 namespace lupex::jpeg {
 namespace {

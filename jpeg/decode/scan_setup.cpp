@@ -1,4 +1,4 @@
-#include "jpeg/scan_setup.h"
+#include "jpeg/decode/scan_setup.h"
 
 namespace lupex::jpeg {
 namespace {

@@ -1,7 +1,7 @@
 // Geometry of a scan: its MCU grid and the place of every block of its MCU.
 #pragma once
 
-#include "jpeg/decoder_context.h"
+#include "jpeg/decode/decoder_context.h"
 
 namespace lupex::jpeg {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "jpeg/enc_context.h"
+#include "jpeg/encode/enc_context.h"
 
 namespace lupex::jpeg {
 namespace {

@@ -1,5 +1,5 @@
 // The bit writer: stream binding, flush, raw bytes and the byte-level drains.
-#include "jpeg/enc_bitwriter.h"
+#include "jpeg/encode/enc_bitwriter.h"
 
 #include <cstring>
 

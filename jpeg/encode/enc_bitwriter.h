@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "jpeg/enc_bitsink.h"
-#include "jpeg/enc_context.h"
+#include "jpeg/encode/enc_bitsink.h"
+#include "jpeg/encode/enc_context.h"
 
 namespace lupex::jpeg {
 

@@ -4,11 +4,11 @@
 
 #include <cstdint>
 
-#include "jpeg/adapters.h"
-#include "jpeg/dct.h"
+#include "jpeg/common/adapters.h"
+#include "jpeg/common/dct.h"
 #include "jpeg/encoder.h"
-#include "jpeg/idct.h"
-#include "jpeg/index_table.h"
+#include "jpeg/common/idct.h"
+#include "jpeg/common/index_table.h"
 
 // A Huffman code as the writer emits it; length 0: the symbol has no code.
 struct JpgHufCode {

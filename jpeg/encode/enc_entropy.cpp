@@ -1,5 +1,5 @@
 // Huffman coding of one block: the exported entry and the baseline form.
-#include "jpeg/enc_entropy_impl.h"
+#include "jpeg/encode/enc_entropy_impl.h"
 
 namespace lupex::jpeg {
 
@@ -8,8 +8,7 @@ int32_t EncodeBlock(JpgHufWriter* w, const int16_t* block, JpgEncCompInfo* c) {
 }
 
 EncBlockFn SelectEncodeBlock() {
-    static const EncBlockFn selected =
-        CpuHasAvx2() && __builtin_cpu_supports("bmi2") ? EncodeBlockAvx2 : EncodeBlock;
+    static const EncBlockFn selected = platform::PickForLevel<EncBlockFn>(EncodeBlock, nullptr, EncodeBlockAvx2);
     return selected;
 }
 

@@ -1,6 +1,6 @@
 // Huffman coding of one block compiled for AVX2 machines, whose BMI1 and
 // BMI2 give single-instruction variable shifts and bit scans.
-#include "jpeg/enc_entropy_impl.h"
+#include "jpeg/encode/enc_entropy_impl.h"
 
 namespace lupex::jpeg {
 

@@ -6,8 +6,8 @@
 
 #include <immintrin.h>
 
-#include "jpeg/dct.h"
-#include "jpeg/enc_bitsink.h"
+#include "jpeg/common/dct.h"
+#include "jpeg/encode/enc_bitsink.h"
 
 namespace lupex::jpeg {
 namespace {

@@ -1,7 +1,7 @@
 // The forward transform with quantisation for two blocks at once: block A in
 // the low and block B in the high 128-bit half of every register.
-#include "jpeg/enc_fdct.h"
-#include "jpeg/enc_fdct_impl.h"
+#include "jpeg/encode/enc_fdct.h"
+#include "jpeg/encode/enc_fdct_impl.h"
 #include "platform/simd_lanes.h"
 
 namespace lupex::jpeg {

@@ -1,6 +1,6 @@
 // The forward transform with quantisation, one block in eight 16-bit lanes.
-#include "jpeg/enc_fdct.h"
-#include "jpeg/enc_fdct_impl.h"
+#include "jpeg/encode/enc_fdct.h"
+#include "jpeg/encode/enc_fdct_impl.h"
 #include "platform/simd_lanes.h"
 
 namespace lupex::jpeg {

@@ -3,8 +3,8 @@
 // rewrite of the SOF size field.
 #include <cstring>
 
-#include "jpeg/enc_bitwriter.h"
-#include "jpeg/enc_context.h"
+#include "jpeg/encode/enc_bitwriter.h"
+#include "jpeg/encode/enc_context.h"
 
 namespace lupex::jpeg {
 namespace {

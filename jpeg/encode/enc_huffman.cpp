@@ -2,7 +2,7 @@
 // canonical code tables built from a table's counts and symbols.
 #include <cstring>
 
-#include "jpeg/enc_context.h"
+#include "jpeg/encode/enc_context.h"
 
 namespace lupex::jpeg {
 namespace {

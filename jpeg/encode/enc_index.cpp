@@ -2,8 +2,8 @@
 // two strips into one stream.
 #include <cstring>
 
-#include "jpeg/enc_bitwriter.h"
-#include "jpeg/enc_context.h"
+#include "jpeg/encode/enc_bitwriter.h"
+#include "jpeg/encode/enc_context.h"
 
 namespace lupex::jpeg {
 namespace {

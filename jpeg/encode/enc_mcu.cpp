@@ -6,10 +6,10 @@
 #include <cstddef>
 #include <cstring>
 
-#include "jpeg/enc_bitwriter.h"
-#include "jpeg/enc_context.h"
-#include "jpeg/enc_fdct.h"
-#include "jpeg/enc_tables.h"
+#include "jpeg/encode/enc_bitwriter.h"
+#include "jpeg/encode/enc_context.h"
+#include "jpeg/encode/enc_fdct.h"
+#include "jpeg/encode/enc_tables.h"
 
 namespace lupex::jpeg {
 namespace {
@@ -137,7 +137,7 @@ ForwardDctFn SelectForwardDct(int32_t fdctMode) {
 }
 
 ForwardPairFn SelectForwardDctPair(int32_t fdctMode) {
-    if (!CpuHasAvx2()) return nullptr;
+    if (!platform::SimdRuns(platform::SimdLevel::kAvx2)) return nullptr;
     return fdctMode ? ForwardDctPairAvx2<true> : ForwardDctPairAvx2<false>;
 }
 

@@ -1,7 +1,7 @@
 // Quantisation tables: the quality rule, the derived forward and thumbnail
 // dequantisation tables, and the transposition for rotated output.
-#include "jpeg/enc_context.h"
-#include "jpeg/enc_tables.h"
+#include "jpeg/encode/enc_context.h"
+#include "jpeg/encode/enc_tables.h"
 
 namespace lupex::jpeg {
 namespace {

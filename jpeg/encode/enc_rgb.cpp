@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstring>
 
-#include "jpeg/enc_context.h"
-#include "jpeg/enc_tables.h"
+#include "jpeg/encode/enc_context.h"
+#include "jpeg/encode/enc_tables.h"
 
 namespace lupex::jpeg {
 namespace {

@@ -2,8 +2,8 @@
 // allocator at creation, and its coefficients MCU by MCU when transcoding.
 #include <cstring>
 
-#include "jpeg/decoder_context.h"
-#include "jpeg/enc_context.h"
+#include "jpeg/decode/decoder_context.h"
+#include "jpeg/encode/enc_context.h"
 
 namespace lupex::jpeg {
 

@@ -1,7 +1,7 @@
 // Constant tables of the encoder: the standard quantisation and Huffman
 // tables (ITU-T T.81 Annex K, Tables K.1 to K.6), the reduced AC tables, the
 // category, subsampling and colour tables and the colour-type tables.
-#include "jpeg/enc_tables.h"
+#include "jpeg/encode/enc_tables.h"
 
 // clang-format off
 

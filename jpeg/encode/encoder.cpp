@@ -3,9 +3,9 @@
 // properties and destruction.
 #include <cstring>
 
-#include "jpeg/enc_bitwriter.h"
-#include "jpeg/enc_context.h"
-#include "jpeg/enc_tables.h"
+#include "jpeg/encode/enc_bitwriter.h"
+#include "jpeg/encode/enc_context.h"
+#include "jpeg/encode/enc_tables.h"
 
 namespace lupex::jpeg {
 namespace {

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "imaging/codec.h"
-#include "imaging/component_support.h"
-#include "jpeg/encoder.h"
+#include "imaging/contract/component_support.h"
+#include "jpeg/encoder_component.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Colour-id map and decompositions.
 #include <gtest/gtest.h>
 
-#include "imaging/color_id.h"
+#include "imaging/bitmap/color_id.h"
 #include "imaging/imaging.h"
 
 namespace {

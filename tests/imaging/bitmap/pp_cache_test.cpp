@@ -7,7 +7,7 @@
 
 #include "imaging/imaging_test_util.h"
 #include "imaging/mpp_counter.h"
-#include "imaging/pp_cache.h"
+#include "imaging/bitmap/pp_cache.h"
 
 namespace {
 

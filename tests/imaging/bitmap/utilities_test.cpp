@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/test_util.h"
-#include "imaging/error_lists.h"
+#include "imaging/bitmap/error_lists.h"
 #include "imaging/imaging_test_util.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <utility>
 
-#include "imaging/codec_object.h"
-#include "imaging/codec_test_util.h"
+#include "imaging/codec/codec_object.h"
+#include "imaging/codec/codec_test_util.h"
 
 namespace lupex::test::imaging {
 namespace {

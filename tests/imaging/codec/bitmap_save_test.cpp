@@ -7,7 +7,7 @@
 #include <cstring>
 #include <tuple>
 
-#include "imaging/codec_test_util.h"
+#include "imaging/codec/codec_test_util.h"
 
 namespace lupex::test::imaging {
 namespace {

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <memory>
 
-#include "imaging/codec_test_util.h"
+#include "imaging/codec/codec_test_util.h"
 
 namespace lupex::test::imaging {
 namespace {

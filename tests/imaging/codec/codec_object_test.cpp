@@ -5,9 +5,9 @@
 
 #include <cstring>
 
-#include "imaging/codec_object.h"
-#include "imaging/codec_test_util.h"
-#include "imaging/test_components.h"
+#include "imaging/codec/codec_object.h"
+#include "imaging/codec/codec_test_util.h"
+#include "imaging/codec/test_components.h"
 
 namespace lupex::test::imaging {
 namespace {
@@ -83,7 +83,7 @@ TEST_F(CodecObject, AFailedOpenTriesTheNextCandidateAFailedCreationStops) {
     EXPECT_EQ(DecoderSettings().opens, 2);
 }
 
-// The Part's rule, with r = max(region / source) per side tested exactly.
+// The scale is chosen from r = max(region / source) per side, tested exactly.
 TEST(DctScale, ChoiceFollowsTheExactRatio) {
     struct Case {
         int w, h, rw, rh, shift;

@@ -1,4 +1,4 @@
-#include "imaging/codec_test_util.h"
+#include "imaging/codec/codec_test_util.h"
 
 #include <turbojpeg.h>
 
@@ -10,7 +10,7 @@
 #include <tuple>
 
 #include "jpeg/decoder_component.h"
-#include "jpeg/encoder.h"
+#include "jpeg/encoder_component.h"
 
 namespace lupex::test::imaging {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "imaging/codec.h"
-#include "imaging/header_samples.h"
+#include "imaging/detect/header_samples.h"
 #include "imaging/imaging_test_util.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "imaging/bitmap_load.h"
-#include "imaging/codec_test_util.h"
-#include "imaging/test_components.h"
+#include "imaging/codec/bitmap_load.h"
+#include "imaging/codec/codec_test_util.h"
+#include "imaging/codec/test_components.h"
 
 namespace lupex::test::imaging {
 namespace {

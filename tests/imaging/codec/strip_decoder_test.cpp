@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "imaging/codec_test_util.h"
+#include "imaging/codec/codec_test_util.h"
 
 namespace lupex::test::imaging {
 namespace {

@@ -1,4 +1,4 @@
-#include "imaging/test_components.h"
+#include "imaging/codec/test_components.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "imaging/codec.h"
-#include "imaging/component_support.h"
+#include "imaging/contract/component_support.h"
 
 namespace {
 

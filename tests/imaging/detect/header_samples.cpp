@@ -1,4 +1,4 @@
-#include "imaging/header_samples.h"
+#include "imaging/detect/header_samples.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -27,7 +27,7 @@ std::string SampleSetKey(const std::filesystem::path& script, const std::filesys
 
 HeaderSampleSet Make() {
     HeaderSampleSet set;
-    const auto script = SourceDir() / "tests/imaging/make_header_samples.py";
+    const auto script = SourceDir() / "tests/imaging/detect/make_header_samples.py";
     const auto png = DataDir() / "imaging/chelsea_48x32.png";
     const std::filesystem::path root = std::filesystem::path(LUPEX_BINARY_DIR) / "tests/imaging";
     set.dir = root / ("header-samples-" + SampleSetKey(script, png));

@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "imaging/header_samples.h"
+#include "imaging/detect/header_samples.h"
 #include "imaging/imaging.h"
 #include "imaging/imaging_test_util.h"
 

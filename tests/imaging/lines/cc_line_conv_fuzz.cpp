@@ -8,7 +8,7 @@
 
 #include "imaging/imaging.h"
 #include "imaging/line_conv.h"
-#include "imaging/line_conv_state.h"
+#include "imaging/lines/line_conv_state.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "common/test_util.h"
 #include "imaging/line_conv.h"
-#include "imaging/line_conv_state.h"
+#include "imaging/lines/line_conv_state.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/test_util.h"
-#include "jpeg/dct.h"
+#include "jpeg/common/dct.h"
 #include "jpeg/jpeg.h"
 
 namespace lupex::jpeg {
@@ -101,7 +101,7 @@ TEST(Idct, SimdFormsGiveTheScalarBytes) {
         {"4x4 sse", Idct4ScalarFull, Idct4SseFull, 4},
         {"4x4 one-harmonic sse", Idct4ScalarOne, Idct4SseOne, 2},
     };
-    if (CpuHasAvx2()) cases.push_back({"full avx2", FullIdct8Scalar, FullIdct8Avx2, 8});
+    if (lupex::platform::SimdRuns(lupex::platform::SimdLevel::kAvx2)) cases.push_back({"full avx2", FullIdct8Scalar, FullIdct8Avx2, 8});
     test::Rng rng(1234);
     const int iterations = test::kSanitized ? 300 : 3000;
     for (const SimdCase& c : cases) {

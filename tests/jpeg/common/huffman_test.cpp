@@ -6,7 +6,7 @@
 #include <cstring>
 #include <utility>
 
-#include "jpeg/block_decoder.h"
+#include "jpeg/decode/block_decoder.h"
 #include "jpeg/jpeg_test_util.h"
 
 namespace lupex::jpeg {

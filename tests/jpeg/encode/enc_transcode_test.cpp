@@ -3,7 +3,7 @@
 // structure a decoder can hand over.
 #include <gtest/gtest.h>
 
-#include "jpeg/enc_test_util.h"
+#include "jpeg/encode/enc_test_util.h"
 
 namespace lupex::test {
 namespace {
