@@ -1,7 +1,7 @@
 // The exported YUV-to-YUV kernels: each row of the table becomes one C entry
 // of its call shape running its template instantiation.
-#include "convert/yuv_kernels_api.h"
 #include "convert/yuv_kernels.h"
+#include "convert/yuv_kernels_api.h"
 
 using namespace lupex::convert;
 using namespace lupex::convert::yuv;
@@ -21,4 +21,6 @@ static_assert(sizeof kEntries / sizeof kEntries[0] == size_t(YuvKernelId::kCount
 
 }  // namespace
 
-const YuvKernelEntry& lupex::convert::YuvKernelInfo(YuvKernelId id) { return kEntries[int32_t(id)]; }
+const YuvKernelEntry& lupex::convert::YuvKernelInfo(YuvKernelId id) {
+    return kEntries[int32_t(id)];
+}

@@ -204,4 +204,6 @@ BENCHMARK(BM_RGB24BilinearHalf)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->
 BENCHMARK(BM_RGB24Bilinear1080)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_I420ToNV21Levels)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-int main(int argc, char** argv) { return lupex::bench::RunWithRatios(argc, argv, {}); }
+int main(int argc, char** argv) {
+    return lupex::bench::RunWithRatios(argc, argv, {});
+}

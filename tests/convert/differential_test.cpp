@@ -23,7 +23,8 @@ using convert::YuvKernelId;
 
 // Further ids of these tests: video-range and RGB-order twins, and a 24-bit
 // layout whose channels are not bytes.
-constexpr uint32_t kI420v = 0x50000811u, kI422v = 0x50000810u, kI444v = 0x50000800u, kNV21v = 0x70000002u;
+constexpr uint32_t kI420v = 0x50000811u, kI422v = 0x50000810u, kI444v = 0x50000800u,
+                   kNV21v = 0x70000002u;
 constexpr uint32_t kRGB24Rgb = 0x16001777u, kRGB565in24 = 0x16000565u;
 using K = YuvKernelId;
 
@@ -51,61 +52,75 @@ Rule RuleOfYuyv(convert::YuyvKernelId id) {
     const std::string name = convert::YuyvKernelInfo(id).name;
     const Rule pair{Rule::Pairs, 2, 2, true, true, Rule::Y0, Rule::Y1};
     switch (id) {
-    case Y::YUV2NV21_LookupTable_R0_4x4: return {Rule::Groups, 2, 2, false, false};
-    case Y::YUV2NV21_LookupTable_R0:
-    case Y::YUV2NV21_LookupTable_Nearest_RESAMPLE_R0_1x1:
-    case Y::YUV2NV21_LookupTable_BILINEAR_NOROTATE_Fast: return Rule{};
-    case Y::I420toYUYVFast_NORESAMPLE: return {Rule::Pairs, 2, 2, true, true, Rule::RowPair, Rule::RowPair};
-    case Y::RGB24toYUYVFast_NORESAMPLE: return {Rule::Pairs, 2, 2, true, true, Rule::Y0, Rule::Y0};
-    case Y::I420toYUYVFast_NORESAMPLE_90:
-        return {Rule::Pairs, 2, 2, true, true, Rule::BlockCorner, Rule::BlockCorner};
-    case Y::YUYVtoYUYVFast_NORESAMPLE_90:
-    case Y::YUYVtoYUYVFast_NORESAMPLE_270:
-        return {Rule::Pairs, 2, 2, true, true, Rule::Alternating, Rule::Alternating};
-    default: break;
+        case Y::YUV2NV21_LookupTable_R0_4x4:
+            return {Rule::Groups, 2, 2, false, false};
+        case Y::YUV2NV21_LookupTable_R0:
+        case Y::YUV2NV21_LookupTable_Nearest_RESAMPLE_R0_1x1:
+        case Y::YUV2NV21_LookupTable_BILINEAR_NOROTATE_Fast:
+            return Rule{};
+        case Y::I420toYUYVFast_NORESAMPLE:
+            return {Rule::Pairs, 2, 2, true, true, Rule::RowPair, Rule::RowPair};
+        case Y::RGB24toYUYVFast_NORESAMPLE:
+            return {Rule::Pairs, 2, 2, true, true, Rule::Y0, Rule::Y0};
+        case Y::I420toYUYVFast_NORESAMPLE_90:
+            return {Rule::Pairs, 2, 2, true, true, Rule::BlockCorner, Rule::BlockCorner};
+        case Y::YUYVtoYUYVFast_NORESAMPLE_90:
+        case Y::YUYVtoYUYVFast_NORESAMPLE_270:
+            return {Rule::Pairs, 2, 2, true, true, Rule::Alternating, Rule::Alternating};
+        default:
+            break;
     }
-    if (name.find("_Fast_2x2") != std::string::npos || name.find("_RESAMPLE") != std::string::npos) {
+    if (name.find("_Fast_2x2") != std::string::npos ||
+        name.find("_RESAMPLE") != std::string::npos) {
         Rule zoned = pair;
         zoned.pairZone = true;
         return zoned;
     }
-    if (name.find("2x2") != std::string::npos || name.find("NORESAMPLE_90") != std::string::npos) return pair;
+    if (name.find("2x2") != std::string::npos || name.find("NORESAMPLE_90") != std::string::npos)
+        return pair;
     return Rule{};
 }
-
-
 
 Rule RuleOf(K id, int32_t order) {
     const Rule first{Rule::Groups, 2, 2, false, false};
     const Rule last{Rule::Groups, 2, 2, true, true};
     switch (id) {
-    case K::YUVtoNV21Fast_NORESAMPLE_R0_1x1: return order ? last : first;
-    case K::NV21toI420Fast_NORESAMPLE_R0_4x4:
-    case K::NV21toNV21Fast_NORESAMPLE_R0_1x1:
-    case K::NV21toI420Fast_Nearest_RESAMPLE_R0_1x1:
-    case K::NV21_To_NV21_REAMPLE_NOROTATE_BILINEAR_Fast: return last;
-    case K::YUYVtoI420Fast_NORESAMPLE_R0_4x4: return {Rule::Groups, 2, 2, false, true};
-    case K::I422_TO_I420_NORESAMPLE_4x4:
-    case K::I422_TO_I420_NORESAMPLE:
-    case K::YUV_TO_YUV_NORESAMPLE_NO_1x1:
-    case K::NV12_TO_NV12_NORESAMPLE_Rotate:
-    case K::NV12_TO_NV12_NORESAMPLE_Rotate180:
-    case K::NV12_TO_NV21_NORESAMPLE_Rotate:
-    case K::NV12_TO_NV21_NORESAMPLE:
-    case K::NV12_TO_NV21_NORESAMPLE_R180: return Rule{};
-    case K::YUV_TO_YUV_NORESAMPLE_NO_4x4: return {Rule::Groups, 2, 0, false, true};  // gy: the slot height
-    case K::YUVtoYUV422Fast_NORESAMPLE_R0_4x4:
-    case K::YUVtoYUV422Fast_NORESAMPLE_V_Flip_4x4:
-    case K::YUVtoYUV422Fast_NORESAMPLE_H_Flip_4x4:
-    case K::YUVtoYUV422Fast_NORESAMPLE_R180_4x4:
-    case K::YUV422toYUV422Fast_NORESAMPLE_V_Flip_4x4:
-    case K::YUV422toYUV422Fast_NORESAMPLE_H_Flip_4x4:
-    case K::YUV422toYUV422Fast_NORESAMPLE_R180_4x4:
-    case K::YUV422toYUV422Fast_N_RESAMPLE_R0_4x4:
-    case K::YUYVtoYUYVFast_N_RESAMPLE_R0_4x4: return {Rule::Groups, 2, 1, false, false};
-    case K::YUV422toYUV422Fast_NORESAMPLE_R270_4x4: return {Rule::Quarter422Flip};
-    case K::YUV422toYUV422Fast_NORESAMPLE_R90_4x4: return {Rule::Quarter422Mirror};
-    default: return first;
+        case K::YUVtoNV21Fast_NORESAMPLE_R0_1x1:
+            return order ? last : first;
+        case K::NV21toI420Fast_NORESAMPLE_R0_4x4:
+        case K::NV21toNV21Fast_NORESAMPLE_R0_1x1:
+        case K::NV21toI420Fast_Nearest_RESAMPLE_R0_1x1:
+        case K::NV21_To_NV21_REAMPLE_NOROTATE_BILINEAR_Fast:
+            return last;
+        case K::YUYVtoI420Fast_NORESAMPLE_R0_4x4:
+            return {Rule::Groups, 2, 2, false, true};
+        case K::I422_TO_I420_NORESAMPLE_4x4:
+        case K::I422_TO_I420_NORESAMPLE:
+        case K::YUV_TO_YUV_NORESAMPLE_NO_1x1:
+        case K::NV12_TO_NV12_NORESAMPLE_Rotate:
+        case K::NV12_TO_NV12_NORESAMPLE_Rotate180:
+        case K::NV12_TO_NV21_NORESAMPLE_Rotate:
+        case K::NV12_TO_NV21_NORESAMPLE:
+        case K::NV12_TO_NV21_NORESAMPLE_R180:
+            return Rule{};
+        case K::YUV_TO_YUV_NORESAMPLE_NO_4x4:
+            return {Rule::Groups, 2, 0, false, true};  // gy: the slot height
+        case K::YUVtoYUV422Fast_NORESAMPLE_R0_4x4:
+        case K::YUVtoYUV422Fast_NORESAMPLE_V_Flip_4x4:
+        case K::YUVtoYUV422Fast_NORESAMPLE_H_Flip_4x4:
+        case K::YUVtoYUV422Fast_NORESAMPLE_R180_4x4:
+        case K::YUV422toYUV422Fast_NORESAMPLE_V_Flip_4x4:
+        case K::YUV422toYUV422Fast_NORESAMPLE_H_Flip_4x4:
+        case K::YUV422toYUV422Fast_NORESAMPLE_R180_4x4:
+        case K::YUV422toYUV422Fast_N_RESAMPLE_R0_4x4:
+        case K::YUYVtoYUYVFast_N_RESAMPLE_R0_4x4:
+            return {Rule::Groups, 2, 1, false, false};
+        case K::YUV422toYUV422Fast_NORESAMPLE_R270_4x4:
+            return {Rule::Quarter422Flip};
+        case K::YUV422toYUV422Fast_NORESAMPLE_R90_4x4:
+            return {Rule::Quarter422Mirror};
+        default:
+            return first;
     }
 }
 
@@ -129,8 +144,8 @@ ChainChoice ChooseInChain(const MIntRect& band, const MPP_CONVERT_CONTEXT& ctx) 
     if (convert::ChooseRgb24Kernel(&band, &ctx, &r)) {
         c = {true, convert::Rgb24KernelInfo(r.id).name, Rule{}, 1, 1, int(r.id), r.call};
     } else if (convert::ChooseYuvKernel(&band, &ctx, &y)) {
-        c = {true, convert::YuvKernelInfo(y.id).name, RuleOf(y.id, y.order), y.order, 2, int(y.id),
-             {y.y0, y.xStep, y.yStep, 0, 0, y.order}};
+        c = {true,      convert::YuvKernelInfo(y.id).name,      RuleOf(y.id, y.order), y.order, 2,
+             int(y.id), {y.y0, y.xStep, y.yStep, 0, 0, y.order}};
     } else if (convert::ChooseYuyvKernel(&band, &ctx, &p)) {
         c = {true, convert::YuyvKernelInfo(p.id).name, RuleOfYuyv(p.id), 1, 3, int(p.id), p.call};
     }
@@ -148,9 +163,10 @@ struct Job {
 
 std::string Describe(const Job& j) {
     char b[256];
-    std::snprintf(b, sizeof b, "%08x->%08x %dx%d->%dx%d orient %u mode %d interp %d org %d,%d/%d,%d", j.src,
-                  j.dst, j.sw, j.sh, j.dw, j.dh, j.orientation, j.mode, j.interpolation, j.sox, j.soy, j.dox,
-                  j.doy);
+    std::snprintf(b, sizeof b,
+                  "%08x->%08x %dx%d->%dx%d orient %u mode %d interp %d org %d,%d/%d,%d", j.src,
+                  j.dst, j.sw, j.sh, j.dw, j.dh, j.orientation, j.mode, j.interpolation, j.sox,
+                  j.soy, j.dox, j.doy);
     return b;
 }
 
@@ -170,18 +186,20 @@ MPP_PARAM ParamOf(const Job& j) {
 }
 
 // Converts the whole destination area of a single-pass handle.
-Image RunJob(const Job& j, uint32_t dstId, Image& src, int32_t route, MPP_CONVERT_CONTEXT* ctxOut = nullptr,
-             int32_t forceBlockMode = 0) {
+Image RunJob(const Job& j, uint32_t dstId, Image& src, int32_t route,
+             MPP_CONVERT_CONTEXT* ctxOut = nullptr, int32_t forceBlockMode = 0) {
     Image out(dstId, j.dox + j.dw, j.doy + j.dh);
     out.Set(0xA5);
-    Handle h(Desc(dstId, j.dw, j.dh), Desc(src.id(), src.width() - j.sox, src.height() - j.soy), ParamOf(j));
+    Handle h(Desc(dstId, j.dw, j.dh), Desc(src.id(), src.width() - j.sox, src.height() - j.soy),
+             ParamOf(j));
     EXPECT_EQ(h.status(), MOK) << Describe(j);
     if (h.status() != MOK) return out;
     h.SetRoute(route);
     // Tests reach the kernels that the block-mode rules keep from the dispatcher.
     if (forceBlockMode) h.get()->pass1->context->blockMode = forceBlockMode;
     if (ctxOut) *ctxOut = *h.get()->pass1->context;
-    EXPECT_EQ(MPProcess(h.get(), out.planes(), nullptr, out.pitches(), src.planes(), src.pitches()), MOK);
+    EXPECT_EQ(MPProcess(h.get(), out.planes(), nullptr, out.pitches(), src.planes(), src.pitches()),
+              MOK);
     return out;
 }
 
@@ -193,20 +211,29 @@ struct Slot {
 Slot ChromaSlot(const Image& img, int X, int Y) {
     const uint32_t id = img.id() & ~0x3000u;
     const int32_t* p = img.pitches();
-    if (id == 0x70000002u) return {1, size_t(Y / 2) * p[1] + 2 * (X / 2) + 1, size_t(Y / 2) * p[1] + 2 * (X / 2)};
-    if (id == 0x70000003u) return {1, size_t(Y / 2) * p[1] + 2 * (X / 2), size_t(Y / 2) * p[1] + 2 * (X / 2) + 1};
-    if (id == 0x70000004u) return {1, size_t(Y) * p[1] + 2 * (X / 2), size_t(Y) * p[1] + 2 * (X / 2) + 1};
-    if (id == 0x50000010u) return {0, size_t(Y) * p[0] + 4 * (X / 2) + 1, size_t(Y) * p[0] + 4 * (X / 2) + 3};
+    if (id == 0x70000002u)
+        return {1, size_t(Y / 2) * p[1] + 2 * (X / 2) + 1, size_t(Y / 2) * p[1] + 2 * (X / 2)};
+    if (id == 0x70000003u)
+        return {1, size_t(Y / 2) * p[1] + 2 * (X / 2), size_t(Y / 2) * p[1] + 2 * (X / 2) + 1};
+    if (id == 0x70000004u)
+        return {1, size_t(Y) * p[1] + 2 * (X / 2), size_t(Y) * p[1] + 2 * (X / 2) + 1};
+    if (id == 0x50000010u)
+        return {0, size_t(Y) * p[0] + 4 * (X / 2) + 1, size_t(Y) * p[0] + 4 * (X / 2) + 3};
     const int hd = int((id >> 4) & 0xF) + 1, vd = int(id & 0xF) + 1;
     const size_t o = size_t(Y / vd) * p[1] + X / hd;
     return {2, o, o};  // plane 1 for U, plane 2 for V
 }
-uint8_t& U(Image& img, const Slot& s) { return img.plane(s.plane == 2 ? 1 : s.plane)[s.u]; }
-uint8_t& V(Image& img, const Slot& s) { return img.plane(s.plane == 2 ? 2 : s.plane)[s.v]; }
+uint8_t& U(Image& img, const Slot& s) {
+    return img.plane(s.plane == 2 ? 1 : s.plane)[s.u];
+}
+uint8_t& V(Image& img, const Slot& s) {
+    return img.plane(s.plane == 2 ? 2 : s.plane)[s.v];
+}
 
 // The generic converter's output with every destination chroma sample taken
 // from the pixel the kernel's rule names.
-Image Expected(const Job& j, Image& src, Rule r, const MIntRect& band, const MPP_CONVERT_CONTEXT& ctx) {
+Image Expected(const Job& j, Image& src, Rule r, const MIntRect& band,
+               const MPP_CONVERT_CONTEXT& ctx) {
     Image e = RunJob(j, j.dst, src, MPP_ROUTE_GENERIC_PLAIN);
     if ((j.dst >> 28) == 1) return e;  // RGB: no shared chroma
     Image full = RunJob(j, 0x50000800u | (j.dst & 0x3000u), src, MPP_ROUTE_GENERIC_PLAIN);
@@ -262,7 +289,8 @@ Image Expected(const Job& j, Image& src, Rule r, const MIntRect& band, const MPP
                 int X, Y, AX, AY;
                 toDst(kx, ky, &X, &Y);
                 toDst(alias(kx), ky, &AX, &AY);
-                e.plane(0)[size_t(Y) * e.pitches()[0] + 2 * X] = generic.plane(0)[size_t(AY) * e.pitches()[0] + 2 * AX];
+                e.plane(0)[size_t(Y) * e.pitches()[0] + 2 * X] =
+                    generic.plane(0)[size_t(AY) * e.pitches()[0] + 2 * AX];
             }
     }
     for (int ky = band.top; ky < band.bottom; ++ky)
@@ -277,7 +305,8 @@ Image Expected(const Job& j, Image& src, Rule r, const MIntRect& band, const MPP
                 bool found = false;
                 for (int step : {-1, 1}) {
                     const int qx = ctx.swapXY ? kx : kx + step, qy = ctx.swapXY ? ky + step : ky;
-                    if (qx < band.left || qx >= band.right || qy < band.top || qy >= band.bottom) continue;
+                    if (qx < band.left || qx >= band.right || qy < band.top || qy >= band.bottom)
+                        continue;
                     int QX, QY;
                     toDst(qx, qy, &QX, &QY);
                     if (QX == (X ^ 1) && QY == Y) {
@@ -291,25 +320,29 @@ Image Expected(const Job& j, Image& src, Rule r, const MIntRect& band, const MPP
                 const int y1x = !y0 || !found ? kx : px, y1y = !y0 || !found ? ky : py;
                 const auto donor = [&](Rule::Donor d, bool isU, int* dx, int* dy) {
                     switch (d) {
-                    case Rule::Y0: *dx = y0x, *dy = y0y; return;
-                    case Rule::Y1: *dx = y1x, *dy = y1y; return;
-                    case Rule::RowPair: {
-                        const int first = band.top + ((ky - band.top) & ~1);
-                        *dx = ky == first ? y0x : y1x;
-                        *dy = first;
-                        return;
-                    }
-                    case Rule::BlockCorner:
-                        *dx = band.left + ((kx - band.left) & ~1);
-                        *dy = band.top + ((ky - band.top) & ~1);
-                        return;
-                    case Rule::Alternating: {
-                        const bool firstColumn = ((kx + ctx.srcOrgX - ctx.dstOrgX) & 1) == 0;
-                        const bool fromY0 = isU == firstColumn;
-                        *dx = fromY0 ? y0x : y1x;
-                        *dy = fromY0 ? y0y : y1y;
-                        return;
-                    }
+                        case Rule::Y0:
+                            *dx = y0x, *dy = y0y;
+                            return;
+                        case Rule::Y1:
+                            *dx = y1x, *dy = y1y;
+                            return;
+                        case Rule::RowPair: {
+                            const int first = band.top + ((ky - band.top) & ~1);
+                            *dx = ky == first ? y0x : y1x;
+                            *dy = first;
+                            return;
+                        }
+                        case Rule::BlockCorner:
+                            *dx = band.left + ((kx - band.left) & ~1);
+                            *dy = band.top + ((ky - band.top) & ~1);
+                            return;
+                        case Rule::Alternating: {
+                            const bool firstColumn = ((kx + ctx.srcOrgX - ctx.dstOrgX) & 1) == 0;
+                            const bool fromY0 = isU == firstColumn;
+                            *dx = fromY0 ? y0x : y1x;
+                            *dy = fromY0 ? y0y : y1y;
+                            return;
+                        }
                     }
                 };
                 donor(r.u, true, &ux, &uy);
@@ -320,7 +353,8 @@ Image Expected(const Job& j, Image& src, Rule r, const MIntRect& band, const MPP
             } else if (r.kind == Rule::Quarter422Flip) {
                 // Rows of 4, columns in pairs: slot j from rows y (U) and y + 1 (V),
                 // slot j + 1 from rows y + 2 and y + 3.
-                const int y0 = (ky - band.top) / 4 * 4 + band.top, x0 = (kx - band.left) / 2 * 2 + band.left;
+                const int y0 = (ky - band.top) / 4 * 4 + band.top,
+                          x0 = (kx - band.left) / 2 * 2 + band.left;
                 const int half = (ky - y0) / 2;
                 ux = vx = x0;
                 uy = y0 + 2 * half;
@@ -329,7 +363,8 @@ Image Expected(const Job& j, Image& src, Rule r, const MIntRect& band, const MPP
                 // Blocks of 4 x 4: the slot of rows y, y + 1 takes U of row y and V of
                 // row y + 2 at the block's first pair; the other slot U of row y + 1
                 // and V of row y + 3 at its second pair.
-                const int y0 = (ky - band.top) / 4 * 4 + band.top, x0 = (kx - band.left) / 4 * 4 + band.left;
+                const int y0 = (ky - band.top) / 4 * 4 + band.top,
+                          x0 = (kx - band.left) / 4 * 4 + band.left;
                 const int half = (ky - y0) / 2;
                 ux = vx = x0 + 2 * half;
                 uy = y0 + half;
@@ -351,7 +386,8 @@ struct Origins {
 };
 // Zero, odd destination origins with even offsets, even origins, and odd
 // source-to-destination offsets along either axis.
-constexpr Origins kOrigins[] = {{0, 0, 0, 0}, {1, 3, 1, 1}, {4, 6, 4, 4}, {3, 4, 2, 2}, {2, 1, 2, 2}, {1, 2, 0, 0}};
+constexpr Origins kOrigins[] = {{0, 0, 0, 0}, {1, 3, 1, 1}, {4, 6, 4, 4},
+                                {3, 4, 2, 2}, {2, 1, 2, 2}, {1, 2, 0, 0}};
 
 struct Geometry {
     int sw, sh, dw, dh;  // source and destination area sizes before transposition
@@ -372,7 +408,8 @@ TEST_P(YuvKernelDifferential, MatchesTheGenericConverter) {
                     for (const Origins& o : kOrigins) {
                         const bool oneToOne = g.sw == g.dw && g.sh == g.dh;
                         if (interp == 2 && oneToOne) continue;
-                        Job j{srcId, dstId, g.sw, g.sh, g.dw, g.dh, orient, mode, interp, o.sox, o.soy, o.dox, o.doy};
+                        Job j{srcId, dstId,  g.sw,  g.sh,  g.dw,  g.dh, orient,
+                              mode,  interp, o.sox, o.soy, o.dox, o.doy};
                         if (orient & 1) {
                             std::swap(j.dw, j.dh);
                             if (!oneToOne) continue;  // quarter turns are kernel work at 1:1 only
@@ -390,7 +427,8 @@ TEST_P(YuvKernelDifferential, MatchesTheGenericConverter) {
                                                    : RunJob(j, dstId, src, MPP_ROUTE_GENERIC_PLAIN);
                         if (c.taken) reached.insert(c.family * 1000 + c.id);
                         ++jobs;
-                        ASSERT_TRUE(got == want) << Describe(j) << " kernel " << c.name << ": " << got.FirstDifference(want);
+                        ASSERT_TRUE(got == want) << Describe(j) << " kernel " << c.name << ": "
+                                                 << got.FirstDifference(want);
                     }
     EXPECT_GT(jobs, 0);
     RecordProperty("kernels", int(reached.size()));
@@ -411,20 +449,23 @@ INSTANTIATE_TEST_SUITE_P(
                       std::tuple{kYUYV, kYUYV}, std::tuple{kI420, kYV12}, std::tuple{kNV21, kI444},
                       // 24-bit RGB: from planar YUV and NV21, to planar YUV, between
                       // byte orders, from 32 bits; layouts the kernels decline
-                      std::tuple{kI420, kRGB24}, std::tuple{kI420, kRGB24Rgb}, std::tuple{kI422, kRGB24},
-                      std::tuple{kI444v, kRGB24Rgb}, std::tuple{kNV21, kRGB24}, std::tuple{kNV12, kRGB24},
-                      std::tuple{kRGB24, kI420}, std::tuple{kRGB24, kI422v}, std::tuple{kRGB24, kI444},
-                      std::tuple{kRGB24Rgb, kI420}, std::tuple{kRGB24, kRGB24}, std::tuple{kRGB24Rgb, kRGB24Rgb},
-                      std::tuple{kRGB24Rgb, kRGB24}, std::tuple{kRGB24, kRGB24Rgb}, std::tuple{kRGB32, kRGB24},
-                      std::tuple{kRGB565in24, kRGB565in24},
+                      std::tuple{kI420, kRGB24}, std::tuple{kI420, kRGB24Rgb},
+                      std::tuple{kI422, kRGB24}, std::tuple{kI444v, kRGB24Rgb},
+                      std::tuple{kNV21, kRGB24}, std::tuple{kNV12, kRGB24},
+                      std::tuple{kRGB24, kI420}, std::tuple{kRGB24, kI422v},
+                      std::tuple{kRGB24, kI444}, std::tuple{kRGB24Rgb, kI420},
+                      std::tuple{kRGB24, kRGB24}, std::tuple{kRGB24Rgb, kRGB24Rgb},
+                      std::tuple{kRGB24Rgb, kRGB24}, std::tuple{kRGB24, kRGB24Rgb},
+                      std::tuple{kRGB32, kRGB24}, std::tuple{kRGB565in24, kRGB565in24},
                       // YUYV output, and planar 4:2:0 to NV21 through level maps
                       std::tuple{kI420, kYUYV}, std::tuple{kI422, kYUYV}, std::tuple{kI444, kYUYV},
                       std::tuple{kI440, kYUYV}, std::tuple{kGrey, kYUYV}, std::tuple{kRGB24, kYUYV},
-                      std::tuple{kRGB24Rgb, kYUYV}, std::tuple{kI420v, kYUYV}, std::tuple{kI420, kNV21v},
-                      std::tuple{kI420v, kNV21}),
+                      std::tuple{kRGB24Rgb, kYUYV}, std::tuple{kI420v, kYUYV},
+                      std::tuple{kI420, kNV21v}, std::tuple{kI420v, kNV21}),
     [](const auto& info) {
         char b[32];
-        std::snprintf(b, sizeof b, "%08x_to_%08x", std::get<0>(info.param), std::get<1>(info.param));
+        std::snprintf(b, sizeof b, "%08x_to_%08x", std::get<0>(info.param),
+                      std::get<1>(info.param));
         return std::string(b);
     });
 
@@ -484,7 +525,8 @@ TEST(YuvKernelDifferential, UnreachableKernels) {
             pitches[i] = desc.pitch[i];
         }
         I422_TO_I420_NORESAMPLE(&band, sp, got.planes(), pitches, got.pitches(), ctx.srcLayout.hdiv,
-                                ctx.srcLayout.vdiv, ctx.dstLayout.hdiv, ctx.dstLayout.vdiv, 0x10000, 0x10000, &ctx);
+                                ctx.srcLayout.vdiv, ctx.dstLayout.hdiv, ctx.dstLayout.vdiv, 0x10000,
+                                0x10000, &ctx);
         EXPECT_TRUE(got == want) << Describe(j) << ": " << got.FirstDifference(want);
     }
 }
@@ -495,8 +537,9 @@ TEST(YuvKernelDifferential, UnreachableKernels) {
 // declines are the generic converter's, the last pixel of each chroma sample.
 TEST(YuvKernelDifferential, KernelsOverOneLargeBand) {
     const std::pair<uint32_t, uint32_t> pairs[] = {
-        {kI420, kNV21}, {kI420, kNV12}, {kGrey, kNV21}, {kNV21, kI420}, {kNV12, kI420}, {kNV21, kNV21},
-        {kNV12, kNV12}, {kNV12, kNV21}, {kNV21, kNV12}, {kI420, kNV16}, {kNV16, kNV16}, {kI420, kI420},
+        {kI420, kNV21}, {kI420, kNV12}, {kGrey, kNV21}, {kNV21, kI420},
+        {kNV12, kI420}, {kNV21, kNV21}, {kNV12, kNV12}, {kNV12, kNV21},
+        {kNV21, kNV12}, {kI420, kNV16}, {kNV16, kNV16}, {kI420, kI420},
         {kI422, kI420}, {kYUYV, kI420}, {kNV21, kI444}, {kI444, kNV21}};
     std::vector<Geometry> geometries = {{68, 52, 68, 52}};
     std::vector<Origins> origins = {{0, 0, 0, 0}, {1, 3, 1, 1}};
@@ -510,7 +553,8 @@ TEST(YuvKernelDifferential, KernelsOverOneLargeBand) {
             for (uint32_t orient = 0; orient < 8; ++orient)
                 for (int32_t mode = 1; mode <= 3; ++mode)
                     for (const Origins& o : origins) {
-                        Job j{srcId, dstId, g.sw, g.sh, g.dw, g.dh, orient, mode, 0, o.sox, o.soy, o.dox, o.doy};
+                        Job j{srcId, dstId, g.sw,  g.sh,  g.dw,  g.dh, orient,
+                              mode,  0,     o.sox, o.soy, o.dox, o.doy};
                         if (orient & 1) std::swap(j.dw, j.dh);
                         Image src(srcId, j.sox + g.sw, j.soy + g.sh);
                         src.Fill(&rng);
@@ -519,8 +563,10 @@ TEST(YuvKernelDifferential, KernelsOverOneLargeBand) {
                         Handle h(Desc(dstId, j.dw, j.dh), Desc(srcId, g.sw, g.sh), ParamOf(j));
                         ASSERT_EQ(h.status(), MOK) << Describe(j);
                         MPP_PASS* pass = h.get()->pass1;
-                        MPPBindPlanes(pass->srcDesc.formatCode, &pass->srcDesc, src.planes(), src.pitches());
-                        MPPBindPlanes(pass->dstDesc.formatCode, &pass->dstDesc, got.planes(), got.pitches());
+                        MPPBindPlanes(pass->srcDesc.formatCode, &pass->srcDesc, src.planes(),
+                                      src.pitches());
+                        MPPBindPlanes(pass->dstDesc.formatCode, &pass->dstDesc, got.planes(),
+                                      got.pitches());
                         const MIntRect area = {j.dox, j.doy, j.dox + j.dw, j.doy + j.dh};
                         MPPRunBand(pass, &area);
                         const MPP_CONVERT_CONTEXT ctx = *pass->context;
@@ -530,7 +576,8 @@ TEST(YuvKernelDifferential, KernelsOverOneLargeBand) {
                         if (ctx.swapXY) MSwapRect(&band);
                         const ChainChoice c = ChooseInChain(band, ctx);
                         const Image want = Expected(j, src, c.rule, band, ctx);
-                        ASSERT_TRUE(got == want) << Describe(j) << " kernel " << c.name << ": " << got.FirstDifference(want);
+                        ASSERT_TRUE(got == want) << Describe(j) << " kernel " << c.name << ": "
+                                                 << got.FirstDifference(want);
                     }
 }
 
@@ -539,7 +586,8 @@ TEST(YuvKernelDifferential, KernelsOverOneLargeBand) {
 TEST(YuvKernelDifferential, PickModelReproducesTheGenericConverter) {
     Rng rng(5);
     for (uint32_t orient : {0u, 1u, 3u, 5u, 6u, 7u}) {
-        const int w = (orient & 6) ? 24 : 23, h = (orient & 6) ? 20 : 19, org = (orient & 6) ? 2 : 1;
+        const int w = (orient & 6) ? 24 : 23, h = (orient & 6) ? 20 : 19,
+                  org = (orient & 6) ? 2 : 1;
         Job j{kI420, kNV21, w, h, w, h, orient, 1, 0, org, 3, org, org};
         if (orient & 1) std::swap(j.dw, j.dh);
         Image src(kI420, j.sox + w, j.soy + h);
@@ -551,7 +599,8 @@ TEST(YuvKernelDifferential, PickModelReproducesTheGenericConverter) {
         if (ctx.mirror) MFlipLeftRightRect(&band, &band);
         if (ctx.swapXY) MSwapRect(&band);
         Image model = Expected(j, src, RuleOf(K::NV12_TO_NV21_NORESAMPLE, 1), band, ctx);
-        EXPECT_TRUE(model == generic) << "orientation " << orient << ": " << model.FirstDifference(generic);
+        EXPECT_TRUE(model == generic)
+            << "orientation " << orient << ": " << model.FirstDifference(generic);
     }
 }
 
@@ -573,7 +622,8 @@ AreaBand BindArea(MPP_PASS* pass, Image& src, Image& dst) {
     MPPBindPlanes(pass->srcDesc.formatCode, &pass->srcDesc, src.planes(), src.pitches());
     MPPBindPlanes(pass->dstDesc.formatCode, &pass->dstDesc, dst.planes(), dst.pitches());
     AreaBand a;
-    const MIntRect area = {pass->dstOrgX, pass->dstOrgY, pass->dstOrgX + pass->dstWidth, pass->dstOrgY + pass->dstHeight};
+    const MIntRect area = {pass->dstOrgX, pass->dstOrgY, pass->dstOrgX + pass->dstWidth,
+                           pass->dstOrgY + pass->dstHeight};
     const int64_t row = pass->flip ? area.bottom - 1 : area.top;
     const int64_t column = pass->mirror ? area.right - 1 : area.left;
     for (int i = 0; i < 3 && pass->dstDesc.plane[i]; ++i) {
@@ -601,9 +651,10 @@ struct Alone {
 TEST(YuvKernelDifferential, EveryPackedKernelAlone) {
     std::vector<Alone> jobs;
     const std::pair<uint32_t, uint32_t> pairs[] = {
-        {kI420, kRGB24}, {kI420, kRGB24Rgb}, {kNV21, kRGB24}, {kRGB24, kI420}, {kRGB24, kRGB24}, {kRGB24Rgb, kRGB24Rgb},
-        {kRGB24Rgb, kRGB24}, {kRGB32, kRGB24}, {kI420, kYUYV}, {kI422, kYUYV}, {kGrey, kYUYV}, {kRGB24, kYUYV},
-        {kYUYV, kYUYV}, {kI420, kNV21v}};
+        {kI420, kRGB24},  {kI420, kRGB24Rgb},     {kNV21, kRGB24},     {kRGB24, kI420},
+        {kRGB24, kRGB24}, {kRGB24Rgb, kRGB24Rgb}, {kRGB24Rgb, kRGB24}, {kRGB32, kRGB24},
+        {kI420, kYUYV},   {kI422, kYUYV},         {kGrey, kYUYV},      {kRGB24, kYUYV},
+        {kYUYV, kYUYV},   {kI420, kNV21v}};
     for (auto [s, d] : pairs)
         for (int g = 0; g < 3; ++g)
             for (uint32_t o = 0; o < 8; ++o)
@@ -617,9 +668,11 @@ TEST(YuvKernelDifferential, EveryPackedKernelAlone) {
     Rng rng(21);
     std::set<int> covered;  // family x 1000 + id
     const auto makeJob = [](const Alone& a) {
-        return Job{a.src, a.dst, a.sw, a.sh, a.dw, a.dh, a.orientation, a.mode, a.interpolation, 0, 0, 0, 0};
+        return Job{a.src,  a.dst,           a.sw, a.sh, a.dw, a.dh, a.orientation,
+                   a.mode, a.interpolation, 0,    0,    0,    0};
     };
-    const auto runAlone = [&](const Alone& aj, int family, int id, const convert::KernelCall* forced) {
+    const auto runAlone = [&](const Alone& aj, int family, int id,
+                              const convert::KernelCall* forced) {
         const Job j = makeJob(aj);
         Image src(aj.src, aj.sw, aj.sh);
         src.Fill(&rng);
@@ -632,12 +685,17 @@ TEST(YuvKernelDifferential, EveryPackedKernelAlone) {
         const MPP_CONVERT_CONTEXT ctx = *pass->context;
         const bool one = ctx.oneToOne != 0;
         const convert::KernelCall call =
-            forced ? *forced
-                   : convert::KernelCall{convert::BandY0(&a.band, &ctx), one ? 0x10000 : ctx.xStep, one ? 0x10000 : ctx.yStep, 0, 0, 1};
-        const convert::KernelEntry& k = family == 1 ? convert::Rgb24KernelInfo(convert::Rgb24KernelId(id))
-                                                    : convert::YuyvKernelInfo(convert::YuyvKernelId(id));
-        convert::CallKernel(k, &a.band, a.pitches, pass->srcDesc.pitch, a.planes, pass->srcDesc.plane, pass->context,
-                            call);
+            forced ? *forced : convert::KernelCall{convert::BandY0(&a.band, &ctx),
+                                                   one ? 0x10000 : ctx.xStep,
+                                                   one ? 0x10000 : ctx.yStep,
+                                                   0,
+                                                   0,
+                                                   1};
+        const convert::KernelEntry& k = family == 1
+                                            ? convert::Rgb24KernelInfo(convert::Rgb24KernelId(id))
+                                            : convert::YuyvKernelInfo(convert::YuyvKernelId(id));
+        convert::CallKernel(k, &a.band, a.pitches, pass->srcDesc.pitch, a.planes,
+                            pass->srcDesc.plane, pass->context, call);
         covered.insert(family * 1000 + id);
         if (family == 3 && convert::YuyvKernelId(id) == convert::YuyvKernelId::I420toYUYVFast) {
             Image untouched(aj.dst, aj.dw, aj.dh);
@@ -647,7 +705,8 @@ TEST(YuvKernelDifferential, EveryPackedKernelAlone) {
         }
         const Rule rule = family == 1 ? Rule{} : RuleOfYuyv(convert::YuyvKernelId(id));
         const Image want = Expected(j, src, rule, a.band, ctx);
-        EXPECT_TRUE(got == want) << k.name << " on " << Describe(j) << ": " << got.FirstDifference(want);
+        EXPECT_TRUE(got == want) << k.name << " on " << Describe(j) << ": "
+                                 << got.FirstDifference(want);
     };
     // The kernels a dispatcher chooses, on the first job it chooses them for.
     for (const Alone& aj : jobs) {
@@ -670,10 +729,26 @@ TEST(YuvKernelDifferential, EveryPackedKernelAlone) {
         int32_t hShift, vShift;
     };
     const Unnamed unnamed[] = {
-        {1, int(R::RGB2YUVFast_NORESAMPLE_NOROTATE_R8G8B8_2x2), {kRGB24, kI420, 24, 20, 24, 20, 0, 1, 0}, 1, 1},
-        {1, int(R::RGB2RGBFast_RGB888_N_RESIZE_4x4_R90), {kRGB24, kRGB24, 24, 20, 10, 12, 3, 1, 0}, 0, 0},
-        {1, int(R::RGB2RGBFast_RGB888_N_RESIZE_4x4_R180), {kRGB24, kRGB24, 24, 20, 12, 10, 6, 1, 0}, 0, 0},
-        {1, int(R::RGB2RGBFast_RGB888_N_RESIZE_4x4_HORIZONTAL), {kRGB24, kRGB24, 24, 20, 12, 10, 2, 1, 0}, 0, 0},
+        {1,
+         int(R::RGB2YUVFast_NORESAMPLE_NOROTATE_R8G8B8_2x2),
+         {kRGB24, kI420, 24, 20, 24, 20, 0, 1, 0},
+         1,
+         1},
+        {1,
+         int(R::RGB2RGBFast_RGB888_N_RESIZE_4x4_R90),
+         {kRGB24, kRGB24, 24, 20, 10, 12, 3, 1, 0},
+         0,
+         0},
+        {1,
+         int(R::RGB2RGBFast_RGB888_N_RESIZE_4x4_R180),
+         {kRGB24, kRGB24, 24, 20, 12, 10, 6, 1, 0},
+         0,
+         0},
+        {1,
+         int(R::RGB2RGBFast_RGB888_N_RESIZE_4x4_HORIZONTAL),
+         {kRGB24, kRGB24, 24, 20, 12, 10, 2, 1, 0},
+         0,
+         0},
         {1, int(R::RGB2RGBFast_Nearest), {kRGB24, kRGB24, 12, 10, 24, 20, 0, 1, 0}, 0, 0},
         {3, int(Y::I420toYUYVFast), {kI420, kYUYV, 24, 20, 24, 20, 0, 3, 0}, 0, 0},
         {3, int(Y::RGB24toYUYVFast_NORESAMPLE_90), {kRGB24, kYUYV, 24, 20, 20, 24, 3, 3, 0}, 0, 0},
@@ -686,14 +761,19 @@ TEST(YuvKernelDifferential, EveryPackedKernelAlone) {
         {3, int(Y::YUV2NV21_LookupTable_R0_4x4), {kGrey, kNV21, 24, 20, 24, 20, 0, 3, 0}, 0, 0},
     };
     for (const Unnamed& u : unnamed) {
-        Handle h(Desc(u.job.dst, u.job.dw, u.job.dh), Desc(u.job.src, u.job.sw, u.job.sh), ParamOf(makeJob(u.job)));
+        Handle h(Desc(u.job.dst, u.job.dw, u.job.dh), Desc(u.job.src, u.job.sw, u.job.sh),
+                 ParamOf(makeJob(u.job)));
         ASSERT_EQ(h.status(), MOK);
         const MPP_CONVERT_CONTEXT& ctx = *h.get()->pass1->context;
         const bool one = ctx.oneToOne != 0;
         MIntRect band = {0, 0, u.job.dw, u.job.dh};
         if (ctx.swapXY) MSwapRect(&band);
-        const convert::KernelCall call{convert::BandY0(&band, &ctx), one ? 0x10000 : ctx.xStep, one ? 0x10000 : ctx.yStep,
-                                       u.hShift, u.vShift, 1};
+        const convert::KernelCall call{convert::BandY0(&band, &ctx),
+                                       one ? 0x10000 : ctx.xStep,
+                                       one ? 0x10000 : ctx.yStep,
+                                       u.hShift,
+                                       u.vShift,
+                                       1};
         runAlone(u.job, u.family, u.id, &call);
     }
     for (int i = 0; i < int(R::kCount); ++i)
@@ -707,10 +787,11 @@ TEST(YuvKernelDifferential, EveryPackedKernelAlone) {
 // sized planes, on split handles (cores and edge strips) and single passes.
 TEST(YuvKernelDifferential, StrongAdjustments) {
     Rng rng(33);
-    const std::pair<uint32_t, uint32_t> pairs[] = {{kI420, kRGB24}, {kI420v, kRGB24Rgb}, {kNV21, kRGB24},
-                                                   {kRGB24, kI420v}, {kI420, kNV21v}, {kI420v, kYUYV},
-                                                   {kRGB24, kYUYV}};
-    const int32_t levels[][3] = {{128, 128, 128}, {-128, -128, -128}, {0, 128, -128}, {-128, 0, 128}};
+    const std::pair<uint32_t, uint32_t> pairs[] = {
+        {kI420, kRGB24}, {kI420v, kRGB24Rgb}, {kNV21, kRGB24}, {kRGB24, kI420v},
+        {kI420, kNV21v}, {kI420v, kYUYV},     {kRGB24, kYUYV}};
+    const int32_t levels[][3] = {
+        {128, 128, 128}, {-128, -128, -128}, {0, 128, -128}, {-128, 0, 128}};
     for (auto [s, d] : pairs)
         for (const auto& l : levels)
             for (int32_t mode : {1, 2, 3, int32_t(MPP_MODE_SPLIT)})
@@ -727,9 +808,10 @@ TEST(YuvKernelDifferential, StrongAdjustments) {
                     const int dw = g ? 23 : w, dh = g ? 31 : h;
                     Image got = Convert(d, dw, dh, src, p);
                     Image want = Convert(d, dw, dh, src, p, MPP_ROUTE_GENERIC_PLAIN);
-                    EXPECT_TRUE(got == want) << std::hex << s << " to " << d << std::dec << " adjust " << l[0] << ","
-                                             << l[1] << "," << l[2] << " mode " << mode << " geometry " << g << ": "
-                                             << got.FirstDifference(want);
+                    EXPECT_TRUE(got == want)
+                        << std::hex << s << " to " << d << std::dec << " adjust " << l[0] << ","
+                        << l[1] << "," << l[2] << " mode " << mode << " geometry " << g << ": "
+                        << got.FirstDifference(want);
                 }
 }
 
