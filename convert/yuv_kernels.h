@@ -56,6 +56,8 @@ struct OneToOneSampler {
         : dx(a.ctx->srcOrgX - a.ctx->dstOrgX), dy(a.ctx->srcOrgY - a.ctx->dstOrgY) {}
     int32_t Col(int32_t x) const { return x + dx; }
     int32_t Row(int32_t y) const { return y + dy; }
+    // Whether columns [left, right) read consecutive source columns.
+    bool UnitRun(int32_t, int32_t) const { return true; }
 };
 
 // Nearest: column (x - dox) xs + sox, unclamped (the pass's area maps inside the
@@ -73,6 +75,11 @@ struct NearestSampler {
         const int32_t r =
             int32_t(uint32_t(int64_t(y - ctx->dstOrgY) * ys + int64_t(ctx->srcOrgY) * 65536)) >> 16;
         return r < ctx->srcClip.top ? ctx->srcClip.top : r;
+    }
+    // With unit steps columns advance one by one, but for the wrap of a 16.16
+    // position past 2^31, which shows as end columns not n - 1 apart.
+    bool UnitRun(int32_t left, int32_t right) const {
+        return xs == 0x10000 && Col(right - 1) - Col(left) == right - 1 - left;
     }
 };
 
@@ -94,6 +101,7 @@ struct BilinearSampler {
     ColumnSample ColAt(int32_t x) const { return ZonedColumn(x, ColPos(x), ctx, true); }
     int32_t Col(int32_t x) const { return ColAt(x).col; }
     int32_t Row(int32_t y) const { return RowAt(y).row; }
+    bool UnitRun(int32_t, int32_t) const { return false; }
 };
 
 // The generic converter's nearest sampling: positions as the nearest kernels
@@ -113,6 +121,7 @@ struct ZonedNearestSampler {
         const int32_t pos = int32_t(uint32_t(int64_t(y - ctx->dstOrgY) * ys + int64_t(ctx->srcOrgY) * 65536));
         return BilinearRow(pos, ctx->srcClip).row;
     }
+    bool UnitRun(int32_t, int32_t) const { return false; }
 };
 
 // ---- Layouts -----------------------------------------------------------------
@@ -204,7 +213,7 @@ inline void StoreRow(uint8_t* out, int64_t step, const uint8_t* row, int32_t n, 
 
 // Bands of at least this many pixels are larger than the caches; their plain
 // copies and interleaves write past them.
-inline constexpr int64_t kStreamPixels = int64_t(1) << 21;
+inline constexpr int64_t kStreamPixels = int64_t(1) << 23;
 
 inline bool StreamsBand(const MIntRect& b) { return int64_t(b.right - b.left) * (b.bottom - b.top) >= kStreamPixels; }
 
@@ -261,6 +270,21 @@ void RunLumaOneToOne(const KernelArgs& a, Orient o, const Sampler& s, bool strea
     }
 }
 
+// Whether every column of the band is a middle-zone pair two source pixels on
+// from the last and every row a pair, all with weight one half.
+template <class Sampler>
+bool HalvesWholeRows(const Sampler& s, const MIntRect& b) {
+    const ColumnSample first = s.ColAt(b.left);
+    if (first.weight != 0x8000) return false;
+    for (int32_t x = b.left + 1; x < b.right; ++x) {
+        const ColumnSample c = s.ColAt(x);
+        if (c.weight != 0x8000 || c.col != first.col + 2 * (x - b.left)) return false;
+    }
+    for (int32_t y = b.top; y < b.bottom; ++y)
+        if (s.RowAt(y).weight != 0x8000) return false;
+    return true;
+}
+
 template <int kSrcStride, int kDstStride, class Sampler>
 void RunLuma(const KernelArgs& a, Orient o, const Sampler& s, bool stream) {
     if constexpr (Sampler::kOneToOne) {
@@ -275,6 +299,16 @@ void RunLuma(const KernelArgs& a, Orient o, const Sampler& s, bool stream) {
     uint8_t* dst = a.dst[0];
     const RowKernels& rows = Rows();
     if constexpr (!Sampler::kBilinear) {
+        // Rows of consecutive source pixels are copied whole.
+        if (kSrcStride == 1 && d.x == 1 && !a.lumaMap && s.UnitRun(b.left, b.right)) {
+            const uint8_t* in = src + s.Col(b.left);
+            for (int32_t y = b.top; y < b.bottom; ++y) {
+                uint8_t* out = dst + int64_t(y - b.top) * d.y;
+                if (stream) rows.copyStream(out, in + int64_t(s.Row(y)) * sp, n);
+                else CopyBytes(out, in + int64_t(s.Row(y)) * sp, n);
+            }
+            return;
+        }
         int32_t cols[kChunk];
         uint8_t tmp[kChunk];
         GatherPlan plan;
@@ -290,7 +324,7 @@ void RunLuma(const KernelArgs& a, Orient o, const Sampler& s, bool stream) {
                 uint8_t* out = dst + int64_t(y - b.top) * d.y + int64_t(c0) * d.x;
                 uint8_t* t = (d.x == 1 && !a.lumaMap) ? out : tmp;
                 if (unit && t == out) {
-                    memcpy(out, in + cols[0], size_t(m));
+                    CopyBytes(out, in + cols[0], m);
                     continue;
                 }
                 rows.gather(t, in, cols, m, &plan);
@@ -299,7 +333,17 @@ void RunLuma(const KernelArgs& a, Orient o, const Sampler& s, bool stream) {
         }
     } else {
         // Bilinear: each of the two source rows is interpolated along x first,
-        // then the pair along y; a weight of 0 reads no neighbour.
+        // then the pair along y; a weight of 0 reads no neighbour. The exact 2:1
+        // reduction of whole rows goes row by row over the band's width, both
+        // source rows and both columns of each output halved at once.
+        if (d.x == 1 && !a.lumaMap && HalvesWholeRows(s, b)) {
+            const int32_t c0 = s.ColAt(b.left).col;
+            for (int32_t y = b.top; y < b.bottom; ++y) {
+                const uint8_t* r0 = src + int64_t(s.RowAt(y).row) * sp + c0;
+                rows.halve2x2(dst + int64_t(y - b.top) * d.y, r0, r0 + sp, n);
+            }
+            return;
+        }
         int32_t col[kChunk];
         uint16_t wx[kChunk];
         uint8_t na[kChunk], nb[kChunk], h0[kChunk], h1[kChunk], out1[kChunk];
@@ -337,7 +381,7 @@ void RunLuma(const KernelArgs& a, Orient o, const Sampler& s, bool stream) {
                 } else {
                     // Rows interpolated for the previous output row are reused.
                     if (haveRow0 != r.row) {
-                        if (haveRow1 == r.row) memcpy(h0, h1, size_t(m));
+                        if (haveRow1 == r.row) CopyBytes(h0, h1, m);
                         else horizontal(src + int64_t(r.row) * sp, h0);
                         haveRow0 = r.row;
                     }
@@ -348,7 +392,7 @@ void RunLuma(const KernelArgs& a, Orient o, const Sampler& s, bool stream) {
                         }
                         rows.lerpRows(t, h0, h1, r.weight, m);
                     } else {
-                        memcpy(t, h0, size_t(m));
+                        CopyBytes(t, h0, m);
                     }
                 }
                 if (t == out1) StoreRow(out, d.x, out1, m, a.lumaMap);
@@ -572,11 +616,11 @@ public:
         const int32_t d = slots_.divisor;
         int32_t x0, x1;
         if (slots_.mirrorSum < 0) {
-            const int32_t start = (k + lo_ / d) * d;
+            const int32_t start = (k + slots_.Quotient(lo_)) * d;
             x0 = start;
             x1 = start + d - 1;
         } else {
-            const int32_t q = (slots_.mirrorSum - lo_) / d - k;  // destination sample index
+            const int32_t q = slots_.Quotient(slots_.mirrorSum - lo_) - k;  // destination sample index
             x0 = slots_.mirrorSum - q * d - d + 1;
             x1 = slots_.mirrorSum - q * d;
         }
@@ -702,25 +746,25 @@ void RunChroma(const KernelArgs& a, Orient o, const Sampler& s, bool stream) {
     // run of consecutive destination samples.
     const bool simple = au.x == Dst::kChroma && av.x == Dst::kChroma && p.gx == (1 << dhs) &&
                         p.gy == (1 << dvs) && !gx.Mirrored() && !gy.Mirrored();
-    if constexpr (Sampler::kOneToOne) {
-        // With the source chroma advancing one sample per group, whole group rows
-        // move as runs between their two end groups (which the band may cut).
-        if (simple && !grey && !a.chromaMap && shs == dhs && gx.count() >= 3) {
-            const int32_t kFirst = offsetOf(0), kSecond = offsetOf(1), kLast = offsetOf(gx.count() - 1);
-            const int32_t n = gx.count() - 2;
-            for (int32_t j = 0; j < gy.count(); ++j) {
-                const uint8_t *su, *sv;
-                sourceRow(j, &su, &sv);
-                uint8_t* du = a.dst[1] + j * au.y;
-                uint8_t* dv = a.dst[2] + j * av.y;
-                du[0] = su[kFirst];
-                dv[0] = sv[kFirst];
-                CopyChromaRun<Src, Dst>(su + kSecond, sv + kSecond, du + Dst::kChroma, dv + Dst::kChroma, n, stream);
-                du[(n + 1) * Dst::kChroma] = su[kLast];
-                dv[(n + 1) * Dst::kChroma] = sv[kLast];
-            }
-            return;
+    // With the source chroma advancing one sample per group, whole group rows
+    // move as runs between their two end groups (which the band may cut).
+    if (simple && !grey && !a.chromaMap && shs == dhs && gx.count() >= 3 && s.UnitRun(b.left, b.right)) {
+        const int32_t kFirst = offsetOf(0), kSecond = offsetOf(1), kLast = offsetOf(gx.count() - 1);
+        const int32_t n = gx.count() - 2;
+        for (int32_t j = 0; j < gy.count(); ++j) {
+            const uint8_t *su, *sv;
+            sourceRow(j, &su, &sv);
+            uint8_t* du = a.dst[1] + j * au.y;
+            uint8_t* dv = a.dst[2] + j * av.y;
+            du[0] = su[kFirst];
+            dv[0] = sv[kFirst];
+            CopyChromaRun<Src, Dst>(su + kSecond, sv + kSecond, du + Dst::kChroma, dv + Dst::kChroma, n, stream);
+            du[(n + 1) * Dst::kChroma] = su[kLast];
+            dv[(n + 1) * Dst::kChroma] = sv[kLast];
         }
+        return;
+    }
+    if constexpr (Sampler::kOneToOne) {
         if (RunChromaBlocks<Src, Dst>(a, s, gx, gy, au, av, Transposes(o, a.ctx), shs == dhs && svs == dvs, grey,
                                       shs, svs, stream))
             return;

@@ -1,7 +1,9 @@
 // Heap blocks whose first byte lies a chosen number of bytes past a 64-byte
 // boundary: the planes of a caller that aligns its buffers to cache lines, and
 // of one whose planes start anywhere. Benchmarks time a job with both, since a
-// kernel's speed can hang on the alignment of its rows.
+// kernel's speed can hang on the alignment of its rows. Every block starts on a
+// page, so that images placed alike stand in the same relation to each other
+// (cache sets, 4 KiB store-to-load aliasing) whatever the allocator did.
 #pragma once
 
 #include <cstddef>
@@ -10,7 +12,7 @@
 
 namespace lupex::bench {
 
-inline constexpr size_t kCacheLine = 64;
+inline constexpr size_t kCacheLine = 64, kPage = 4096;
 
 class AlignedBytes {
   public:
@@ -19,8 +21,8 @@ class AlignedBytes {
     // boundary. Exits the program when the memory cannot be had.
     AlignedBytes(size_t size, size_t offset) : size_(size) {
         offset %= kCacheLine;
-        const size_t total = (size + offset + kCacheLine - 1) / kCacheLine * kCacheLine;
-        block_ = static_cast<uint8_t*>(std::aligned_alloc(kCacheLine, total ? total : kCacheLine));
+        const size_t total = (size + offset + kPage - 1) / kPage * kPage;
+        block_ = static_cast<uint8_t*>(std::aligned_alloc(kPage, total ? total : kPage));
         if (!block_) std::abort();
         data_ = block_ + offset;
     }

@@ -33,9 +33,12 @@ inline const char* LayoutName(Layout l) {
                                       : "contiguous";
 }
 
-// The misaligned sources start 1 byte past a cache line and their
-// destinations 17 bytes past one, so that no two planes share an alignment.
-inline constexpr size_t kSourceOffset = 1, kDestinationOffset = 17;
+// The misaligned sources start 17 bytes past a cache line (their planes 17, 33
+// and 49) and their destinations 1 byte past one (1, 17, 33): no plane shares
+// its alignment with the plane it is copied to, and no destination row lies
+// just ahead of its source row modulo 4 KiB, where every load would wait for
+// the stores before it.
+inline constexpr size_t kSourceOffset = 17, kDestinationOffset = 1;
 
 struct Planes {
     AlignedBytes block[3];
