@@ -38,25 +38,32 @@ struct VectorRows {
     }
 
     // Runs at(i) for the vectors of a row of n elements, at least one vector
-    // long: a ragged end takes one more vector ending at n, which writes some
-    // outputs a second time with the same values. That needs outputs apart from
-    // the inputs; it spares the short rows of the tail, which at the widths of
-    // chroma rows cost as much as the vectors.
+    // long, whose stores at element i go to out + scale i. A first vector at 0
+    // brings the stores to a register boundary, from which they go aligned (a
+    // store across a cache line costs two); a ragged end takes one more vector
+    // ending at n. Both write some outputs a second time with the same values,
+    // which needs outputs apart from the inputs; they spare the short rows of
+    // the tail, which at the widths of chroma rows cost as much as the vectors.
     template <class At>
-    static void Overlapped(int32_t n, At at) {
+    static void Overlapped(int32_t n, const uint8_t* out, int32_t scale, At at) {
+        const int32_t misfit = int32_t(reinterpret_cast<uintptr_t>(out) & uintptr_t(kBytes - 1));
         int32_t i = 0;
+        if (misfit % scale == 0 && misfit) {
+            at(0);
+            i = (kBytes - misfit) / scale;
+        }
         for (; i + kBytes <= n; i += kBytes) at(i);
         if (i < n) at(n - kBytes);
     }
 
     static void Interleave(uint8_t* dst, const uint8_t* first, const uint8_t* second, int32_t n) {
         if (n < kBytes) return V::Rest().interleave(dst, first, second, n);
-        Overlapped(n, [&](int32_t i) { InterleaveAt<V::Store>(dst, first, second, i); });
+        Overlapped(n, dst, 2, [&](int32_t i) { InterleaveAt<V::Store>(dst, first, second, i); });
     }
 
     static void Deinterleave(const uint8_t* src, uint8_t* first, uint8_t* second, int32_t n) {
         if (n < kBytes) return V::Rest().deinterleave(src, first, second, n);
-        Overlapped(n, [&](int32_t i) { DeinterleaveAt<V::Store>(src, first, second, i); });
+        Overlapped(n, first, 1, [&](int32_t i) { DeinterleaveAt<V::Store>(src, first, second, i); });
     }
 
     static void SwapPairs(uint8_t* dst, const uint8_t* src, int32_t n) {
@@ -83,7 +90,7 @@ struct VectorRows {
         if (n < kBytes) return V::Rest().lerpStep2(h, src, w, n);
         if (w == 0x8000) {
             // a + floor((b - a) / 2) = (a + b) >> 1
-            return Overlapped(n, [&](int32_t i) {
+            return Overlapped(n, h, 1, [&](int32_t i) {
                 const R v0 = V::Load(src + 2 * i), v1 = V::Load(src + 2 * i + kBytes);
                 const R p = V::PackUs16(V::template Shr16<1>(PairSums(v0)),
                                         V::template Shr16<1>(PairSums(v1)));
@@ -92,7 +99,7 @@ struct VectorRows {
         }
         const R vw = V::Set16(int16_t(uint16_t(w)));
         const R low = V::Set16(0x00FF);
-        Overlapped(n, [&](int32_t i) {
+        Overlapped(n, h, 1, [&](int32_t i) {
             const R v0 = V::Load(src + 2 * i), v1 = V::Load(src + 2 * i + kBytes);
             const R r0 = Lerp16(V::And(v0, low), V::template Shr16<8>(v0), vw);
             const R r1 = Lerp16(V::And(v1, low), V::template Shr16<8>(v1), vw);
@@ -104,7 +111,7 @@ struct VectorRows {
         if (n < kBytes) return V::Rest().lerpRows(dst, a, b, w, n);
         const R vw = V::Set16(int16_t(uint16_t(w)));
         const R zero = V::Zero();
-        Overlapped(n, [&](int32_t i) {
+        Overlapped(n, dst, 1, [&](int32_t i) {
             const R va = V::Load(a + i), vb = V::Load(b + i);
             const R lo = Lerp16(V::UnpackLo8(va, zero), V::UnpackLo8(vb, zero), vw);
             const R hi = Lerp16(V::UnpackHi8(va, zero), V::UnpackHi8(vb, zero), vw);
@@ -114,7 +121,7 @@ struct VectorRows {
 
     static void Halve2x2(uint8_t* dst, const uint8_t* r0, const uint8_t* r1, int32_t n) {
         if (n < kBytes) return V::Rest().halve2x2(dst, r0, r1, n);
-        Overlapped(n, [&](int32_t i) {
+        Overlapped(n, dst, 1, [&](int32_t i) {
             const auto half = [&](const uint8_t* r, int32_t k) {
                 return V::template Shr16<1>(PairSums(V::Load(r + 2 * i + k)));
             };

@@ -211,6 +211,31 @@ inline void StoreRow(uint8_t* out, int64_t step, const uint8_t* row, int32_t n, 
     }
 }
 
+// A row copy: those of edge bands, a few bytes long, inline (a call costs more
+// than the bytes), the rest through the C library.
+inline void CopyRow(uint8_t* dst, const uint8_t* src, int32_t n) {
+    if (n > 16) return CopyBytes(dst, src, n);
+    const auto ends = [&](auto unit) {
+        decltype(unit) a, b;
+        const int32_t k = int32_t(sizeof unit);
+        memcpy(&a, src, k);
+        memcpy(&b, src + n - k, k);
+        memcpy(dst, &a, k);
+        memcpy(dst + n - k, &b, k);
+    };
+    if (n >= 8) return ends(uint64_t());
+    if (n >= 4) return ends(uint32_t());
+    for (int32_t i = 0; i < n; ++i) dst[i] = src[i];
+}
+
+// An edge band a few pixels wide touches one cache line in each of many rows,
+// which the hardware fetches late: the lines kAhead rows on are asked for early.
+inline constexpr int32_t kNarrow = 16, kAhead = 8;
+inline void PrefetchAhead(const uint8_t* in, int64_t inPitch, uint8_t* out, int64_t outPitch) {
+    __builtin_prefetch(in + kAhead * inPitch);
+    __builtin_prefetch(out + kAhead * outPitch, 1);
+}
+
 // Bands of at least this many pixels are larger than the caches; their plain
 // copies and interleaves write past them.
 inline constexpr int64_t kStreamPixels = int64_t(1) << 23;
@@ -244,9 +269,10 @@ void RunLumaOneToOne(const KernelArgs& a, Orient o, const Sampler& s, bool strea
         for (int32_t y = 0; y < rowCount; ++y) {
             const uint8_t* in = first + y * sp;
             uint8_t* out = dst + y * d.y;
+            if (n <= kNarrow && y + kAhead < rowCount) PrefetchAhead(in, sp, out, d.y);
             if (kSrcStride == 1 && d.x == 1) {
                 if (stream) rows.copyStream(out, in, n);
-                else memcpy(out, in, size_t(n));
+                else CopyRow(out, in, n);
             } else if (kSrcStride == 1 && d.x == -1) {
                 rows.reverse(out - (n - 1), in, n);
             } else {
@@ -304,8 +330,9 @@ void RunLuma(const KernelArgs& a, Orient o, const Sampler& s, bool stream) {
             const uint8_t* in = src + s.Col(b.left);
             for (int32_t y = b.top; y < b.bottom; ++y) {
                 uint8_t* out = dst + int64_t(y - b.top) * d.y;
+                if (n <= kNarrow && y + kAhead < b.bottom) PrefetchAhead(in + int64_t(s.Row(y)) * sp, sp, out, d.y);
                 if (stream) rows.copyStream(out, in + int64_t(s.Row(y)) * sp, n);
-                else CopyBytes(out, in + int64_t(s.Row(y)) * sp, n);
+                else CopyRow(out, in + int64_t(s.Row(y)) * sp, n);
             }
             return;
         }
@@ -340,6 +367,10 @@ void RunLuma(const KernelArgs& a, Orient o, const Sampler& s, bool stream) {
             const int32_t c0 = s.ColAt(b.left).col;
             for (int32_t y = b.top; y < b.bottom; ++y) {
                 const uint8_t* r0 = src + int64_t(s.RowAt(y).row) * sp + c0;
+                if (n <= kNarrow && y + kAhead < b.bottom) {
+                    PrefetchAhead(r0, 2 * sp, dst + int64_t(y - b.top) * d.y, d.y);
+                    __builtin_prefetch(r0 + sp + 2 * kAhead * sp);
+                }
                 rows.halve2x2(dst + int64_t(y - b.top) * d.y, r0, r0 + sp, n);
             }
             return;
@@ -778,8 +809,9 @@ void RunChroma(const KernelArgs& a, Orient o, const Sampler& s, bool stream) {
             koff[i] = offsetOf(c0 + i);
             if (i > 1 && i < m - 1 && koff[i] != koff[i - 1] + Src::kChroma) consecutive = false;
         }
-        // Unmirrored, the picked offsets never step back, as the planned gather needs.
-        const bool planned = simple && !grey && Src::kChroma == 1;
+        // Unmirrored, the picked offsets never step back, as the planned gather
+        // needs; fewer than 16 groups (an edge band) make no vector.
+        const bool planned = simple && !grey && Src::kChroma == 1 && m >= 16;
         if (planned) Rows().planGather(koff, m, &plan);
         for (int32_t k = 0; k < gy.count(); ++k) {
             int32_t j0, j1;
@@ -790,9 +822,19 @@ void RunChroma(const KernelArgs& a, Orient o, const Sampler& s, bool stream) {
             if (simple) {
                 uint8_t* du = a.dst[1] + c0 * au.x + j0 * au.y;
                 uint8_t* dv = a.dst[2] + c0 * av.x + j0 * av.y;
+                if (m <= kNarrow / 2 && su && k + kAhead < gy.count()) {
+                    PrefetchAhead(su + koff[0], a.srcPitch[1], du, au.y);
+                    PrefetchAhead(sv + koff[0], a.srcPitch[2], dv, av.y);
+                }
                 if (grey) {
                     const uint8_t g = a.chromaMap ? a.chromaMap[0x80] : 0x80;
                     for (int32_t i = 0; i < m; ++i) du[i * Dst::kChroma] = dv[i * Dst::kChroma] = g;
+                } else if (m <= 4 && !a.chromaMap) {
+                    // An edge band's few groups, inline.
+                    for (int32_t i = 0; i < m; ++i) {
+                        du[i * Dst::kChroma] = su[koff[i]];
+                        dv[i * Dst::kChroma] = sv[koff[i]];
+                    }
                 } else if (consecutive && m > 2 && !a.chromaMap) {
                     GatherChroma<Src, Dst>(su, sv, du, dv, koff, 1);
                     CopyChromaRun<Src, Dst>(su + koff[1], sv + koff[1], du + Dst::kChroma, dv + Dst::kChroma, m - 2);
