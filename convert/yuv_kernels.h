@@ -236,8 +236,12 @@ inline void PrefetchAhead(const uint8_t* in, int64_t inPitch, uint8_t* out, int6
     __builtin_prefetch(out + kAhead * outPitch, 1);
 }
 
-// Bands of at least this many pixels are larger than the caches; their plain
-// copies and interleaves write past them.
+// Bands of at least this many pixels write past the caches (their plain copies
+// and interleaves). Measured on a 32 MiB last-level cache: streaming a 1:1
+// 4:2:0 job first pays between 4 and 6 million pixels and costs up to a
+// quarter more below that, where the frame stays cached between calls; 8 Mi pixels
+// (12 MiB written, 25 MiB with the source) keeps every frame that fits on
+// plain stores and streams 12-megapixel frames.
 inline constexpr int64_t kStreamPixels = int64_t(1) << 23;
 
 inline bool StreamsBand(const MIntRect& b) { return int64_t(b.right - b.left) * (b.bottom - b.top) >= kStreamPixels; }
@@ -782,11 +786,17 @@ void RunChroma(const KernelArgs& a, Orient o, const Sampler& s, bool stream) {
     if (simple && !grey && !a.chromaMap && shs == dhs && gx.count() >= 3 && s.UnitRun(b.left, b.right)) {
         const int32_t kFirst = offsetOf(0), kSecond = offsetOf(1), kLast = offsetOf(gx.count() - 1);
         const int32_t n = gx.count() - 2;
+        // End groups that follow on as well make one run of the whole row.
+        const bool whole = kFirst == kSecond - Src::kChroma && kLast == kSecond + n * Src::kChroma;
         for (int32_t j = 0; j < gy.count(); ++j) {
             const uint8_t *su, *sv;
             sourceRow(j, &su, &sv);
             uint8_t* du = a.dst[1] + j * au.y;
             uint8_t* dv = a.dst[2] + j * av.y;
+            if (whole) {
+                CopyChromaRun<Src, Dst>(su + kFirst, sv + kFirst, du, dv, n + 2, stream);
+                continue;
+            }
             du[0] = su[kFirst];
             dv[0] = sv[kFirst];
             CopyChromaRun<Src, Dst>(su + kSecond, sv + kSecond, du + Dst::kChroma, dv + Dst::kChroma, n, stream);
