@@ -34,40 +34,36 @@ struct Cell {
     }
 };
 
-void BM_I420ToNV21(benchmark::State& state) {
+// A 1:1 job through a split handle against libyuv's call on the same planes.
+template <class Peer>
+void OneToOne(benchmark::State& state, Kind from, uint32_t fromId, Kind to, uint32_t toId,
+              const char* job, Peer peer) {
     const Cell c(state);
-    const int w = c.w, h = c.h;
-    Planes src = c.Source(Kind::I420), dst = c.Destination(Kind::NV21, w, h),
-           ref = c.Destination(Kind::NV21, w, h);
-    MPP_HANDLE handle = Create(kNV21, w, h, kI420, w, h, 0);
+    Planes src = c.Source(from), dst = c.Destination(to, c.w, c.h),
+           ref = c.Destination(to, c.w, c.h);
+    MPP_HANDLE handle = Create(toId, c.w, c.h, fromId, c.w, c.h, 0);
     char what[96];
-    c.Name(what, sizeof what, "I420 to NV21");
+    c.Name(what, sizeof what, job);
     Pair(
         state, what, [&] { MPProcess(handle, dst.p, nullptr, dst.pitch, src.p, src.pitch); },
-        [&] {
-            libyuv::I420ToNV21(src.p[0], src.pitch[0], src.p[1], src.pitch[1], src.p[2],
-                               src.pitch[2], ref.p[0], ref.pitch[0], ref.pairs, ref.pitch[1], w, h);
-        },
-        c.Reps());
+        [&] { peer(src, ref, c.w, c.h); }, c.Reps());
     MPPDestroy(handle);
 }
 
+void BM_I420ToNV21(benchmark::State& state) {
+    OneToOne(state, Kind::I420, kI420, Kind::NV21, kNV21, "I420 to NV21",
+             [](const Planes& s, const Planes& d, int w, int h) {
+                 libyuv::I420ToNV21(s.p[0], s.pitch[0], s.p[1], s.pitch[1], s.p[2], s.pitch[2],
+                                    d.p[0], d.pitch[0], d.pairs, d.pitch[1], w, h);
+             });
+}
+
 void BM_NV21ToI420(benchmark::State& state) {
-    const Cell c(state);
-    const int w = c.w, h = c.h;
-    Planes src = c.Source(Kind::NV21), dst = c.Destination(Kind::I420, w, h),
-           ref = c.Destination(Kind::I420, w, h);
-    MPP_HANDLE handle = Create(kI420, w, h, kNV21, w, h, 0);
-    char what[96];
-    c.Name(what, sizeof what, "NV21 to I420");
-    Pair(
-        state, what, [&] { MPProcess(handle, dst.p, nullptr, dst.pitch, src.p, src.pitch); },
-        [&] {
-            libyuv::NV21ToI420(src.p[0], src.pitch[0], src.pairs, src.pitch[1], ref.p[0],
-                               ref.pitch[0], ref.p[1], ref.pitch[1], ref.p[2], ref.pitch[2], w, h);
-        },
-        c.Reps());
-    MPPDestroy(handle);
+    OneToOne(state, Kind::NV21, kNV21, Kind::I420, kI420, "NV21 to I420",
+             [](const Planes& s, const Planes& d, int w, int h) {
+                 libyuv::NV21ToI420(s.p[0], s.pitch[0], s.pairs, s.pitch[1], d.p[0], d.pitch[0],
+                                    d.p[1], d.pitch[1], d.p[2], d.pitch[2], w, h);
+             });
 }
 
 // libyuv's NV12 scaler serves NV21 too: it moves the chroma pairs whole.
