@@ -16,7 +16,7 @@
 #include "common/ratio.h"
 #include "imaging/imaging.h"
 #include "jpeg/decoder_component.h"
-#include "jpeg/encoder.h"
+#include "jpeg/encoder_component.h"
 
 namespace {
 

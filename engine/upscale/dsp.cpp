@@ -1,18 +1,12 @@
 // Chooses the row kernels once per process from what the CPU supports.
 #include "engine/upscale/dsp.h"
 
+#include "platform/cpu_features.h"
+
 namespace lupex::upscale {
 namespace {
 
-bool CpuHas(Isa isa) {
-    switch (isa) {
-    case Isa::kScalar: return true;
-    // The library is built for the SSE4.2 + POPCNT baseline.
-    case Isa::kSse42: return true;
-    case Isa::kAvx2: return __builtin_cpu_supports("avx2") != 0;
-    }
-    return false;
-}
+bool CpuHas(Isa isa) { return platform::SimdRuns(isa); }
 
 }  // namespace
 
@@ -27,7 +21,7 @@ const Dsp* DspFor(Isa isa) {
 }
 
 const Dsp& ActiveDsp() {
-    static const Dsp* const active = DspFor(Isa::kAvx2) ? DspFor(Isa::kAvx2) : DspFor(Isa::kSse42);
+    static const Dsp* const active = platform::PickForLevel(&ScalarDsp(), &Sse42Dsp(), DspFor(Isa::kAvx2));
     return *active;
 }
 
