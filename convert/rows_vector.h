@@ -63,7 +63,8 @@ struct VectorRows {
 
     static void Deinterleave(const uint8_t* src, uint8_t* first, uint8_t* second, int32_t n) {
         if (n < kBytes) return V::Rest().deinterleave(src, first, second, n);
-        Overlapped(n, first, 1, [&](int32_t i) { DeinterleaveAt<V::Store>(src, first, second, i); });
+        Overlapped(n, first, 1,
+                   [&](int32_t i) { DeinterleaveAt<V::Store>(src, first, second, i); });
     }
 
     static void SwapPairs(uint8_t* dst, const uint8_t* src, int32_t n) {
@@ -146,7 +147,8 @@ struct VectorRows {
         if (i > n) i = n;
         memcpy(dst, src, size_t(i));
         for (; i + kLine <= n; i += kLine)
-            for (int32_t k = 0; k < kLine; k += kBytes) V::Stream(dst + i + k, V::Load(src + i + k));
+            for (int32_t k = 0; k < kLine; k += kBytes)
+                V::Stream(dst + i + k, V::Load(src + i + k));
         memcpy(dst + i, src + i, size_t(n - i));
     }
 
