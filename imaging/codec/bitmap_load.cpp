@@ -58,7 +58,8 @@ MStatus DecodeIntoBitmap(OMCM_CMgr* manager, MStream* stream, int32_t format, Md
     }
     MdSize output = {bitmap->width, bitmap->height};
     status = MCodec_SetProp(codec, MCODEC_PROP_OUTPUT_SIZE, &output, int32_t(sizeof output));
-    // Other decoders may deliver their own size; the size check after decoding looks at what they do.
+    // Other decoders may deliver their own size; the size check after decoding looks at what they
+    // do.
     if (jpeg && status != MOK) return status;
     if (gif && !alphaFlag) MdBitmapFillPlanes(255, bitmap);
 
@@ -90,11 +91,14 @@ MStatus DecodeIntoBitmap(OMCM_CMgr* manager, MStream* stream, int32_t format, Md
     if (delivered.width == bitmap->width && delivered.height == bitmap->height) {
         if (gif) {
             GifFrameInfo frame = {};
-            status = MCodec_GetProp(codec, MCODEC_PROP_GIF_FRAME_INFO, &frame, int32_t(sizeof frame));
+            status =
+                MCodec_GetProp(codec, MCODEC_PROP_GIF_FRAME_INFO, &frame, int32_t(sizeof frame));
             if (status != MOK) return status;
             const int32_t w = frame.width, h = frame.height;
-            const bool rowByRow = w >= bitmap->width || h >= bitmap->height || frame.interlaced != 0;
-            return MdBitmapDecodeLines(codec, passes, rowByRow, w, h, bitmap, frame.left, frame.top);
+            const bool rowByRow =
+                w >= bitmap->width || h >= bitmap->height || frame.interlaced != 0;
+            return MdBitmapDecodeLines(codec, passes, rowByRow, w, h, bitmap, frame.left,
+                                       frame.top);
         }
         return MdBitmapDecodeLines(codec, passes, false, bitmap->width, bitmap->height, bitmap, 0,
                                    0);

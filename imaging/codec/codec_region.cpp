@@ -7,8 +7,8 @@
 // consecutive regions going down the image, are decoded once.
 #include <cstring>
 
-#include "imaging/codec/codec_object.h"
 #include "imaging/bitmap/color_id.h"
+#include "imaging/codec/codec_object.h"
 
 namespace lupex::imaging {
 namespace {

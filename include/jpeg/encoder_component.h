@@ -28,7 +28,6 @@ LUPEX_API MStatus MEncoder_OJL2SetProp(MCodecComponent* component, uint32_t id, 
 LUPEX_API MStatus MEncoder_OJL2Scanlines(MCodecComponent* component, uint8_t** planes,
                                          int32_t* pitches, int32_t* lineCount);
 
-
 LUPEX_END_DECLS
 
 #endif

@@ -20,7 +20,7 @@ struct IndexDescriptor {
     int32_t components;     // K
     uint8_t* block;         // the JpgIndexTable block
     int32_t blockSize;
-    int64_t bitShift;       // decoder: added to every offset (scan start moved)
+    int64_t bitShift;  // decoder: added to every offset (scan start moved)
 };
 
 // E x (2K + 4) + 16 bytes, or -1 when it does not fit int32.

@@ -91,8 +91,8 @@ int32_t Allocate(JpgDecContext* d, const JpgDecCreateParam* p) {
     d->quant = a.Array<JpgQuantTable>(4);
     d->dcRaw = a.Array<JpgHufTable>(4);
     d->acRaw = a.Array<JpgHufTable>(4);
-    bool ok = d->compBlock && d->reader && d->work && d->edgeTile && d->quant && d->dcRaw &&
-              d->acRaw;
+    bool ok =
+        d->compBlock && d->reader && d->work && d->edgeTile && d->quant && d->dcRaw && d->acRaw;
     for (int32_t*& t : d->dequant) ok = (t = a.Array<int32_t>(64)) != nullptr && ok;
     if (!ok) return JPG_ERR_NO_MEMORY;
     for (int i = 0; i < 4; ++i) d->comp[i] = &d->compBlock[i];
@@ -277,7 +277,9 @@ int32_t BuildIndexPass(JpgDecContext* d) {
     return status;
 }
 
-bool SizeIs(int32_t size, size_t expected) { return size == int32_t(expected); }
+bool SizeIs(int32_t size, size_t expected) {
+    return size == int32_t(expected);
+}
 
 }  // namespace
 }  // namespace lupex::jpeg
@@ -355,29 +357,41 @@ int32_t ojlJpgDecoderGetProp(JpgDecContext* d, uint32_t id, void* value, int32_t
         return JPG_OK;
     };
     switch (id) {
-        case JPG_DEC_PROP_SIZE: return pair(d->width, d->height);
-        case JPG_DEC_PROP_PRECISION: return word(d->precision);
-        case JPG_DEC_PROP_SCALE: return word(1 << d->scale);
-        case JPG_DEC_PROP_COMPONENTS: return word(d->componentCount);
+        case JPG_DEC_PROP_SIZE:
+            return pair(d->width, d->height);
+        case JPG_DEC_PROP_PRECISION:
+            return word(d->precision);
+        case JPG_DEC_PROP_SCALE:
+            return word(1 << d->scale);
+        case JPG_DEC_PROP_COMPONENTS:
+            return word(d->componentCount);
         case JPG_DEC_PROP_SCALED_SIZE: {
             int32_t w = d->width >> d->scale, h = d->height >> d->scale;
             return pair(w < 1 ? 1 : w, h < 1 ? 1 : h);
         }
-        case JPG_DEC_PROP_MCU_COUNT: return pair(d->mcusPerRow, d->mcuRows);
-        case JPG_DEC_PROP_MCU_SIZE: return pair(8 * d->maxH, 8 * d->maxV);
-        case JPG_DEC_PROP_MCU_BLOCKS: return word(d->blocksPerMcu);
-        case JPG_DEC_PROP_COLOR_TYPE: return word(d->colorType);
+        case JPG_DEC_PROP_MCU_COUNT:
+            return pair(d->mcusPerRow, d->mcuRows);
+        case JPG_DEC_PROP_MCU_SIZE:
+            return pair(8 * d->maxH, 8 * d->maxV);
+        case JPG_DEC_PROP_MCU_BLOCKS:
+            return word(d->blocksPerMcu);
+        case JPG_DEC_PROP_COLOR_TYPE:
+            return word(d->colorType);
         case JPG_DEC_PROP_CHROMA_FACTORS:
             if (d->componentCount < 2) return pair(1, 1);
             return pair(d->maxH / d->comp[1]->h, d->maxV / d->comp[1]->v);
-        case JPG_DEC_PROP_BUILD_INDEX: return BuildIndexPass(d);
-        case JPG_DEC_PROP_SCAN_KIND: return word(d->scanKind);
-        case JPG_DEC_PROP_RGB: return word(d->rgb);
+        case JPG_DEC_PROP_BUILD_INDEX:
+            return BuildIndexPass(d);
+        case JPG_DEC_PROP_SCAN_KIND:
+            return word(d->scanKind);
+        case JPG_DEC_PROP_RGB:
+            return word(d->rgb);
         case JPG_DEC_PROP_INDEX: {
             if (!SizeIs(size, sizeof(JpgIndexTableRef))) return JPG_ERR_BAD_ARGUMENT;
             return GetIndexTable(d, static_cast<JpgIndexTableRef*>(value));
         }
-        default: return JPG_OK;
+        default:
+            return JPG_OK;
     }
 }
 
@@ -406,7 +420,8 @@ int32_t ojlJpgDecoderSetProp(JpgDecContext* d, uint32_t id, void* value, int32_t
         case JPG_DEC_PROP_INDEX_BUDGET:
             if (!SizeIs(size, sizeof(int32_t))) return JPG_ERR_BAD_ARGUMENT;
             return SetIndexByMemorySize(d, *static_cast<int32_t*>(value));
-        default: return JPG_OK;
+        default:
+            return JPG_OK;
     }
 }
 

@@ -59,8 +59,8 @@ int32_t SetIndexByMemorySize(JpgDecContext* d, int32_t budget) {
         int32_t finest = d->finerIndex ? d->finerIndex->interval : d->index->interval;
         if (interval >= finest) return JPG_OK;
         IndexDescriptor* finer;
-        if (int32_t status = CreateIndex(a, int32_t(interval), d->scanMcusPerRow, d->scanMcuRows,
-                                         k, &finer))
+        if (int32_t status =
+                CreateIndex(a, int32_t(interval), d->scanMcusPerRow, d->scanMcuRows, k, &finer))
             return status;
         DestroyIndex(a, d->finerIndex);
         d->finerIndex = finer;

@@ -106,6 +106,8 @@ int32_t JpgDecDataLayer(JpgDecContext* d, JpgReadRequest* request) {
 
 namespace lupex::jpeg {
 
-int32_t RgbMcu(JpgDecContext*, int32_t, int32_t) { return JPG_OK; }
+int32_t RgbMcu(JpgDecContext*, int32_t, int32_t) {
+    return JPG_OK;
+}
 
 }  // namespace lupex::jpeg

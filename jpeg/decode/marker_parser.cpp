@@ -17,12 +17,14 @@ int32_t ReadLength(JpgHufReader* r, int32_t* payload) {
     return JPG_OK;
 }
 
-#define LUPEX_READ_BYTE(r, v)                        \
-    do {                                             \
+#define LUPEX_READ_BYTE(r, v)                              \
+    do {                                                   \
         if (!ReadByte((r), &(v))) return JPG_ERR_BAD_DATA; \
     } while (0)
 
-bool IsLetter(uint8_t id, char upper) { return id == uint8_t(upper) || id == uint8_t(upper + 32); }
+bool IsLetter(uint8_t id, char upper) {
+    return id == uint8_t(upper) || id == uint8_t(upper + 32);
+}
 
 void SetColorType(JpgDecContext* d) {
     if (d->componentCount == 1) {

@@ -60,8 +60,8 @@ int32_t RegisterScan(JpgDecContext* d) {
     }
     ApplyScanGeometry(d, s);
     bool progressive = d->scanKind == JPG_SCAN_PROGRESSIVE;
-    int32_t status = OpenReader(&s->reader, &d->allocator, d->stream, d->streamCallback,
-                                kScanReaderCapacity);
+    int32_t status =
+        OpenReader(&s->reader, &d->allocator, d->stream, d->streamCallback, kScanReaderCapacity);
     if (status != JPG_OK) {
         d->allocator.Release(s);
         return status;

@@ -26,7 +26,9 @@ int32_t Stream(int32_t op, void* stream, void* args) {
     }
     if (op == JPG_STREAM_SEEK) {
         JpgStreamSeekArgs* a = static_cast<JpgStreamSeekArgs*>(args);
-        int64_t base = a->origin == 0 ? 0 : a->origin == 1 ? int64_t(in->size) : int64_t(in->position);
+        int64_t base = a->origin == 0   ? 0
+                       : a->origin == 1 ? int64_t(in->size)
+                                        : int64_t(in->position);
         int64_t p = base + a->offset;
         if (p < 0 || p > int64_t(in->size)) return -1;
         in->position = size_t(p);

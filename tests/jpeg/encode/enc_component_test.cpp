@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "imaging/codec.h"
-#include "jpeg/encoder_component.h"
 #include "jpeg/encode/enc_test_util.h"
+#include "jpeg/encoder_component.h"
 
 namespace lupex::test {
 namespace {

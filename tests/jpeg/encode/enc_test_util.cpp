@@ -140,7 +140,8 @@ Encoded EncodePlanes(const EncodeSettings& settings, int width, int lines, uint8
     Encoded out;
     ByteSink sink;
     sink.limit = settings.limit;
-    JpgEncCreateParam p = SinkParam(sink, width, settings.height >= 0 ? settings.height : lines, settings.colorType);
+    JpgEncCreateParam p =
+        SinkParam(sink, width, settings.height >= 0 ? settings.height : lines, settings.colorType);
     p.samplingMode = settings.sampling;
     p.writeBufferSize = settings.writeBufferSize;
     JpgEncContext* e = nullptr;
