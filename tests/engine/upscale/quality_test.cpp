@@ -9,9 +9,9 @@
 // every n-th pixel is the source; the enlargement is scored by the PSNR against
 // the target, away from a border of 2n + 4 pixels.
 //
-// Asserted: on average over each set, the trained path is never below the
-// cubic fill, and beats it where the trainer's manifest says its validation
-// folds showed a gain.
+// Asserted (in the unsanitized builds): on average over each set, the trained
+// path is never below the cubic fill, and beats it where the trainer's
+// manifest says its validation folds showed a gain.
 #include <gtest/gtest.h>
 
 #include <opencv2/core.hpp>
@@ -59,8 +59,9 @@ const PhotoSet kSets[] = {
       "gravel.png", "motorcycle_left.png", "rocket.jpg"}},
 };
 
-// Under the sanitizers a few photographs of each set, on smaller crops.
-const size_t kSanitizedPhotos = 3;
+// Under the sanitizers a few photographs of each set, on smaller crops, only to
+// run the road: the averages asserted are those of the whole sets.
+const size_t kSanitizedPhotos = 2;
 const int kCropW = lupex::test::kSanitized ? 480 : 1200,
           kCropH = lupex::test::kSanitized ? 360 : 900;
 
@@ -143,6 +144,9 @@ bool ManifestSaysBeats(const std::string& condition) {
     return !m.empty() && m[1].str() == "true";
 }
 
+// What beating the cubic fill means here: a gain of the mean PSNR.
+const double kBeatsDb = 0.02;
+
 struct QualityCase {
     int factor;
     bool blurred;
@@ -183,8 +187,9 @@ TEST_P(TrainedQuality, NeverBelowTheCubicFillOnUnseenPhotographs) {
         mean.opencv /= count;
         std::printf("  %-40s %7.3f %7.3f %7.3f  %+.3f\n", "mean", mean.trained, mean.fill,
                     mean.opencv, mean.trained - mean.fill);
+        if (lupex::test::kSanitized) continue;
         EXPECT_GE(mean.trained, mean.fill) << set.name;
-        if (beats) EXPECT_GT(mean.trained, mean.fill) << set.name;
+        if (beats) EXPECT_GT(mean.trained - mean.fill, kBeatsDb) << set.name;
     }
 }
 
