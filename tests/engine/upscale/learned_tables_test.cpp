@@ -186,23 +186,25 @@ TEST(TrainedKernels, DriversApplyTheOutputMasks) {
                     t[k] = n == 2 ? g[2 * kTapDy2x[k] * pitch + 2 * kTapDx2x[k]]
                                   : g[3 * kTapDy3x[k] * pitch + 3 * kTapDx3x[k]];
                 const int c = n == 2 ? ClassOf2x(t) : ClassOf3x(t);
-                // The kernel's block, on a copy of the fill's neighbourhood.
-                std::vector<uint8_t> copy(size_t(13) * 13);
-                for (int dy = -6; dy <= 6; ++dy)
-                    for (int dx = -6; dx <= 6; ++dx)
-                        copy[size_t(dy + 6) * 13 + dx + 6] = g[dy * pitch + dx];
-                uint8_t* cg = copy.data() + 6 * 13 + 6;
+                // The kernel's block, on a copy of the fill's neighbourhood
+                // (the taps reach 2n pixels).
+                const int h = 2 * n, side = 2 * h + 1;
+                std::vector<uint8_t> copy(size_t(side) * side);
+                for (int dy = -h; dy <= h; ++dy)
+                    for (int dx = -h; dx <= h; ++dx)
+                        copy[size_t(dy + h) * side + dx + h] = g[dy * pitch + dx];
+                uint8_t* cg = copy.data() + h * side + h;
                 if (n == 2)
-                    OSR_TrainingUpscaleDMD91(cg, 13, sr_param_data);
+                    OSR_TrainingUpscaleDMD91(cg, side, sr_param_data);
                 else
-                    OSR_TrainingUpscale3x_DMD13(cg, 13, sr_param_data_3x_13);
+                    OSR_TrainingUpscale3x_DMD13(cg, side, sr_param_data_3x_13);
                 for (int o = 0; o < n * n - 1; ++o) {
                     const int dx = n == 2 ? (o == 1 ? 0 : 1) : kOut3xDx[o];
                     const int dy = n == 2 ? (o == 0 ? 0 : 1) : kOut3xDy[o];
                     const int x = n * sx + dx, y = n * sy + dy;
                     if ((masks[c] >> o) & 1) {
                         ++kept;
-                        ASSERT_EQ(trained.Y(x, y), cg[dy * 13 + dx])
+                        ASSERT_EQ(trained.Y(x, y), cg[dy * side + dx])
                             << "n=" << n << " at " << x << "," << y;
                     } else {
                         ++left;

@@ -149,7 +149,7 @@ const double kBeatsDb = 0.02;
 
 struct QualityCase {
     int factor;
-    bool blurred;
+    int blurred;  // 0 or 1 (an int, so that the printed parameter is fully defined)
 };
 
 std::string ConditionOf(const QualityCase& c) {
@@ -194,8 +194,8 @@ TEST_P(TrainedQuality, NeverBelowTheCubicFillOnUnseenPhotographs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Photos, TrainedQuality,
-                         ::testing::Values(QualityCase{2, false}, QualityCase{2, true},
-                                           QualityCase{3, false}, QualityCase{3, true}),
+                         ::testing::Values(QualityCase{2, 0}, QualityCase{2, 1},
+                                           QualityCase{3, false}, QualityCase{3, 1}),
                          [](const ::testing::TestParamInfo<QualityCase>& i) {
                              return ConditionOf(i.param);
                          });
