@@ -195,7 +195,7 @@ TEST_P(TrainedQuality, NeverBelowTheCubicFillOnUnseenPhotographs) {
 
 INSTANTIATE_TEST_SUITE_P(Photos, TrainedQuality,
                          ::testing::Values(QualityCase{2, 0}, QualityCase{2, 1},
-                                           QualityCase{3, false}, QualityCase{3, 1}),
+                                           QualityCase{3, 0}, QualityCase{3, 1}),
                          [](const ::testing::TestParamInfo<QualityCase>& i) {
                              return ConditionOf(i.param);
                          });
