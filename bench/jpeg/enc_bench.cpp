@@ -19,7 +19,8 @@
 
 namespace {
 
-constexpr int kWidth = lupex::bench::kMosaicWidth, kHeight = lupex::bench::kMosaicHeight, kQuality = 90;
+constexpr int kWidth = lupex::bench::kMosaicWidth, kHeight = lupex::bench::kMosaicHeight,
+              kQuality = 90;
 
 struct Yuv420 {
     std::vector<uint8_t> plane[3];
@@ -148,7 +149,8 @@ void BM_EncodeSideBySide(benchmark::State& state) {
     Turbo t;
     lupex::bench::TimeSideBySide(
         state, {"TurboJPEG", "turbo_ms", 15, lupex::bench::Pick::kFastest},
-        flags ? "encode 4:2:0 q90 side by side (fast DCT)" : "encode 4:2:0 q90 side by side (accurate DCT)",
+        flags ? "encode 4:2:0 q90 side by side (fast DCT)"
+              : "encode 4:2:0 q90 side by side (accurate DCT)",
         [&] { LupexEncodeOnce(yuv, sink); }, [&] { t.Encode(yuv, flags); });
 }
 
@@ -161,12 +163,15 @@ BENCHMARK(BM_EncodeSideBySide)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::k
 int main(int argc, char** argv) {
     // Time and size on one line for each TurboJPEG mode.
     return lupex::bench::RunWithRatios(argc, argv, {}, [](const lupex::bench::RatioReporter& r) {
-        for (auto [name, label, size] : {std::tuple{"BM_TurboJpegEncode/0", "accurate DCT", "turbo"},
-                                         std::tuple{"BM_TurboJpegEncode/1", "fast DCT", "turbo-fastdct"}}) {
+        for (auto [name, label, size] :
+             {std::tuple{"BM_TurboJpegEncode/0", "accurate DCT", "turbo"},
+              std::tuple{"BM_TurboJpegEncode/1", "fast DCT", "turbo-fastdct"}}) {
             const double time = r.Ratio({"", "BM_LupexEncode", name});
             if (std::isnan(time)) continue;
-            printf("ratio encode 4:2:0 q%d vs TurboJPEG (%s): time lupex / turbojpeg = %.3f, size = %.4f\n",
-                   kQuality, label, time, sizes.at("lupex") / sizes.at(size));
+            printf(
+                "ratio encode 4:2:0 q%d vs TurboJPEG (%s): time lupex / turbojpeg = %.3f, size = "
+                "%.4f\n",
+                kQuality, label, time, sizes.at("lupex") / sizes.at(size));
         }
     });
 }

@@ -6,9 +6,11 @@
 
 #include <cstdint>
 
+#include "platform/cpu_features.h"
+
 namespace lupex::upscale {
 
-enum class Isa { kScalar, kSse42, kAvx2 };
+using Isa = platform::SimdLevel;
 
 struct Dsp {
     // Factor 2. Horizontal pass of a grid row in place: the odd columns from

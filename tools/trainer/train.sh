@@ -30,7 +30,7 @@ for entry in "${packages[@]}"; do
 done
 
 cmake -S "$root" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DLUPEX_SUBSYSTEMS="platform;engine/core;engine/upscale" -DLUPEX_BUILD_TESTS=OFF >/dev/null
+    -DLUPEX_LAYERS="platform,convert,imaging_base,codecs,imaging_roads,engine" -DLUPEX_BUILD_TESTS=OFF >/dev/null
 cmake --build "$work/build" --target lupex_sr_sampler -j6
 
 # numpy's solvers on one thread each: the same sums give the same bytes.
@@ -41,3 +41,5 @@ OMP_NUM_THREADS=1 OPENBLAS_NUM_THREADS=1 /usr/bin/python3 "$here/train.py" \
     --out "$root/engine/upscale/learned_tables.cpp" \
     --manifest "$here/manifest.json" \
     --jobs 6 "$@"
+# The generated source in the tree's format.
+clang-format -i "$root/engine/upscale/learned_tables.cpp"

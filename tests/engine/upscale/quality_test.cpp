@@ -194,8 +194,8 @@ TEST_P(TrainedQuality, NeverBelowTheCubicFillOnUnseenPhotographs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Photos, TrainedQuality,
-                         ::testing::Values(QualityCase{2, 0}, QualityCase{2, 1},
-                                           QualityCase{3, 0}, QualityCase{3, 1}),
+                         ::testing::Values(QualityCase{2, 0}, QualityCase{2, 1}, QualityCase{3, 0},
+                                           QualityCase{3, 1}),
                          [](const ::testing::TestParamInfo<QualityCase>& i) {
                              return ConditionOf(i.param);
                          });
