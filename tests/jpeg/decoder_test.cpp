@@ -419,6 +419,27 @@ TEST(DecoderObject, BandsAndBufferSizesDoNotChangeTheImage) {
     }
 }
 
+// Bands of any height, whole MCU rows or not, put every row where one call
+// puts it and report only the lines they wrote.
+TEST(DecoderObject, BandsOfEveryHeightMatchTheOneCallDecode) {
+    LUPEX_REQUIRE_TOOL("cjpeg");
+    const Image photo = SkimagePhoto("astronaut", 256, 192);
+    for (const char* args : {"-quality 90", "-quality 85 -progressive",
+                             "-quality 80 -sample 2x1 -restart 2", "-quality 90 -grayscale"}) {
+        const Bytes j = Cjpeg(photo, args);
+        for (int factor : {1, 4}) {
+            const DecodeResult whole = DecodeOurs(j, factor);
+            ASSERT_EQ(whole.status, JPG_OK) << args;
+            for (int band = 1; band <= 33; ++band) {
+                const DecodeResult r = DecodeOurs(j, factor, band);
+                ASSERT_EQ(r.status, JPG_OK) << args << " band " << band;
+                EXPECT_TRUE(SamePlanes(r.planes, whole.planes))
+                    << args << " 1/" << factor << " band " << band;
+            }
+        }
+    }
+}
+
 // Coefficients a reduced scale stores but does not transform must not reach
 // the full transform after the scale changes back.
 TEST(DecoderObject, ScaleChangesLeaveNoStaleCoefficients) {
