@@ -163,13 +163,11 @@ int32_t SetScale(JpgDecContext* d, int32_t factor) {
     int32_t previous = d->scale;
     if (scale != previous) {
         // Coefficients a reduced transform leaves behind must not reach the
-        // transform of another scale.
+        // transform of another scale (the row buffer of progressive files is
+        // cleared when a row is next decoded at another scale).
         std::memset(d->work, 0, 64 * sizeof(int16_t));
-        if (d->rowBuffer)
-            std::memset(d->rowBuffer, 0,
-                        size_t(d->blocksPerMcu) * size_t(d->mcusPerRow) * 64 * sizeof(int16_t));
+        d->restRow = -1;  // the rest rows were made at the old scale
     }
-    if (scale != previous) d->restRow = -1;  // the rest rows were made at the old scale
     d->scale = scale;
     for (int t = 0; t < 4; ++t) RebuildDequantTable(d, t);
     d->reader->se = kScaleLastIndex[scale];

@@ -161,6 +161,7 @@ struct JpgDecContext {
     lupex::jpeg::Scan* scans;
     lupex::jpeg::Scan* currentScan;
     int16_t* rowBuffer;      // progressive: one frame MCU row of coefficients
+    int32_t rowBufferScale;  // the scale its coefficients were decoded at
 
     // The rest of an MCU row that a band ended inside: decoded whole into
     // these planes, its remaining lines delivered by the next band.

@@ -117,6 +117,11 @@ int32_t CatchUpScans(JpgDecContext* d, int32_t row) {
 }
 
 int32_t DecodeFrameRow(JpgDecContext* d) {
+    if (d->rowBufferScale != d->scale) {
+        std::memset(d->rowBuffer, 0,
+                    size_t(d->blocksPerMcu) * size_t(d->mcusPerRow) * 64 * sizeof(int16_t));
+        d->rowBufferScale = d->scale;
+    }
     for (Scan* s = d->scans; s; s = s->next) {
         // At 1/8 an AC scan's rows pass without its data being read.
         if (d->scale == 3 && s->acScan && s->mcuY < s->mcuRows) d->acScansBehind = 1;
