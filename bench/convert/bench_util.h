@@ -60,8 +60,8 @@ inline Planes Make(Kind kind, int w, int h, int bpp = 1) {
 
 // A split handle with pass type 0 and full alpha, as the image library makes
 // them for its transforms.
-inline MPP_HANDLE Create(uint32_t dst, int dw, int dh, uint32_t src, int sw, int sh, int32_t interpolation,
-                         uint32_t orientation = 0) {
+inline MPP_HANDLE Create(uint32_t dst, int dw, int dh, uint32_t src, int sw, int sh,
+                         int32_t interpolation, uint32_t orientation = 0) {
     MPP_IMAGE_DESC d, s;
     std::memset(&d, 0, sizeof d);
     std::memset(&s, 0, sizeof s);

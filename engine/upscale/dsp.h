@@ -6,9 +6,11 @@
 
 #include <cstdint>
 
+#include "platform/cpu_features.h"
+
 namespace lupex::upscale {
 
-enum class Isa { kScalar, kSse42, kAvx2 };
+using Isa = platform::SimdLevel;
 
 struct Dsp {
     // Factor 2. Horizontal pass of a grid row in place: the odd columns from
@@ -32,8 +34,8 @@ struct Dsp {
     // Edge map of one source row: places row[x] at grid[factor * x] for every
     // x and, for 1 <= x <= width - 2 (width >= 4), ORs 1 into map[x] when the
     // 4-neighbour Laplacian exceeds 20 in magnitude.
-    void (*edgeRow)(const uint8_t* above, const uint8_t* row, const uint8_t* below,
-                    uint8_t* grid, uint8_t* map, int32_t width, int32_t factor);
+    void (*edgeRow)(const uint8_t* above, const uint8_t* row, const uint8_t* below, uint8_t* grid,
+                    uint8_t* map, int32_t width, int32_t factor);
 
     // Edge-bitmap bits of one row: for the tested pixels x in [2, xEnd) whose
     // map byte is set and whose 5 x 5 map sum exceeds 5, ORs the plus-shaped

@@ -15,7 +15,7 @@ void CubicH2From(uint8_t* row, int32_t width, int32_t firstOdd) {
 }
 
 void CubicH2Borders(uint8_t* row, int32_t width) {
-    const int32_t e = (width & ~1) - 2; // last grid column
+    const int32_t e = (width & ~1) - 2;  // last grid column
     row[1] = Average(row[0], row[2]);
     row[e - 1] = Average(row[e - 2], row[e]);
     row[e + 1] = row[e];
@@ -66,8 +66,8 @@ void CubicH3(uint8_t* row, int32_t width) {
     CubicH3Borders(row, width);
 }
 
-void CubicV3(uint8_t* out1, uint8_t* out2, const uint8_t* r0, const uint8_t* r1,
-             const uint8_t* r2, const uint8_t* r3, int32_t width) {
+void CubicV3(uint8_t* out1, uint8_t* out2, const uint8_t* r0, const uint8_t* r1, const uint8_t* r2,
+             const uint8_t* r3, int32_t width) {
     for (int32_t x = 0; x < width; ++x) {
         out1[x] = CubicThird(r0[x], r1[x], r2[x], r3[x]);
         out2[x] = CubicTwoThirds(r0[x], r1[x], r2[x], r3[x]);
@@ -153,9 +153,11 @@ namespace lupex::upscale {
 
 const Dsp& ScalarDsp() {
     static const Dsp dsp = {
-        scalar::CubicH2,      scalar::CubicV2, scalar::AverageRows, scalar::CubicH3,
-        scalar::CubicV3,      scalar::ThirdsRows, scalar::EdgeRow, scalar::BitmapRow,
-        Trained2x<Q14Groups, 1>::Run, Trained3x::Run, scalar::LerpRow1, scalar::RefineRow2x, scalar::RefineRow3x,
+        scalar::CubicH2,     scalar::CubicV2,   scalar::AverageRows,
+        scalar::CubicH3,     scalar::CubicV3,   scalar::ThirdsRows,
+        scalar::EdgeRow,     scalar::BitmapRow, Trained2x<Q14Groups, 1>::Run,
+        Trained3x::Run,      scalar::LerpRow1,  scalar::RefineRow2x,
+        scalar::RefineRow3x,
     };
     return dsp;
 }

@@ -10,7 +10,9 @@ namespace lupex::upscale {
 inline void SetEdgeBit(uint8_t* row, int32_t x) {
     row[(x + 6) >> 3] |= uint8_t(1u << ((x + 6) & 7));
 }
-inline bool EdgeBit(const uint8_t* row, int32_t x) { return (row[(x + 6) >> 3] >> ((x + 6) & 7)) & 1; }
+inline bool EdgeBit(const uint8_t* row, int32_t x) {
+    return (row[(x + 6) >> 3] >> ((x + 6) & 7)) & 1;
+}
 
 namespace scalar {
 
@@ -25,8 +27,8 @@ void CubicH3(uint8_t* row, int32_t width);
 // Cubic pairs after source columns s >= firstSource (width >= 6), and borders.
 void CubicH3From(uint8_t* row, int32_t last, int32_t firstSource);
 void CubicH3Borders(uint8_t* row, int32_t width);
-void CubicV3(uint8_t* out1, uint8_t* out2, const uint8_t* r0, const uint8_t* r1,
-             const uint8_t* r2, const uint8_t* r3, int32_t width);
+void CubicV3(uint8_t* out1, uint8_t* out2, const uint8_t* r0, const uint8_t* r1, const uint8_t* r2,
+             const uint8_t* r3, int32_t width);
 void ThirdsRows(uint8_t* out1, uint8_t* out2, const uint8_t* a, const uint8_t* b, int32_t width);
 void EdgeRow(const uint8_t* above, const uint8_t* row, const uint8_t* below, uint8_t* grid,
              uint8_t* map, int32_t width, int32_t factor);

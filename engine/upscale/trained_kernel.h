@@ -39,14 +39,20 @@ inline int32_t TapClass(const int32_t t[kCount]) {
 }
 
 // Nine taps, 7282 being 65536 / 9 rounded up.
-inline int32_t ClassOf2x(const int32_t t[kTaps2x]) { return TapClass<kTaps2x, 7282>(t); }
+inline int32_t ClassOf2x(const int32_t t[kTaps2x]) {
+    return TapClass<kTaps2x, 7282>(t);
+}
 // Thirteen taps, 5041 being 65536 / 13 rounded to nearest.
-inline int32_t ClassOf3x(const int32_t t[kTaps3x]) { return TapClass<kTaps3x, 5041>(t); }
+inline int32_t ClassOf3x(const int32_t t[kTaps3x]) {
+    return TapClass<kTaps3x, 5041>(t);
+}
 
 // Where output j (0 right, 1 below, 2 diagonal) of tap k of class c lives.
 struct Q14Groups {
     static constexpr int kShift = 14;
-    static constexpr int Index(int c, int k, int j) { return c * kValuesPerClassQ14 + 4 * k + 1 + j; }
+    static constexpr int Index(int c, int k, int j) {
+        return c * kValuesPerClassQ14 + 4 * k + 1 + j;
+    }
 };
 struct Q13Triples {
     static constexpr int kShift = 13;
@@ -55,7 +61,9 @@ struct Q13Triples {
 
 // Output o (kOut3x order) of tap k of class c.
 constexpr int Index3x(int c, int k, int o) {
-    return c * kValuesPerClass3x + (o < 2 ? 2 * k + o : o < 5 ? 26 + 3 * k + (o - 2) : 65 + 3 * k + (o - 5));
+    return c * kValuesPerClass3x + (o < 2   ? 2 * k + o
+                                    : o < 5 ? 26 + 3 * k + (o - 2)
+                                            : 65 + 3 * k + (o - 5));
 }
 
 // Factor-2 block at a grid pixel; `Stride` bytes per pixel (2 for the luma of

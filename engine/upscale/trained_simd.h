@@ -13,7 +13,9 @@
 namespace lupex::upscale {
 namespace {
 
-inline __m128i LoadBytes(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline __m128i LoadBytes(const uint8_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
 
 // The class of n taps held in the low bytes of a vector: bit k when tap k
 // exceeds the integer mean (sum x mul) >> 16, with the complement fold.
@@ -22,7 +24,8 @@ inline int32_t ClassOfBytes(__m128i taps, int32_t mul, int count) {
     const int32_t sum = _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
     const int32_t mean = (sum * mul) >> 16;
     const __m128i above = _mm_subs_epu8(taps, _mm_set1_epi8(char(mean)));
-    const int32_t mask = (~_mm_movemask_epi8(_mm_cmpeq_epi8(above, _mm_setzero_si128()))) & ((1 << count) - 1);
+    const int32_t mask =
+        (~_mm_movemask_epi8(_mm_cmpeq_epi8(above, _mm_setzero_si128()))) & ((1 << count) - 1);
     const int32_t top = 1 << (count - 1);
     return (mask & top) ? (2 * top - 1) - mask : mask;
 }
@@ -32,32 +35,41 @@ inline int32_t ClassOfBytes(__m128i taps, int32_t mul, int count) {
 // right column, inside the row; the rows above, at and below give taps 0-2,
 // 3-5, 6-8.
 inline __m128i Gather2x(const uint8_t* g, int32_t pitch) {
-    auto row8 = [&](const uint8_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p - 4)); };
+    auto row8 = [&](const uint8_t* p) {
+        return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p - 4));
+    };
     const __m128i r01 = _mm_unpacklo_epi64(row8(g - 2 * pitch), row8(g));
     return _mm_or_si128(
-        _mm_shuffle_epi8(r01, _mm_setr_epi8(2, 4, 6, 10, 12, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1)),
-        _mm_shuffle_epi8(row8(g + 2 * pitch), _mm_setr_epi8(-1, -1, -1, -1, -1, -1, 2, 4, 6, -1, -1, -1, -1, -1, -1, -1)));
+        _mm_shuffle_epi8(
+            r01, _mm_setr_epi8(2, 4, 6, 10, 12, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1)),
+        _mm_shuffle_epi8(row8(g + 2 * pitch), _mm_setr_epi8(-1, -1, -1, -1, -1, -1, 2, 4, 6, -1, -1,
+                                                            -1, -1, -1, -1, -1)));
 }
 
 // Each pair of taps meets its four weight values in one multiply-add; value 0
 // of a tap's group is padding and lands in lane 0.
 inline void Finish2x(uint8_t* g, int32_t pitch, __m128i taps, const int16_t* w) {
-    const __m128i t16 = _mm_unpacklo_epi8(taps, _mm_setzero_si128()); // taps 0..7 as 16-bit
+    const __m128i t16 = _mm_unpacklo_epi8(taps, _mm_setzero_si128());  // taps 0..7 as 16-bit
     const __m128i t8 = _mm_set1_epi32(_mm_extract_epi8(taps, 8));
-    auto group = [&](int k) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(w + 4 * k)); };
-    __m128i acc = _mm_madd_epi16(_mm_unpacklo_epi16(group(0), group(1)), _mm_shuffle_epi32(t16, 0x00));
-    acc = _mm_add_epi32(acc, _mm_madd_epi16(_mm_unpacklo_epi16(group(2), group(3)), _mm_shuffle_epi32(t16, 0x55)));
-    acc = _mm_add_epi32(acc, _mm_madd_epi16(_mm_unpacklo_epi16(group(4), group(5)), _mm_shuffle_epi32(t16, 0xAA)));
-    acc = _mm_add_epi32(acc, _mm_madd_epi16(_mm_unpacklo_epi16(group(6), group(7)), _mm_shuffle_epi32(t16, 0xFF)));
+    auto group = [&](int k) {
+        return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(w + 4 * k));
+    };
+    __m128i acc =
+        _mm_madd_epi16(_mm_unpacklo_epi16(group(0), group(1)), _mm_shuffle_epi32(t16, 0x00));
+    acc = _mm_add_epi32(
+        acc, _mm_madd_epi16(_mm_unpacklo_epi16(group(2), group(3)), _mm_shuffle_epi32(t16, 0x55)));
+    acc = _mm_add_epi32(
+        acc, _mm_madd_epi16(_mm_unpacklo_epi16(group(4), group(5)), _mm_shuffle_epi32(t16, 0xAA)));
+    acc = _mm_add_epi32(
+        acc, _mm_madd_epi16(_mm_unpacklo_epi16(group(6), group(7)), _mm_shuffle_epi32(t16, 0xFF)));
     acc = _mm_add_epi32(acc, _mm_madd_epi16(_mm_unpacklo_epi16(group(8), _mm_setzero_si128()), t8));
-    const __m128i v = _mm_packus_epi16(_mm_packs_epi32(_mm_srai_epi32(acc, 14), _mm_setzero_si128()),
-                                       _mm_setzero_si128());
+    const __m128i v = _mm_packus_epi16(
+        _mm_packs_epi32(_mm_srai_epi32(acc, 14), _mm_setzero_si128()), _mm_setzero_si128());
     const uint32_t out = uint32_t(_mm_cvtsi128_si32(v));
     g[1] = uint8_t(out >> 8);
     g[pitch] = uint8_t(out >> 16);
     g[pitch + 1] = uint8_t(out >> 24);
 }
-
 
 // The 13 diamond taps of the block at g, in the low bytes. From the fourth
 // source column on, rows -1, 0 and +1 (in source units) come from one load
@@ -69,10 +81,14 @@ inline __m128i Gather3x(const uint8_t* g, int32_t pitch, int32_t x) {
         for (int k = 0; k < kTaps3x; ++k) tb[k] = g[3 * kTapDy3x[k] * pitch + 3 * kTapDx3x[k]];
         return _mm_load_si128(reinterpret_cast<const __m128i*>(tb));
     }
-    const __m128i up = LoadBytes(g - 3 * pitch - 7), mid = LoadBytes(g - 7), down = LoadBytes(g + 3 * pitch - 7);
-    __m128i taps = _mm_shuffle_epi8(up, _mm_setr_epi8(-1, 4, 7, 10, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1));
-    taps = _mm_or_si128(taps, _mm_shuffle_epi8(mid, _mm_setr_epi8(-1, -1, -1, -1, 1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1, -1)));
-    taps = _mm_or_si128(taps, _mm_shuffle_epi8(down, _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, 4, 7, 10, -1, -1, -1, -1)));
+    const __m128i up = LoadBytes(g - 3 * pitch - 7), mid = LoadBytes(g - 7),
+                  down = LoadBytes(g + 3 * pitch - 7);
+    __m128i taps = _mm_shuffle_epi8(
+        up, _mm_setr_epi8(-1, 4, 7, 10, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1));
+    taps = _mm_or_si128(taps, _mm_shuffle_epi8(mid, _mm_setr_epi8(-1, -1, -1, -1, 1, 4, 7, 10, 13,
+                                                                  -1, -1, -1, -1, -1, -1, -1)));
+    taps = _mm_or_si128(taps, _mm_shuffle_epi8(down, _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1,
+                                                                   -1, 4, 7, 10, -1, -1, -1, -1)));
     taps = _mm_insert_epi8(taps, g[-6 * pitch], 0);
     return _mm_insert_epi8(taps, g[6 * pitch], 12);
 }
@@ -83,10 +99,14 @@ inline __m128i TapPair3x(__m128i taps, int k) {
     const __m128i src = k < 8 ? _mm_unpacklo_epi8(taps, _mm_setzero_si128())
                               : _mm_unpackhi_epi8(taps, _mm_setzero_si128());
     switch ((k & 7) >> 1) {
-    case 0: return _mm_shuffle_epi32(src, 0x00);
-    case 1: return _mm_shuffle_epi32(src, 0x55);
-    case 2: return _mm_shuffle_epi32(src, 0xAA);
-    default: return _mm_shuffle_epi32(src, 0xFF);
+        case 0:
+            return _mm_shuffle_epi32(src, 0x00);
+        case 1:
+            return _mm_shuffle_epi32(src, 0x55);
+        case 2:
+            return _mm_shuffle_epi32(src, 0xAA);
+        default:
+            return _mm_shuffle_epi32(src, 0xFF);
     }
 }
 
@@ -97,10 +117,12 @@ inline void Row0Of3x(uint8_t* g, __m128i taps, const int16_t* w) {
     const __m128i pairOrder = _mm_setr_epi8(0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15);
     __m128i row0 = _mm_setzero_si128();
     for (int k = 0; k < 12; k += 4) {
-        const __m128i wv = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 2 * k)), pairOrder);
-        row0 = _mm_add_epi32(row0, _mm_madd_epi16(wv, _mm_unpacklo_epi64(TapPair3x(taps, k), TapPair3x(taps, k + 2))));
+        const __m128i wv = _mm_shuffle_epi8(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 2 * k)), pairOrder);
+        row0 = _mm_add_epi32(row0, _mm_madd_epi16(wv, _mm_unpacklo_epi64(TapPair3x(taps, k),
+                                                                         TapPair3x(taps, k + 2))));
     }
-    row0 = _mm_add_epi32(row0, _mm_shuffle_epi32(row0, 0x4E)); // lanes 0 + 2, 1 + 3
+    row0 = _mm_add_epi32(row0, _mm_shuffle_epi32(row0, 0x4E));  // lanes 0 + 2, 1 + 3
     const int32_t t12 = _mm_extract_epi8(taps, 12);
     g[1] = Clamp255((_mm_cvtsi128_si32(row0) + t12 * w[24]) >> 13);
     g[2] = Clamp255((_mm_extract_epi32(row0, 1) + t12 * w[25]) >> 13);
@@ -120,12 +142,14 @@ inline void Finish3x(uint8_t* g, int32_t pitch, __m128i taps, const int16_t* w) 
         const int16_t* base = w + (r == 1 ? 26 : 65);
         __m128i acc = _mm_setzero_si128();
         for (int k = 0; k < 12; k += 2) {
-            const __m128i wv = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(base + 3 * k)), TripleOrder());
+            const __m128i wv = _mm_shuffle_epi8(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + 3 * k)), TripleOrder());
             acc = _mm_add_epi32(acc, _mm_madd_epi16(wv, TapPair3x(taps, k)));
         }
-        acc = _mm_add_epi32(acc, _mm_mullo_epi32(_mm_setr_epi32(base[36], base[37], base[38], 0), _mm_set1_epi32(t12)));
-        const __m128i v = _mm_packus_epi16(_mm_packs_epi32(_mm_srai_epi32(acc, 13), _mm_setzero_si128()),
-                                           _mm_setzero_si128());
+        acc = _mm_add_epi32(acc, _mm_mullo_epi32(_mm_setr_epi32(base[36], base[37], base[38], 0),
+                                                 _mm_set1_epi32(t12)));
+        const __m128i v = _mm_packus_epi16(
+            _mm_packs_epi32(_mm_srai_epi32(acc, 13), _mm_setzero_si128()), _mm_setzero_si128());
         const uint32_t out = uint32_t(_mm_cvtsi128_si32(v));
         uint8_t* d = g + r * pitch;
         d[0] = uint8_t(out);

@@ -20,13 +20,17 @@
 namespace lupex::test {
 
 // Folder of committed fixtures and of the build tree.
-inline std::filesystem::path SourceDir() { return LUPEX_SOURCE_DIR; }
-inline std::filesystem::path DataDir() { return SourceDir() / "tests" / "data"; }
+inline std::filesystem::path SourceDir() {
+    return LUPEX_SOURCE_DIR;
+}
+inline std::filesystem::path DataDir() {
+    return SourceDir() / "tests" / "data";
+}
 inline constexpr bool kSanitized = LUPEX_SANITIZED != 0;
 
 // A fresh folder removed with the object.
 class TempDir {
-public:
+  public:
     TempDir() {
         std::string tmpl = (std::filesystem::temp_directory_path() / "lupex-test-XXXXXX").string();
         if (!mkdtemp(tmpl.data())) ADD_FAILURE() << "mkdtemp failed";
@@ -41,7 +45,7 @@ public:
     const std::filesystem::path& path() const { return path_; }
     std::string operator/(const std::string& name) const { return (path_ / name).string(); }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
@@ -59,8 +63,8 @@ inline void WriteFile(const std::filesystem::path& p, const std::vector<uint8_t>
 }
 
 struct CommandResult {
-    int status = -1;      // exit status, -1 when the command could not run
-    std::string output;   // standard output
+    int status = -1;     // exit status, -1 when the command could not run
+    std::string output;  // standard output
 };
 
 // Runs a shell command (test fixtures only: arguments are the test's own).
@@ -94,7 +98,9 @@ inline int64_t PeakRssBytes() {
 }
 
 // The Debian interpreter, which has numpy, OpenCV and Pillow (not a user's).
-inline const char* Python() { return "/usr/bin/python3"; }
+inline const char* Python() {
+    return "/usr/bin/python3";
+}
 
 // Peak signal-to-noise ratio of two equally long 8-bit buffers (inf when equal).
 inline double Psnr(const uint8_t* a, const uint8_t* b, size_t n) {
@@ -115,7 +121,7 @@ inline int MaxAbsDiff(const uint8_t* a, const uint8_t* b, size_t n) {
 
 // Deterministic pseudo-random bytes (xorshift), so failures reproduce.
 class Rng {
-public:
+  public:
     explicit Rng(uint64_t seed) : s_(seed ? seed : 0x9E3779B97F4A7C15ull) {}
     uint64_t Next() {
         s_ ^= s_ << 13;
@@ -128,7 +134,7 @@ public:
         for (size_t i = 0; i < n; ++i) p[i] = uint8_t(Next() >> 24);
     }
 
-private:
+  private:
     uint64_t s_;
 };
 

@@ -31,13 +31,16 @@ TEST(RowKernels, SimdMatchesScalar) {
         for (int n = 0; n <= 140; ++n) {
             for (int align = 0; align < 4; ++align) {
                 const size_t size = 4 * size_t(n) + 64;
-                std::vector<uint8_t> a(size), b(size), c(size), x(size), y(size), x2(size), y2(size);
+                std::vector<uint8_t> a(size), b(size), c(size), x(size), y(size), x2(size),
+                    y2(size);
                 std::vector<uint16_t> w(size_t(n) + 1);
                 FillEdgy(&rng, a.data(), size);
                 FillEdgy(&rng, b.data(), size);
                 FillEdgy(&rng, c.data(), size);
-                for (auto& v : w) v = rng.Below(3) ? uint16_t(rng.Next()) : edgeWeights[rng.Below(6)];
-                const uint16_t one = edgeWeights[rng.Below(6)] | (rng.Below(2) ? 0 : uint16_t(rng.Next()));
+                for (auto& v : w)
+                    v = rng.Below(3) ? uint16_t(rng.Next()) : edgeWeights[rng.Below(6)];
+                const uint16_t one =
+                    edgeWeights[rng.Below(6)] | (rng.Below(2) ? 0 : uint16_t(rng.Next()));
                 uint8_t* pa = a.data() + align;
                 const auto check = [&](const char* what) {
                     ASSERT_EQ(x, x2) << what << " n " << n << " align " << align;
@@ -162,13 +165,16 @@ TEST(RowKernels, TransposesMatchScalar) {
     for (const RowKernels* k : Variants())
         for (int32_t w : extents)
             for (int32_t h : extents) {
-                const bool up = rng.Below(2), down = rng.Below(2), reversed = rng.Below(2), swapped = rng.Below(2);
+                const bool up = rng.Below(2), down = rng.Below(2), reversed = rng.Below(2),
+                           swapped = rng.Below(2);
                 const int32_t pad = int32_t(rng.Below(5));
                 const std::string what = "w " + std::to_string(w) + " h " + std::to_string(h) +
-                                         (reversed ? " reversed" : "") + (swapped ? " swapped" : "") +
-                                         (up ? " src up" : "") + (down ? " dst up" : "");
+                                         (reversed ? " reversed" : "") +
+                                         (swapped ? " swapped" : "") + (up ? " src up" : "") +
+                                         (down ? " dst up" : "");
                 // Bytes: w columns of h rows become w rows of h bytes.
-                Block src(2 * w, h, pad, up, 0), a(2 * h, w, pad, down, 0x5A), b(2 * h, w, pad, down, 0x5A);
+                Block src(2 * w, h, pad, up, 0), a(2 * h, w, pad, down, 0x5A),
+                    b(2 * h, w, pad, down, 0x5A);
                 Block second(w, h, pad, up, 0);
                 FillEdgy(&rng, src.bytes.data(), src.bytes.size());
                 FillEdgy(&rng, second.bytes.data(), second.bytes.size());
@@ -180,12 +186,16 @@ TEST(RowKernels, TransposesMatchScalar) {
                 ASSERT_EQ(a.bytes, b.bytes) << "transposePairs " << what;
                 // Pairs to two planes of w rows of h bytes, and back.
                 Block a2(h, w, pad + 1, down, 0xC3), b2(h, w, pad + 1, down, 0xC3);
-                ref.transposeSplit(a.at(), a.pitch, a2.at(), a2.pitch, src.at(), src.pitch, w, h, reversed);
-                k->transposeSplit(b.at(), b.pitch, b2.at(), b2.pitch, src.at(), src.pitch, w, h, reversed);
+                ref.transposeSplit(a.at(), a.pitch, a2.at(), a2.pitch, src.at(), src.pitch, w, h,
+                                   reversed);
+                k->transposeSplit(b.at(), b.pitch, b2.at(), b2.pitch, src.at(), src.pitch, w, h,
+                                  reversed);
                 ASSERT_EQ(a.bytes, b.bytes) << "transposeSplit first " << what;
                 ASSERT_EQ(a2.bytes, b2.bytes) << "transposeSplit second " << what;
-                ref.transposeMerge(a.at(), a.pitch, src.at(), src.pitch, second.at(), second.pitch, w, h, reversed);
-                k->transposeMerge(b.at(), b.pitch, src.at(), src.pitch, second.at(), second.pitch, w, h, reversed);
+                ref.transposeMerge(a.at(), a.pitch, src.at(), src.pitch, second.at(), second.pitch,
+                                   w, h, reversed);
+                k->transposeMerge(b.at(), b.pitch, src.at(), src.pitch, second.at(), second.pitch,
+                                  w, h, reversed);
                 ASSERT_EQ(a.bytes, b.bytes) << "transposeMerge " << what;
             }
 }
@@ -205,8 +215,10 @@ TEST(RowKernels, TransposeIdentities) {
     ref.transpose(t.data(), h, src.data(), w, w, h, true);
     ref.transpose(back.data(), w, t.data(), h, h, w, true);
     for (int32_t j = 0; j < h; ++j)
-        for (int32_t i = 0; i < w; ++i) ASSERT_EQ(back[size_t(j) * w + i], src[size_t(h - 1 - j) * w + (w - 1 - i)]);
-    std::vector<uint8_t> first(size_t(w) * h), second(size_t(w) * h), merged(size_t(2 * w) * h), pairs(merged.size());
+        for (int32_t i = 0; i < w; ++i)
+            ASSERT_EQ(back[size_t(j) * w + i], src[size_t(h - 1 - j) * w + (w - 1 - i)]);
+    std::vector<uint8_t> first(size_t(w) * h), second(size_t(w) * h), merged(size_t(2 * w) * h),
+        pairs(merged.size());
     ref.transposeSplit(first.data(), h, second.data(), h, src.data(), 2 * w, w, h, true);
     // Split rows are the transposed pairs' bytes: merging them back untransposed
     // (a transpose of the transpose) gives the source.
@@ -220,7 +232,8 @@ TEST(RowKernels, TransposeIdentities) {
     for (int32_t j = 0; j < h; ++j)
         for (int32_t i = 0; i < w; ++i) {
             ASSERT_EQ(merged[size_t(h - 1 - j) * 2 * w + 2 * i], src[size_t(j) * 2 * w + 2 * i]);
-            ASSERT_EQ(merged[size_t(h - 1 - j) * 2 * w + 2 * i + 1], src[size_t(j) * 2 * w + 2 * i + 1]);
+            ASSERT_EQ(merged[size_t(h - 1 - j) * 2 * w + 2 * i + 1],
+                      src[size_t(j) * 2 * w + 2 * i + 1]);
         }
 }
 

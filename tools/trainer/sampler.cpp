@@ -48,9 +48,10 @@ bool ReadPgm(const char* path, Grey& g) {
 
 struct ClassStats {
     int taps, outs;
-    std::vector<int64_t> data; // per class: count, AtA, Aty, yty
+    std::vector<int64_t> data;  // per class: count, AtA, Aty, yty
     int classes;
-    ClassStats(int t, int o, int c) : taps(t), outs(o), data(size_t(c) * Stride(t, o), 0), classes(c) {}
+    ClassStats(int t, int o, int c)
+        : taps(t), outs(o), data(size_t(c) * Stride(t, o), 0), classes(c) {}
     static size_t Stride(int t, int o) { return 1 + size_t(t) * t + size_t(o) * t + o; }
     void Add(int c, const int32_t* t, const int32_t* y) {
         int64_t* d = data.data() + size_t(c) * Stride(taps, outs);
@@ -74,10 +75,11 @@ void SampleImage(const Grey& target, int n, int ox, int oy, ClassStats& stats) {
     std::vector<uint8_t> src(size_t(sw) * sh), grid(size_t(n * sw) * n * sh);
     std::vector<uint8_t> map(size_t(edgePitch) * sh), bitmap(size_t(edgePitch) * sh);
     for (int y = 0; y < sh; ++y)
-        for (int x = 0; x < sw; ++x) src[size_t(y) * sw + x] = target.px[size_t(n * y + oy) * target.w + n * x + ox];
+        for (int x = 0; x < sw; ++x)
+            src[size_t(y) * sw + x] = target.px[size_t(n * y + oy) * target.w + n * x + ox];
 
-    OSR_CONTEXT c = LumaJob(src.data(), sw, sh, sw, grid.data(), n * sw, n, OSVL_PAF_NV21, nullptr, map.data(),
-                            bitmap.data(), edgePitch);
+    OSR_CONTEXT c = LumaJob(src.data(), sw, sh, sw, grid.data(), n * sw, n, OSVL_PAF_NV21, nullptr,
+                            map.data(), bitmap.data(), edgePitch);
     // The whole-image forms give the same map and bitmap as the trained
     // path's two-way splits.
     OSR_PreProcess_EdgeDetection_NoGain(&c);
@@ -138,7 +140,8 @@ int main(int argc, char** argv) {
             for (int ox = 0; ox < n; ++ox) SampleImage(g, n, ox, oy, stats);
     }
     FILE* f = std::fopen(argv[2], "wb");
-    if (!f || std::fwrite(stats.data.data(), sizeof(int64_t), stats.data.size(), f) != stats.data.size())
+    if (!f ||
+        std::fwrite(stats.data.data(), sizeof(int64_t), stats.data.size(), f) != stats.data.size())
         return 1;
     std::fclose(f);
     return 0;

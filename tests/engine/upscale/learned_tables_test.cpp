@@ -16,7 +16,9 @@ namespace {
 
 using namespace lupex::upscale;
 
-int Tap2x(int dx, int dy) { return (dy + 1) * 3 + (dx + 1); }
+int Tap2x(int dx, int dy) {
+    return (dy + 1) * 3 + (dx + 1);
+}
 int Tap3x(int dx, int dy) {
     for (int k = 0; k < kTaps3x; ++k)
         if (kTapDx3x[k] == dx && kTapDy3x[k] == dy) return k;
@@ -84,12 +86,14 @@ TEST(LearnedTables, ManifestChecksumsMatchTheBuiltTables) {
         size_t count;
     };
     lupex::test::TempDir dir;
-    for (const Table t : {Table{"sr_param_data", sr_param_data, 9216}, Table{"sr_param_data_2x_9", sr_param_data_2x_9, 6912},
+    for (const Table t : {Table{"sr_param_data", sr_param_data, 9216},
+                          Table{"sr_param_data_2x_9", sr_param_data_2x_9, 6912},
                           Table{"sr_param_data_3x_13", sr_param_data_3x_13, 425984}}) {
-        const std::regex entry("\"" + std::string(t.name) + "\": \\{\\s*\"sha256\": \"([0-9a-f]{64})\"");
+        const std::regex entry("\"" + std::string(t.name) +
+                               "\": \\{\\s*\"sha256\": \"([0-9a-f]{64})\"");
         std::smatch m;
         ASSERT_TRUE(std::regex_search(manifest, m, entry)) << t.name;
-        lupex::test::WriteFile(dir / t.name, t.data, t.count * 2); // little-endian int16
+        lupex::test::WriteFile(dir / t.name, t.data, t.count * 2);  // little-endian int16
         const auto r = lupex::test::Run("sha256sum " + dir / t.name);
         ASSERT_EQ(r.status, 0);
         EXPECT_EQ(r.output.substr(0, 64), m[1].str()) << t.name;
@@ -114,7 +118,7 @@ TEST(TrainedKernels, FlatPassesThroughAndComplementsShareAClass) {
             t[k] = rng.Below(2) ? hi : lo;
             tc[k] = t[k] == hi ? lo : hi;
         }
-        t[4] = hi; // centre of the 3 x 3 neighbourhood bright
+        t[4] = hi;  // centre of the 3 x 3 neighbourhood bright
         tc[4] = lo;
         ASSERT_EQ(ClassOf2x(t), ClassOf2x(tc));
         ASSERT_EQ(ClassOf3x(t), ClassOf3x(tc));

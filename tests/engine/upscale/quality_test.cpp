@@ -59,21 +59,23 @@ Scores Measure(int n, double sigma) {
             cv::Mat f;
             target.convertTo(f, CV_64F);
             cv::GaussianBlur(f, f, cv::Size(0, 0), sigma, sigma, cv::BORDER_REFLECT);
-            f.convertTo(target, CV_8U); // rounds and saturates
+            f.convertTo(target, CV_8U);  // rounds and saturates
         }
         cv::Mat source(sh, sw, CV_8U);
         for (int y = 0; y < sh; ++y)
-            for (int x = 0; x < sw; ++x) source.at<uint8_t>(y, x) = target.at<uint8_t>(n * y, n * x);
+            for (int x = 0; x < sw; ++x)
+                source.at<uint8_t>(y, x) = target.at<uint8_t>(n * y, n * x);
 
         lupex::test::OwnedImage src(OSVL_PAF_NV21, sw, sh), dst(OSVL_PAF_NV21, n * sw, n * sh);
         for (int y = 0; y < sh; ++y) std::memcpy(&src.Y(0, y), source.ptr(y), size_t(sw));
         OSC_NX* nx = nullptr;
-        EXPECT_EQ(OSC_InitSuperClarity_nX(nullptr, &nx, OSVL_PAF_NV21, sw, sh, n * sw, n * sh), MOK);
+        EXPECT_EQ(OSC_InitSuperClarity_nX(nullptr, &nx, OSVL_PAF_NV21, sw, sh, n * sw, n * sh),
+                  MOK);
         OSC_PARAM p{};
         OSC_GetDefaultParam(2, &p);
         auto enlarge = [&](int path) {
             p.path = path;
-            p.edgeGain = 0.0f; // the plain path is then exactly the cubic fill
+            p.edgeGain = 0.0f;  // the plain path is then exactly the cubic fill
             EXPECT_EQ(OSC_SuperClarity_nX(nx, &src.d, &dst.d, &p), MOK);
             cv::Mat out(n * sh, n * sw, CV_8U);
             for (int y = 0; y < n * sh; ++y) std::memcpy(out.ptr(y), &dst.Y(0, y), size_t(n * sw));
@@ -98,8 +100,9 @@ Scores Measure(int n, double sigma) {
         s.plain /= count;
         s.opencv /= count;
     }
-    std::printf("factor %d sigma %.2f: trained %.3f dB, refinement off %.3f dB, OpenCV cubic %.3f dB\n",
-                n, sigma, s.trained, s.plain, s.opencv);
+    std::printf(
+        "factor %d sigma %.2f: trained %.3f dB, refinement off %.3f dB, OpenCV cubic %.3f dB\n", n,
+        sigma, s.trained, s.plain, s.opencv);
     return s;
 }
 
@@ -124,8 +127,10 @@ TEST_P(TrainedQuality, BeatsTheCubicFillAndOpenCvBicubic) {
 // Strong blur (sigma 0.4 n and more) favours the 4 x 4 cubic support over the
 // 3 x 3 and 13-tap classes, which is why the trainer stops at n / 4.
 INSTANTIATE_TEST_SUITE_P(Photos, TrainedQuality,
-                         ::testing::Values(QualityCase{2, 0.0, 0.3, 0.4}, QualityCase{3, 0.0, 0.4, 0.55},
-                                           QualityCase{2, 0.5, 0.1, 0.1}, QualityCase{3, 0.75, 0.07, 0.1}),
+                         ::testing::Values(QualityCase{2, 0.0, 0.3, 0.4},
+                                           QualityCase{3, 0.0, 0.4, 0.55},
+                                           QualityCase{2, 0.5, 0.1, 0.1},
+                                           QualityCase{3, 0.75, 0.07, 0.1}),
                          [](const ::testing::TestParamInfo<QualityCase>& i) {
                              return "x" + std::to_string(i.param.factor) + "_sigma" +
                                     std::to_string(int(i.param.sigma * 100));

@@ -23,16 +23,22 @@ std::vector<uint8_t> Row(lupex::test::Rng& rng, int n, int kind) {
     std::vector<uint8_t> r(size_t(n) + 64);
     for (auto& v : r) {
         switch (kind) {
-        case 0: v = uint8_t(rng.Next() >> 24); break;              // noise
-        case 1: v = (rng.Below(2) ? 255 : 0); break;                 // extremes
-        default: v = uint8_t(120 + int(rng.Below(7)) - 3); break;    // near flat
+            case 0:
+                v = uint8_t(rng.Next() >> 24);
+                break;  // noise
+            case 1:
+                v = (rng.Below(2) ? 255 : 0);
+                break;  // extremes
+            default:
+                v = uint8_t(120 + int(rng.Below(7)) - 3);
+                break;  // near flat
         }
     }
     return r;
 }
 
 class SimdRows : public ::testing::TestWithParam<Isa> {
-protected:
+  protected:
     // NULL when this CPU cannot run the instruction set (the test is then skipped).
     const Dsp* simd() { return DspFor(GetParam()); }
 };
@@ -43,7 +49,8 @@ TEST_P(SimdRows, VerticalAndAverageRows) {
     lupex::test::Rng rng(11);
     for (int kind = 0; kind < 3; ++kind)
         for (int w = 1; w <= 130; w += (w < 70 ? 1 : 13)) {
-            auto a = Row(rng, w, kind), b = Row(rng, w, kind), c = Row(rng, w, kind), e = Row(rng, w, kind);
+            auto a = Row(rng, w, kind), b = Row(rng, w, kind), c = Row(rng, w, kind),
+                 e = Row(rng, w, kind);
             std::vector<uint8_t> s1(w + 64, 7), v1(w + 64, 7), s2(w + 64, 7), v2(w + 64, 7);
             ScalarDsp().cubicV2(s1.data(), a.data(), b.data(), c.data(), e.data(), w);
             d->cubicV2(v1.data(), a.data(), b.data(), c.data(), e.data(), w);
@@ -92,7 +99,8 @@ TEST_P(SimdRows, EdgeRowAndBitmapRow) {
                 for (auto& v : gs) v = uint8_t(rng.Next());
                 for (auto& v : mapS) v = uint8_t(rng.Below(2));
                 auto gv = gs, mapV = mapS;
-                ScalarDsp().edgeRow(up.data(), row.data(), down.data(), gs.data(), mapS.data(), w, factor);
+                ScalarDsp().edgeRow(up.data(), row.data(), down.data(), gs.data(), mapS.data(), w,
+                                    factor);
                 d->edgeRow(up.data(), row.data(), down.data(), gv.data(), mapV.data(), w, factor);
                 ASSERT_EQ(gs, gv) << "edgeRow grid, width " << w << " factor " << factor;
                 ASSERT_EQ(mapS, mapV) << "edgeRow map, width " << w;
@@ -121,8 +129,10 @@ TEST_P(SimdRows, TrainedKernels) {
     for (int kind = 0; kind < 3; ++kind)
         for (int trial = 0; trial < 3000; ++trial) {
             std::vector<uint8_t> s(pitch * 16);
-            for (auto& v : s) v = kind == 0 ? uint8_t(rng.Next()) : kind == 1 ? (rng.Below(2) ? 255 : 0)
-                                                                                 : uint8_t(100 + rng.Below(40));
+            for (auto& v : s)
+                v = kind == 0   ? uint8_t(rng.Next())
+                    : kind == 1 ? (rng.Below(2) ? 255 : 0)
+                                : uint8_t(100 + rng.Below(40));
             auto v2 = s;
             ScalarDsp().trained2x(s.data() + 4 * pitch + 8, pitch, sr_param_data);
             d->trained2x(v2.data() + 4 * pitch + 8, pitch, sr_param_data);
@@ -140,7 +150,8 @@ TEST_P(SimdRows, TrainedKernels) {
         static const int dy[13] = {-2, -1, -1, -1, 0, 0, 0, 0, 0, 1, 1, 1, 2};
         // Taps 0 .. 11 above the mean, tap 12 below: class 4095.
         const uint8_t val = k < 12 ? 200 : 0;
-        s[(6 + 3 * dy[k]) * pitch + 9 + 3 * dx[k]] = v[(6 + 3 * dy[k]) * pitch + 9 + 3 * dx[k]] = val;
+        s[(6 + 3 * dy[k]) * pitch + 9 + 3 * dx[k]] = v[(6 + 3 * dy[k]) * pitch + 9 + 3 * dx[k]] =
+            val;
     }
     ScalarDsp().trained3x(s.data() + 6 * pitch + 9, pitch, table.data());
     d->trained3x(v.data() + 6 * pitch + 9, pitch, table.data());
@@ -159,10 +170,12 @@ TEST_P(SimdRows, BilinearRowPass) {
             // Random sorted indices, and the dense runs of a table (ratios 0.4 to 1.9).
             const bool dense = n % 2 == 0;
             for (int i = 0; i < n; ++i) {
-                const int x0 = dense ? std::min(srcW - 2, int(i * (0.4 + 0.3 * (srcW % 6)))) : int(rng.Below(uint32_t(srcW - 1)));
+                const int x0 = dense ? std::min(srcW - 2, int(i * (0.4 + 0.3 * (srcW % 6))))
+                                     : int(rng.Below(uint32_t(srcW - 1)));
                 cols[i] = int32_t(x0) | int32_t(rng.Below(129) << 16);
             }
-            std::sort(cols.begin(), cols.end(), [](int32_t a, int32_t b) { return (a & 0xFFFF) < (b & 0xFFFF); });
+            std::sort(cols.begin(), cols.end(),
+                      [](int32_t a, int32_t b) { return (a & 0xFFFF) < (b & 0xFFFF); });
             ScalarDsp().lerpRow1(row.data(), srcW, cols.data(), n, ls.data());
             d->lerpRow1(row.data(), srcW, cols.data(), n, lv.data());
             ASSERT_EQ(ls, lv) << srcW << " " << n;
