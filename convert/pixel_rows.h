@@ -4,6 +4,7 @@
 // scalar reference and SIMD twins chosen once by the CPU; every twin gives the
 // reference's bytes. The vector forms compute table entries in lanes only where
 // the pass builder found the lanes reproduce the whole block (vectorTables).
+// Rows written never overlap the rows read.
 #pragma once
 
 #include "convert/context.h"
@@ -13,18 +14,20 @@
 namespace lupex::convert {
 
 // The YUV-to-RGB words of a pass's lookup block (Y, U, V tables and the clamp
-// of index - 512).
+// of index - 512), and the terms vector rows form them from (see
+// MPP_CONVERT_CONTEXT::laneTerms), nullptr where lanes would not give the
+// block's entries.
 struct YuvRgbTables {
     const uint32_t* y;
     const uint32_t* u;
     const uint32_t* v;
     const uint8_t* clamp;
-    bool lanes;  // Y linear in its index, the clamp a saturation
+    const int32_t* lanes;
 };
 inline YuvRgbTables YuvRgbTablesOf(const MPP_CONVERT_CONTEXT* c) {
     const uint32_t* w = reinterpret_cast<const uint32_t*>(c->lut);
     return {w + c->yTableOffset, w + c->uTableOffset, w + c->vTableOffset, c->lut,
-            c->vectorTables != 0};
+            c->vectorTables ? c->laneTerms : nullptr};
 }
 
 // The eight RGB-to-YUV tables of 256 entries (R, G, B to Y; R, G to U; the
@@ -37,12 +40,15 @@ inline RgbYuvTables RgbYuvTablesOf(const MPP_CONVERT_CONTEXT* c) {
     return {reinterpret_cast<const int32_t*>(c->lut), c->vectorTables != 0};
 }
 
-// One level map of the adjust block and its affine form.
+// One level map of the adjust block (0 luma, 1 chroma) and its affine form.
 struct LevelMap {
     const uint8_t* map;
     int32_t start, gain;  // entry i = clamp((start + i x gain) >> 16)
     bool lanes;
 };
+inline LevelMap LevelMapOf(const MPP_CONVERT_CONTEXT* c, int k) {
+    return {c->lut + 256 * k, c->laneTerms[2 * k], c->laneTerms[2 * k + 1], c->vectorTables != 0};
+}
 
 // Pixel conversions through the tables, the references' formulas:
 //   B = clamp[(U + Y) >> 20], G = clamp[(((U + V) << 16) + Y) >> 20], R = clamp[(V + Y) >> 20];
@@ -78,6 +84,16 @@ struct PixelRows {
                       const RgbYuvTables& t);
     // dst[i] = map[src[i]]
     void (*mapBytes)(uint8_t* dst, const uint8_t* src, int32_t n, const LevelMap& m);
+    // The bilinear channel row: n pixels of bpp bytes (1 to 4), byte c of pixel
+    // i = a + floor((b - a) w[i] / 65536) with a = row[off[i] + c] and b =
+    // row[off[i] + bpp + c], b not read where w[i] is 0. Offsets never step
+    // back; the row may be read up to `readable` bytes from its start.
+    void (*lerpPixels)(uint8_t* h, const uint8_t* row, const int32_t* off, const uint16_t* w,
+                       int32_t n, int32_t bpp, int64_t readable);
+    // both weights one half along both axes (the exact 2:1 reduction): byte c
+    // of pixel i = (((p0 + p1) >> 1) + ((q0 + q1) >> 1)) >> 1 over byte c of
+    // pixels 2i and 2i + 1 of r0 (p) and of r1 (q)
+    void (*halvePixels)(uint8_t* dst, const uint8_t* r0, const uint8_t* r1, int32_t n, int32_t bpp);
     // n YUYV pairs: y[2i], u[i * step], y[2i + 1], v[i * step]
     void (*packYuyv)(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v, int32_t n,
                      int32_t step);

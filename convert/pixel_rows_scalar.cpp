@@ -1,6 +1,7 @@
 // The scalar references of the pixel row primitives.
 #include "convert/pixel_rows.h"
 #include "convert/rows.h"
+#include "platform/cpu_features.h"
 
 namespace lupex::convert {
 namespace {
@@ -34,6 +35,26 @@ void MapBytes(uint8_t* dst, const uint8_t* src, int32_t n, const LevelMap& m) {
     for (int32_t i = 0; i < n; ++i) dst[i] = m.map[src[i]];
 }
 
+void LerpPixels(uint8_t* h, const uint8_t* row, const int32_t* off, const uint16_t* w, int32_t n,
+                int32_t bpp, int64_t) {
+    for (int32_t i = 0; i < n; ++i) {
+        const uint8_t* a = row + off[i];
+        for (int32_t c = 0; c < bpp; ++c) {
+            const int32_t x = a[c];
+            h[bpp * i + c] = w[i] ? uint8_t(x + (((a[bpp + c] - x) * int32_t(w[i])) >> 16)) : a[c];
+        }
+    }
+}
+
+void HalvePixels(uint8_t* dst, const uint8_t* r0, const uint8_t* r1, int32_t n, int32_t bpp) {
+    for (int32_t i = 0; i < n; ++i)
+        for (int32_t c = 0; c < bpp; ++c) {
+            const int32_t k = 2 * bpp * i + c;
+            dst[bpp * i + c] =
+                uint8_t((((r0[k] + r0[k + bpp]) >> 1) + ((r1[k] + r1[k + bpp]) >> 1)) >> 1);
+        }
+}
+
 void PackYuyv(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v, int32_t n,
               int32_t step) {
     for (int32_t i = 0; i < n; ++i) {
@@ -47,12 +68,14 @@ void PackYuyv(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v
 }  // namespace
 
 const PixelRows& ScalarPixelRows() {
-    static const PixelRows k = {YuvToRgb24, Bgr24ToY, Bgr24ToUv, MapBytes, PackYuyv};
+    static const PixelRows k = {YuvToRgb24, Bgr24ToY,    Bgr24ToUv, MapBytes,
+                                LerpPixels, HalvePixels, PackYuyv};
     return k;
 }
 
 const PixelRows& PixelRowsInUse() {
-    static const PixelRows& chosen = Avx2PixelRows() ? *Avx2PixelRows() : Sse42PixelRows();
+    static const PixelRows& chosen =
+        *platform::PickForLevel(&ScalarPixelRows(), &Sse42PixelRows(), Avx2PixelRows());
     return chosen;
 }
 

@@ -59,8 +59,8 @@ TEST(PixelRows, SimdMatchesScalar) {
                 const convert::YuvRgbTables yt = convert::YuvRgbTablesOf(&toRgb.ctx());
                 const convert::RgbYuvTables rt = convert::RgbYuvTablesOf(&toYuv.ctx());
                 const MPP_CONVERT_CONTEXT& lc = levels.ctx();
-                const convert::LevelMap lm = {lc.lut, lc.levelStart[0], lc.levelGain[0],
-                                              lc.vectorTables != 0};
+                const convert::LevelMap lm[2] = {convert::LevelMapOf(&lc, 0),
+                                                 convert::LevelMapOf(&lc, 1)};
                 for (int n = 0; n <= 100; n += (n < 40 ? 1 : 7)) {
                     const int align = int(rng.Below(4));
                     const size_t size = 6 * size_t(n) + 64;
@@ -97,15 +97,49 @@ TEST(PixelRows, SimdMatchesScalar) {
                                      rt);
                         check("bgr24ToUv");
                     }
-                    ref.mapBytes(x.data() + align, a.data(), n, lm);
-                    k->mapBytes(x2.data() + align, a.data(), n, lm);
-                    check("mapBytes");
+                    for (const convert::LevelMap& m : lm) {
+                        ref.mapBytes(x.data() + align, a.data(), n, m);
+                        k->mapBytes(x2.data() + align, a.data(), n, m);
+                        check("mapBytes");
+                    }
                     for (int32_t step : {1, 2}) {
                         ref.packYuyv(x.data() + align, a.data(), b.data() + align, c.data(), n / 2,
                                      step);
                         k->packYuyv(x2.data() + align, a.data(), b.data() + align, c.data(), n / 2,
                                     step);
                         check("packYuyv");
+                    }
+                    // Bilinear pixels: offsets that never step back, weights
+                    // with 0, 0x8000 and the extremes, the row read no further
+                    // than its last pixel needs.
+                    for (int32_t bpp = 1; bpp <= 4; ++bpp) {
+                        std::vector<int32_t> off(size_t(n) + 1);
+                        std::vector<uint16_t> wt(size_t(n) + 1);
+                        int32_t col = int32_t(rng.Below(3));
+                        for (int i = 0; i < n; ++i) {
+                            off[size_t(i)] = bpp * col;
+                            const uint32_t r = rng.Below(6);
+                            wt[size_t(i)] = uint16_t(r == 0   ? 0
+                                                     : r == 1 ? 0x8000
+                                                     : r == 2 ? 0xFFFF
+                                                              : rng.Next() >> 16);
+                            col += int32_t(rng.Below(4));
+                        }
+                        // the last pixel with its neighbour, or alone
+                        const int64_t readable = n ? off[size_t(n - 1)] + 2 * bpp : 0;
+                        std::vector<uint8_t> row(size_t(readable) + 1);
+                        FillEdgy(&rng, row.data(), row.size());
+                        if (n) wt[size_t(n - 1)] = uint16_t(rng.Below(2) ? 0 : wt[size_t(n - 1)]);
+                        ref.lerpPixels(x.data() + align, row.data(), off.data(), wt.data(), n, bpp,
+                                       readable);
+                        k->lerpPixels(x2.data() + align, row.data(), off.data(), wt.data(), n, bpp,
+                                      readable);
+                        check("lerpPixels");
+                        if (2 * bpp * size_t(n) <= size) {
+                            ref.halvePixels(x.data() + align, a.data(), b.data() + align, n, bpp);
+                            k->halvePixels(x2.data() + align, a.data(), b.data() + align, n, bpp);
+                            check("halvePixels");
+                        }
                     }
                 }
             }
@@ -122,8 +156,21 @@ TEST(PixelRows, VectorTablesAreTheBlocks) {
             const MPP_CONVERT_CONTEXT& c = toRgb.ctx();
             const uint32_t* w = reinterpret_cast<const uint32_t*>(c.lut);
             if (c.vectorTables) {
-                for (uint32_t i = 0; i < 256; ++i)
-                    ASSERT_EQ(w[c.yTableOffset + i], i * w[c.yTableOffset + 1]);
+                // The lane arithmetic as the context documents it, in wrapping
+                // 32-bit lanes.
+                const int32_t* t = c.laneTerms;
+                const auto shift12 = [](int32_t start, int32_t gain, uint32_t i) {
+                    return int32_t(uint32_t(start) + i * uint32_t(gain)) >> 12;
+                };
+                const auto term = [&](int32_t hs, int32_t hg, int32_t ls, int32_t lg, uint32_t i) {
+                    return (uint32_t(shift12(hs, hg, i)) << 16) +
+                           (uint32_t(shift12(ls, lg, i)) & 0xFFFFu) + (1u << 29);
+                };
+                for (uint32_t i = 0; i < 256; ++i) {
+                    ASSERT_EQ(w[c.yTableOffset + i], i * uint32_t(t[0]));
+                    ASSERT_EQ(w[c.uTableOffset + i], term(t[1], t[2], 0, t[3], i)) << i;
+                    ASSERT_EQ(w[c.vTableOffset + i], term(t[4], t[5], t[6], t[7], i)) << i;
+                }
                 for (int k = 0; k < 1280; ++k)
                     ASSERT_EQ(c.lut[k], k < 512 ? 0 : std::min(k - 512, 255));
             }
@@ -141,7 +188,7 @@ TEST(PixelRows, VectorTablesAreTheBlocks) {
             EXPECT_TRUE(l.vectorTables);
             for (int k = 0; k < 2; ++k)
                 for (int i = 0; i < 256; ++i) {
-                    const int32_t v = (l.levelStart[k] + i * l.levelGain[k]) >> 16;
+                    const int32_t v = (l.laneTerms[2 * k] + i * l.laneTerms[2 * k + 1]) >> 16;
                     ASSERT_EQ(l.lut[256 * k + i], v < 0 ? 0 : v > 255 ? 255 : v) << k << " " << i;
                 }
         }
