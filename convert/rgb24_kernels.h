@@ -72,16 +72,17 @@ RowSample RowOf(const Sampler& s, int32_t y) {
 template <int Bpp>
 class SampledPixels {
   public:
-    SampledPixels(const uint8_t* plane, int64_t pitch, const Columns& c)
-        : plane_(plane), pitch_(pitch), n_(c.n) {
+    SampledPixels(const uint8_t* plane, int64_t pitch, const Columns& c, int64_t readable)
+        : plane_(plane), pitch_(pitch), readable_(readable), n_(c.n), w_(c.w) {
         const RowKernels& rows = Rows();
         bool weighted = false;
         for (int32_t i = 0; i < n_; ++i) {
+            off_[i] = c.col[i] * Bpp;
             for (int k = 0; k < Bpp; ++k) {
                 const int32_t j = Bpp * i + k;
                 a_[j] = c.col[i] * Bpp + k;
                 b_[j] = c.w[i] ? a_[j] + Bpp : a_[j];
-                w_[j] = c.w[i];
+                wb_[j] = c.w[i];
             }
             weighted = weighted || c.w[i];
         }
@@ -93,7 +94,7 @@ class SampledPixels {
             forward = a_[j] >= a_[j - 1] && b_[j] >= b_[j - 1];
         if (forward) {
             rows.planGather(a_, Bpp * n_, &pa_);
-            if (weighted_) rows.planGather(b_, Bpp * n_, &pb_);
+            if (weighted_ && Bpp == 1) rows.planGather(b_, Bpp * n_, &pb_);
         } else {
             pa_.blocks = pb_.blocks = 0;
         }
@@ -131,21 +132,26 @@ class SampledPixels {
         const RowKernels& rows = Rows();
         const uint8_t* src = plane_ + int64_t(row) * pitch_;
         const int32_t bytes = Bpp * n_;
-        rows.gather(na_, src, a_, bytes, &pa_);
         if (!weighted_) {
-            memcpy(h, na_, size_t(bytes));
+            rows.gather(h, src, a_, bytes, &pa_);
             return;
         }
-        rows.gather(nb_, src, b_, bytes, &pb_);
-        rows.lerpPerColumn(h, na_, nb_, w_, bytes);
+        if constexpr (Bpp > 1) {
+            PixelRowsInUse().lerpPixels(h, src, off_, w_, n_, Bpp, readable_);
+        } else {
+            rows.gather(na_, src, a_, bytes, &pa_);
+            rows.gather(nb_, src, b_, bytes, &pb_);
+            rows.lerpPerColumn(h, na_, nb_, wb_, bytes);
+        }
     }
 
     const uint8_t* plane_;
-    int64_t pitch_;
+    int64_t pitch_, readable_;
     int32_t n_;
+    const uint16_t* w_;
     bool weighted_, unit_;
-    int32_t a_[Bpp * kChunk], b_[Bpp * kChunk];
-    uint16_t w_[Bpp * kChunk];
+    int32_t a_[Bpp * kChunk], b_[Bpp * kChunk], off_[kChunk];
+    uint16_t wb_[Bpp * kChunk];
     GatherPlan pa_, pb_;
     uint8_t na_[Bpp * kChunk], nb_[Bpp * kChunk], h0_[Bpp * kChunk], h1_[Bpp * kChunk],
         out_[Bpp * kChunk];
@@ -166,19 +172,49 @@ struct Chunk {
 // Planar YUV or NV21: bilinear on luma only; chroma is the sample of the
 // pixel's row and column (the top-left ones when interpolating), at
 // column >> hShift and row >> vShift.
+// The bytes of a source row that a kernel may read: the clip's columns.
+inline int64_t Readable(const KernelArgs& a, int32_t bpp) {
+    return int64_t(a.ctx->srcClip.right) * bpp;
+}
+
 template <int ChromaBytes>
 struct YuvReader {
     static constexpr bool kRgbOut = true;
+    static constexpr bool kCopies = false;
+    static constexpr bool kOrders = true;  // writes either byte order itself
     SampledPixels<1> luma;
     const KernelArgs& a;
     const Columns& c;
     YuvRgbTables t;
+    bool rgbOrder;
     uint8_t u[kChunk], v[kChunk], px[3 * kChunk];
-    YuvReader(const KernelArgs& args, const Columns& cols)
-        : luma(args.src[0], args.srcPitch[0], cols),
+    YuvReader(const KernelArgs& args, const Columns& cols, bool order)
+        : luma(args.src[0], args.srcPitch[0], cols, Readable(args, 1)),
           a(args),
           c(cols),
-          t(YuvRgbTablesOf(args.ctx)) {}
+          t(YuvRgbTablesOf(args.ctx)),
+          rgbOrder(order) {}
+    // n pixels of the source row sy from column sx, 1:1, into out.
+    static void Row(const KernelArgs& a, int32_t sx, int32_t sy, int32_t n, uint8_t* out,
+                    bool rgbOrder) {
+        const PixelRows& rows = PixelRowsInUse();
+        const YuvRgbTables t = YuvRgbTablesOf(a.ctx);
+        const uint8_t* y = a.src[0] + int64_t(sy) * a.srcPitch[0] + sx;
+        const int64_t row = int64_t(sy >> a.vShift);
+        const uint8_t* su = a.src[1] + row * a.srcPitch[1];
+        const uint8_t* sv = a.src[2] + row * a.srcPitch[2];
+        const int32_t h = a.hShift, group = 1 << h;
+        // The pixels before the first whole chroma group share one sample.
+        const int32_t toGroup = (group - (sx & (group - 1))) & (group - 1);
+        const int32_t lead = n < toGroup ? n : toGroup;
+        const auto run = [&](int32_t k, int32_t m) {
+            const int64_t ck = int64_t((sx + k) >> h) * ChromaBytes;
+            rows.yuvToRgb24(out + 3 * int64_t(k), y + k, su + ck, sv + ck, m, h, ChromaBytes, t,
+                            rgbOrder);
+        };
+        if (lead) run(0, lead);
+        if (n > lead) run(lead, n - lead);
+    }
     Chunk Read(RowSample r) {
         const uint8_t* y = luma.Row(r);
         const int64_t row = int64_t(r.row >> a.vShift);
@@ -189,7 +225,7 @@ struct YuvReader {
             u[i] = su[k];
             v[i] = sv[k];
         }
-        PixelRowsInUse().yuvToRgb24(px, y, u, v, c.n, 0, 1, t, false);
+        PixelRowsInUse().yuvToRgb24(px, y, u, v, c.n, 0, 1, t, rgbOrder);
         return {px, nullptr, nullptr, nullptr};
     }
 };
@@ -201,12 +237,27 @@ using Nv21 = YuvReader<2>;
 template <bool Swap02, bool ToYuv>
 struct Rgb24Reader {
     static constexpr bool kRgbOut = !ToYuv;
+    static constexpr bool kOrders = false;
+    // Plain pixels: 1:1 rows are the source's own bytes.
+    static constexpr bool kCopies = !Swap02 && !ToYuv;
     SampledPixels<3> pixels;
     const KernelArgs& a;
     int32_t n;
     uint8_t px[3 * kChunk], y[kChunk], u[kChunk], v[kChunk];
-    Rgb24Reader(const KernelArgs& args, const Columns& cols)
-        : pixels(args.src[0], args.srcPitch[0], cols), a(args), n(cols.n) {}
+    Rgb24Reader(const KernelArgs& args, const Columns& cols, bool)
+        : pixels(args.src[0], args.srcPitch[0], cols, Readable(args, 3)), a(args), n(cols.n) {}
+    static void Row(const KernelArgs& a, int32_t sx, int32_t sy, int32_t n, uint8_t* out, bool) {
+        const uint8_t* p = a.src[0] + int64_t(sy) * a.srcPitch[0] + 3 * int64_t(sx);
+        if constexpr (Swap02) {
+            for (int32_t i = 0; i < n; ++i) {
+                out[3 * i] = p[3 * i + 2];
+                out[3 * i + 1] = p[3 * i + 1];
+                out[3 * i + 2] = p[3 * i];
+            }
+        } else {
+            CopyBytes(out, p, 3 * n);
+        }
+    }
     Chunk Read(RowSample r) {
         const uint8_t* p = pixels.Row(r);
         if constexpr (ToYuv) {
@@ -234,22 +285,29 @@ using Bgr24ToYuv = Rgb24Reader<false, true>;
 // G and R positions (low 8 bits).
 struct Rgb32Reader {
     static constexpr bool kRgbOut = true;
+    static constexpr bool kOrders = false;
+    static constexpr bool kCopies = false;
     SampledPixels<4> pixels;
     const KernelArgs& a;
     int32_t n;
     uint8_t px[3 * kChunk];
-    Rgb32Reader(const KernelArgs& args, const Columns& cols)
-        : pixels(args.src[0], args.srcPitch[0], cols), a(args), n(cols.n) {}
-    Chunk Read(RowSample r) {
-        const uint8_t* p = pixels.Row(r);
+    Rgb32Reader(const KernelArgs& args, const Columns& cols, bool)
+        : pixels(args.src[0], args.srcPitch[0], cols, Readable(args, 4)), a(args), n(cols.n) {}
+    static void Pack(const KernelArgs& a, const uint8_t* p, int32_t n, uint8_t* out) {
         const int32_t* pos = a.ctx->srcLayout.chanPos;  // R, G, B
         for (int32_t i = 0; i < n; ++i) {
             uint32_t w;
             memcpy(&w, p + 4 * i, 4);
-            px[3 * i] = uint8_t(w >> pos[2]);
-            px[3 * i + 1] = uint8_t(w >> pos[1]);
-            px[3 * i + 2] = uint8_t(w >> pos[0]);
+            out[3 * i] = uint8_t(w >> pos[2]);
+            out[3 * i + 1] = uint8_t(w >> pos[1]);
+            out[3 * i + 2] = uint8_t(w >> pos[0]);
         }
+    }
+    static void Row(const KernelArgs& a, int32_t sx, int32_t sy, int32_t n, uint8_t* out, bool) {
+        Pack(a, a.src[0] + int64_t(sy) * a.srcPitch[0] + 4 * int64_t(sx), n, out);
+    }
+    Chunk Read(RowSample r) {
+        Pack(a, pixels.Row(r), n, px);
         return {px, nullptr, nullptr, nullptr};
     }
 };
@@ -257,26 +315,33 @@ using Rgb32 = Rgb32Reader;
 
 // ---- Writers ---------------------------------------------------------------------
 
-// 24-bit RGB: bytes as the reader gives them (B, G, R) or, for the RGB byte
-// order, R, G, B. Rows run forwards (memcpy), backwards (a reversal) or along
-// the destination's columns.
+// 24-bit RGB in either byte order: the reader gives the pixels in the writer's
+// order. Rows run forwards (a copy), backwards (a reversal) or along the
+// destination's columns.
 template <bool RgbOrder>
 struct Rgb24Writer {
-    static void Write(const KernelArgs& a, int32_t x0, int32_t y, int32_t n, const Chunk& c) {
+    static constexpr bool kRgbOrder = RgbOrder;
+    static uint8_t* At(const KernelArgs& a, int32_t x0, int32_t y, Axes d) {
+        return a.dst[0] + int64_t(x0 - a.band->left) * d.x + int64_t(y - a.band->top) * d.y;
+    }
+    // Where a row of pixels from x0 may be written as it is, or nullptr.
+    static uint8_t* Direct(const KernelArgs& a, int32_t x0, int32_t y) {
         const Axes d = DestinationAxes(a, 0);
-        uint8_t* out = a.dst[0] + int64_t(x0 - a.band->left) * d.x + int64_t(y - a.band->top) * d.y;
-        if (!RgbOrder && d.x == 3) {
-            memcpy(out, c.px, size_t(3 * n));
-        } else if (!RgbOrder && d.x == -3) {
-            Rows().reverse24(out - 3 * int64_t(n - 1), c.px, n);
+        return d.x == 3 ? At(a, x0, y, d) : nullptr;
+    }
+    static void Write(const KernelArgs& a, int32_t x0, int32_t y, int32_t n, const uint8_t* px) {
+        const Axes d = DestinationAxes(a, 0);
+        uint8_t* out = At(a, x0, y, d);
+        if (d.x == 3) {
+            CopyBytes(out, px, 3 * n);
+        } else if (d.x == -3) {
+            Rows().reverse24(out - 3 * int64_t(n - 1), px, n);
         } else {
-            for (int32_t i = 0; i < n; ++i) {
-                uint8_t* p = out + i * d.x;
-                p[0] = c.px[3 * i + (RgbOrder ? 2 : 0)];
-                p[1] = c.px[3 * i + 1];
-                p[2] = c.px[3 * i + (RgbOrder ? 0 : 2)];
-            }
+            for (int32_t i = 0; i < n; ++i) memcpy(out + i * d.x, px + 3 * i, 3);
         }
+    }
+    static void Write(const KernelArgs& a, int32_t x0, int32_t y, int32_t n, const Chunk& c) {
+        Write(a, x0, y, n, c.px);
     }
 };
 using WriteBgr24 = Rgb24Writer<false>;
@@ -285,6 +350,7 @@ using WriteRgb24 = Rgb24Writer<true>;
 // Planar YUV: every pixel writes its luma and the chroma sample it falls in,
 // so the last pixel of each sample (in kernel order) stays.
 struct WriteYuv {
+    static constexpr bool kRgbOrder = false;
     static void Write(const KernelArgs& a, int32_t x0, int32_t y, int32_t n, const Chunk& c) {
         const MIntRect& b = *a.band;
         const Axes d = DestinationAxes(a, 0);
@@ -317,22 +383,126 @@ struct StoreForward4 {};
 struct StoreBackward4 {};
 struct StoreTransposed4 {};
 
+// ---- 1:1 rows -------------------------------------------------------------------
+
+// Whole rows from the source pixel each destination pixel sits on: converted
+// straight into the destination where its row runs forwards, else a chunk at
+// a time through the writer.
+template <class Reader, class Writer>
+void RunOneToOneRgb(const KernelArgs& a) {
+    const MIntRect& b = *a.band;
+    const MPP_CONVERT_CONTEXT* c = a.ctx;
+    const int32_t dx = c->srcOrgX - c->dstOrgX, dy = c->srcOrgY - c->dstOrgY;
+    const int32_t n = b.right - b.left;
+    uint8_t buf[3 * kChunk];
+    for (int32_t y = b.top; y < b.bottom; ++y) {
+        if constexpr (Reader::kCopies) {
+            const uint8_t* src =
+                a.src[0] + int64_t(y + dy) * a.srcPitch[0] + 3 * int64_t(b.left + dx);
+            Writer::Write(a, b.left, y, n, src);
+            continue;
+        }
+        if (uint8_t* out = Writer::Direct(a, b.left, y)) {
+            Reader::Row(a, b.left + dx, y + dy, n, out, Writer::kRgbOrder);
+            continue;
+        }
+        for (int32_t x0 = b.left; x0 < b.right; x0 += kChunk) {
+            const int32_t m = b.right - x0 < kChunk ? b.right - x0 : kChunk;
+            Reader::Row(a, x0 + dx, y + dy, m, buf, Writer::kRgbOrder);
+            Writer::Write(a, x0, y, m, buf);
+        }
+    }
+}
+
+// RGB to planar YUV, 1:1, where luma and chroma rows run forwards along kernel
+// x with at most two pixels to a chroma sample: lumas straight into their row;
+// chroma only from the pixels that write it last (the last row and column of
+// each sample inside the band), which leaves the bytes the per-pixel rule
+// leaves. Returns false for other layouts.
+inline bool RunOneToOneToYuv(const KernelArgs& a) {
+    const MIntRect& b = *a.band;
+    const MPP_CONVERT_CONTEXT* c = a.ctx;
+    const Axes d = DestinationAxes(a, 0), du = DestinationAxes(a, 1), dv = DestinationAxes(a, 2);
+    const ChromaAxis ax = DestinationChromaAxis(c, true, b.left, 1 << a.hShift);
+    const ChromaAxis ay = DestinationChromaAxis(c, false, b.top, 1 << a.vShift);
+    if (d.x != 1 || du.x != 1 || dv.x != 1 || ax.mirrorSum >= 0 || ax.divisor > 2 || b.left < 0)
+        return false;
+    const int32_t dx = c->srcOrgX - c->dstOrgX, dy = c->srcOrgY - c->dstOrgY;
+    const int32_t n = b.right - b.left;
+    const PixelRows& rows = PixelRowsInUse();
+    const RgbYuvTables t = RgbYuvTablesOf(c);
+    // With pairs: the odd columns end their samples, and an even last column
+    // its own.
+    const bool pairs = ax.divisor == 2;
+    const int32_t first = pairs ? (b.left | 1) : b.left;
+    const int32_t count = pairs ? (b.right - first + 1) / 2 : n;
+    const bool evenEnd = pairs && ((b.right - 1) & 1) == 0;
+    for (int32_t y = b.top; y < b.bottom; ++y) {
+        const uint8_t* src = a.src[0] + int64_t(y + dy) * a.srcPitch[0] + 3 * int64_t(b.left + dx);
+        rows.bgr24ToY(a.dst[0] + int64_t(y - b.top) * d.y, src, n, t);
+        const int64_t j = ay.Index(y);
+        if (y + 1 < b.bottom && ay.Index(y + 1) == j) continue;
+        uint8_t* ru = a.dst[1] + j * du.y;
+        uint8_t* rv = a.dst[2] + j * dv.y;
+        if (count > 0)
+            rows.bgr24ToUv(ru + ax.Index(first), rv + ax.Index(first), src + 3 * (first - b.left),
+                           count, pairs ? 2 : 1, t);
+        if (evenEnd) {
+            const int64_t k = ax.Index(b.right - 1);
+            rows.bgr24ToUv(ru + k, rv + k, src + 3 * (n - 1), 1, 1, t);
+        }
+    }
+    return true;
+}
+
 // ---- The kernel template -----------------------------------------------------------
 
 template <class Reader, class Sampler, class Writer, class Store = StorePixel>
 struct RgbKernel {
+    static_assert(!Writer::kRgbOrder || Reader::kOrders, "only YUV readers write RGB order");
     static void Run(const KernelArgs& a) {
         const MIntRect& b = *a.band;
         if (b.left >= b.right || b.top >= b.bottom) return;
         const Sampler s(a);
+        if constexpr (Sampler::kOneToOne) {
+            if constexpr (Reader::kRgbOut) return RunOneToOneRgb<Reader, Writer>(a);
+            if (RunOneToOneToYuv(a)) return;
+        }
+        if constexpr (Sampler::kBilinear && Reader::kCopies) {
+            if (HalvesRgb24(a, s)) return;
+        }
         Columns cols;
         for (int32_t c0 = b.left; c0 < b.right; c0 += kChunk) {
             const int32_t m = b.right - c0 < kChunk ? b.right - c0 : kChunk;
             PlanColumns(s, c0, m, &cols);
-            Reader r(a, cols);
+            Reader r(a, cols, Writer::kRgbOrder);
             for (int32_t y = b.top; y < b.bottom; ++y)
                 Writer::Write(a, c0, y, m, r.Read(RowOf(s, y)));
         }
+    }
+
+    // The exact 2:1 reduction of whole rows, row by row over the band.
+    template <class S>
+    static bool HalvesRgb24(const KernelArgs& a, const S& s) {
+        const MIntRect& b = *a.band;
+        if (!yuv::HalvesWholeRows(s, b)) return false;
+        const int32_t n = b.right - b.left, c0 = s.ColAt(b.left).col;
+        uint8_t buf[3 * kChunk];
+        for (int32_t y = b.top; y < b.bottom; ++y) {
+            const uint8_t* r0 =
+                a.src[0] + int64_t(s.RowAt(y).row) * a.srcPitch[0] + 3 * int64_t(c0);
+            const uint8_t* r1 = r0 + a.srcPitch[0];
+            if (uint8_t* out = Writer::Direct(a, b.left, y)) {
+                PixelRowsInUse().halvePixels(out, r0, r1, n, 3);
+                continue;
+            }
+            for (int32_t x0 = 0; x0 < n; x0 += kChunk) {
+                const int32_t m = n - x0 < kChunk ? n - x0 : kChunk;
+                PixelRowsInUse().halvePixels(buf, r0 + 6 * int64_t(x0), r1 + 6 * int64_t(x0), m, 3);
+                Writer::Write(a, b.left + x0, y, m, buf);
+            }
+        }
+        return true;
     }
 };
 
