@@ -277,7 +277,9 @@ MPP_RESULT BuildYuvToRgb(MPP_CONVERT_CONTEXT* ctx) {
     const int64_t terms[8] = {
         int64_t(yt[1]), int64_t(t.bStart) + 0x8000, t.ub, t.ug, int64_t(t.rStart) + 0x8000,
         t.vr,           gBase + t.gStart,           t.vg};
-    bool lanes = fits && !sixteen;
+    // The luma term is y x 16 g with g below 2^23, which the rows split in
+    // 16-bit halves.
+    bool lanes = fits && !sixteen && (yt[1] & 15u) == 0 && yt[1] < (1u << 27);
     for (int k = 0; k < 8; ++k) {
         lanes = lanes && terms[k] >= INT32_MIN && terms[k] <= INT32_MAX;
         ctx->laneTerms[k] = lanes ? int32_t(terms[k]) : 0;

@@ -39,22 +39,26 @@ struct Avx2 : simd::Avx2Lanes {
     static Reg WidenEven8To32(const uint8_t* p) {
         return _mm256_and_si256(_mm256_cvtepu16_epi32(Load16(p)), _mm256_set1_epi32(0xFF));
     }
-    static void Dup32(Reg a, Reg* lo, Reg* hi) {
-        *lo = _mm256_permutevar8x32_epi32(a, _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3));
-        *hi = _mm256_permutevar8x32_epi32(a, _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7));
-    }
+    static Reg Widen8To16(const uint8_t* p) { return _mm256_cvtepu8_epi16(Load16(p)); }
     // The packs interleave the four registers' quarters within each half; the
     // permute puts the 4-byte groups back in order.
     static Reg Narrow32To8(Reg a, Reg b, Reg c, Reg d) {
         const Reg p = _mm256_packus_epi16(_mm256_packs_epi32(a, b), _mm256_packs_epi32(c, d));
         return _mm256_permutevar8x32_epi32(p, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
     }
-    // Sixteen pixels from each half.
+    // Sixteen pixels in each half, interleaved in place; the halves' three
+    // 16-byte parts then go out in order.
     static void Store24(uint8_t* dst, Reg c0, Reg c1, Reg c2) {
-        StoreInterleaved24(dst, _mm256_castsi256_si128(c0), _mm256_castsi256_si128(c1),
-                           _mm256_castsi256_si128(c2));
-        StoreInterleaved24(dst + 48, _mm256_extracti128_si256(c0, 1),
-                           _mm256_extracti128_si256(c1, 1), _mm256_extracti128_si256(c2, 1));
+        Reg o[3];
+        for (int k = 0; k < 3; ++k) {
+            const auto& m = kInterleave24.m[k];
+            o[k] = _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(c0, Mask(m[0])),
+                                                   _mm256_shuffle_epi8(c1, Mask(m[1]))),
+                                   _mm256_shuffle_epi8(c2, Mask(m[2])));
+        }
+        Store(dst, _mm256_permute2x128_si256(o[0], o[1], 0x20));
+        Store(dst + 32, _mm256_permute2x128_si256(o[2], o[0], 0x30));
+        Store(dst + 64, _mm256_permute2x128_si256(o[1], o[2], 0x31));
     }
     static void Split24(const uint8_t* p, int32_t stride, Reg* c0, Reg* c1, Reg* c2);
 

@@ -28,9 +28,8 @@ struct Sse42 : simd::Sse42Lanes {
             _mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))),
             _mm_set1_epi32(0xFF));
     }
-    static void Dup32(Reg a, Reg* lo, Reg* hi) {
-        *lo = _mm_shuffle_epi32(a, 0x50);
-        *hi = _mm_shuffle_epi32(a, 0xFA);
+    static Reg Widen8To16(const uint8_t* p) {
+        return _mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
     }
     static Reg Narrow32To8(Reg a, Reg b, Reg c, Reg d) {
         return _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));

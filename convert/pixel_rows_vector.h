@@ -5,7 +5,7 @@
 //   kLanes                    32-bit lanes in a register;
 //   Widen8To32(p)             kLanes bytes p[k] as lanes, in order;
 //   WidenEven8To32(p)         p[2k] likewise, reading 2 kLanes bytes;
-//   Dup32(a, &lo, &hi)        each lane twice: the first half of a, the second;
+//   Widen8To16(p)             kBytes / 2 bytes as 16-bit lanes, in order;
 //   Narrow32To8(a, b, c, d)   four registers of lanes as kBytes bytes in order,
 //                             saturated to 0..255;
 //   Store24(dst, c0, c1, c2)  kBytes pixels of three bytes from three byte
@@ -34,6 +34,8 @@
 
 #include <stdint.h>
 #include <string.h>
+
+#include <type_traits>
 
 #include "convert/pixel_rows.h"
 
@@ -71,19 +73,99 @@ struct VectorPixelRows {
         return step == 1 ? V::Widen8To32(p) : V::WidenEven8To32(p);
     }
 
-    // The colour step: kBytes pixels of lumas y and four registers of per-pixel
-    // chroma terms, to bytes of blue, green and red.
-    static void Colour(const uint8_t* y, const ChromaTerms* c, R ys, R* b, R* g, R* r) {
-        R cb[4], cg[4], cr[4];
-        for (int j = 0; j < 4; ++j) {
-            const R yt = V::MulLo32(V::Widen8To32(y + j * kLanes), ys);
-            cb[j] = V::template Sar32<20>(V::Add32(yt, c[j].b));
-            cg[j] = V::template Sar32<20>(V::Add32(yt, c[j].g));
-            cr[j] = V::template Sar32<20>(V::Add32(yt, c[j].r));
+    // A colour term of kBytes / 2 pixels in 16-bit lanes: the sum of the luma
+    // term y x 16 g (g = laneTerms[0] / 16) and a term t, shifted right by 20,
+    // is (y g + (t >> 4)) >> 16. With t >> 4 = hi 2^16 + lo and g = gh 2^16 +
+    // gl that is hi + y gh + mulhi(y, gl) plus the carry of lo + mullo(y, gl);
+    // each term keeps hi and the complement of lo against which the carry is
+    // found (lo ^ 0x7FFF, a signed compare standing in for an unsigned one).
+    struct Term16 {
+        R hi, lo;
+    };
+    static Term16 Narrow16(R t0, R t1) {
+        const R low = V::Set32(0xFFFF);
+        return {V::PackS32(V::template Sar32<20>(t0), V::template Sar32<20>(t1)),
+                V::Xor(V::PackUs32(V::And(V::template Sar32<4>(t0), low),
+                                   V::And(V::template Sar32<4>(t1), low)),
+                       V::Set16(0x7FFF))};
+    }
+    // One 16-bit register of pixels per half of the block: chroma samples
+    // repeated for pairs of pixels (shift 1), or one each.
+    static void PerPixel(const R* t, int32_t shift, Term16* px) {
+        if (shift) {
+            const Term16 c = Narrow16(t[0], t[1]);
+            px[0] = {V::UnpackLo16(c.hi, c.hi), V::UnpackLo16(c.lo, c.lo)};
+            px[1] = {V::UnpackHi16(c.hi, c.hi), V::UnpackHi16(c.lo, c.lo)};
+            return;
         }
-        *b = V::Narrow32To8(cb[0], cb[1], cb[2], cb[3]);
-        *g = V::Narrow32To8(cg[0], cg[1], cg[2], cg[3]);
-        *r = V::Narrow32To8(cr[0], cr[1], cr[2], cr[3]);
+        for (int j = 0; j < 2; ++j) {
+            const Term16 c = Narrow16(t[2 * j], t[2 * j + 1]);
+            px[j] = {V::Sequential(c.hi), V::Sequential(c.lo)};
+        }
+    }
+
+    // The luma factor g in 16-bit halves; a unit gain (full range, no
+    // contrast) needs no products.
+    template <bool Unit>
+    static R Channel(R y, R base, R lox, const Term16& t) {
+        if constexpr (Unit) return V::Add16(y, t.hi);
+        return V::Sub16(V::Add16(base, t.hi), V::CmpGt16(lox, t.lo));
+    }
+
+    // Blocks of kBytes pixels: chroma terms in 32-bit lanes, then per pixel in
+    // 16-bit lanes, three byte registers, three-byte pixels.
+    template <int Shift, int Step, bool Unit, bool RgbOrder>
+    static void YuvBlocks(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v,
+                          int32_t blocks, const int32_t* lt) {
+        constexpr int32_t kTerms = (kBytes >> Shift) / kLanes;  // 32-bit registers a block
+        const int32_t gain = lt[0] >> 4;
+        const R gh = V::Set16(int16_t(gain >> 16)), gl = V::Set16(int16_t(gain & 0xFFFF)),
+                sign = V::Set16(int16_t(0x8000));
+        for (int32_t k = 0; k < blocks; ++k) {
+            const int64_t c0 = int64_t(k) * (kBytes >> Shift) * Step;
+            R tb[kTerms], tg[kTerms], tr[kTerms];
+            for (int j = 0; j < kTerms; ++j) {
+                const ChromaTerms s = TermsOf(Chroma(u + c0 + j * kLanes * Step, Step),
+                                              Chroma(v + c0 + j * kLanes * Step, Step), lt);
+                tb[j] = s.b;
+                tg[j] = s.g;
+                tr[j] = s.r;
+            }
+            Term16 pb[2], pg[2], pr[2];
+            PerPixel(tb, Shift, pb);
+            PerPixel(tg, Shift, pg);
+            PerPixel(tr, Shift, pr);
+            R ob[2], og[2], orr[2];
+            for (int j = 0; j < 2; ++j) {
+                const R yv = V::Widen8To16(y + int64_t(k) * kBytes + j * (kBytes / 2));
+                R base = yv, lox = yv;
+                if constexpr (!Unit) {
+                    base = V::Add16(V::MulHiU16(yv, gl), V::MulLo16(yv, gh));
+                    lox = V::Xor(V::MulLo16(yv, gl), sign);
+                }
+                ob[j] = Channel<Unit>(yv, base, lox, pb[j]);
+                og[j] = Channel<Unit>(yv, base, lox, pg[j]);
+                orr[j] = Channel<Unit>(yv, base, lox, pr[j]);
+            }
+            const R b = V::Sequential(V::PackUs16(ob[0], ob[1]));
+            const R g = V::Sequential(V::PackUs16(og[0], og[1]));
+            const R r = V::Sequential(V::PackUs16(orr[0], orr[1]));
+            uint8_t* out = dst + 3 * int64_t(k) * kBytes;
+            if constexpr (RgbOrder)
+                V::Store24(out, r, g, b);
+            else
+                V::Store24(out, b, g, r);
+        }
+    }
+    template <int Shift, int Step>
+    static void YuvBlocksFor(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v,
+                             int32_t blocks, const int32_t* lt, bool rgbOrder) {
+        const bool unit = (lt[0] >> 4) == 0x10000;
+        if (unit)
+            return rgbOrder ? YuvBlocks<Shift, Step, true, true>(dst, y, u, v, blocks, lt)
+                            : YuvBlocks<Shift, Step, true, false>(dst, y, u, v, blocks, lt);
+        return rgbOrder ? YuvBlocks<Shift, Step, false, true>(dst, y, u, v, blocks, lt)
+                        : YuvBlocks<Shift, Step, false, false>(dst, y, u, v, blocks, lt);
     }
 
     static void YuvToRgb24(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v,
@@ -91,36 +173,22 @@ struct VectorPixelRows {
                            bool rgbOrder) {
         int32_t i = 0;
         if (t.lanes && n > 0 && (shift == 0 || shift == 1) && (step == 1 || step == 2)) {
-            const int32_t chroma = ((n - 1) >> shift) + 1;  // samples the row reads
-            const int32_t perBlock = kBytes >> shift;
-            const R ys = V::Set32(t.lanes[0]);
-            // Every other byte is read two at a time: the block's last sample
-            // must not be the row's.
-            for (; i + kBytes <= n && (step == 1 || (i >> shift) + perBlock < chroma);
-                 i += kBytes) {
-                const int64_t c0 = int64_t(i >> shift) * step;
-                ChromaTerms px[4];
-                if (shift == 0) {
-                    for (int j = 0; j < 4; ++j)
-                        px[j] = TermsOf(Chroma(u + c0 + j * kLanes * step, step),
-                                        Chroma(v + c0 + j * kLanes * step, step), t.lanes);
-                } else {
-                    for (int j = 0; j < 2; ++j) {
-                        const ChromaTerms s =
-                            TermsOf(Chroma(u + c0 + j * kLanes * step, step),
-                                    Chroma(v + c0 + j * kLanes * step, step), t.lanes);
-                        V::Dup32(s.b, &px[2 * j].b, &px[2 * j + 1].b);
-                        V::Dup32(s.g, &px[2 * j].g, &px[2 * j + 1].g);
-                        V::Dup32(s.r, &px[2 * j].r, &px[2 * j + 1].r);
-                    }
-                }
-                R b, g, r;
-                Colour(y + i, px, ys, &b, &g, &r);
-                if (rgbOrder)
-                    V::Store24(dst + 3 * int64_t(i), r, g, b);
-                else
-                    V::Store24(dst + 3 * int64_t(i), b, g, r);
-            }
+            int32_t blocks = n / kBytes;
+            // Every other byte is read two at a time: a block's last sample must
+            // not be the row's.
+            if (step == 2 && blocks && (blocks * kBytes - 1) >> shift == (n - 1) >> shift) --blocks;
+            const auto run = [&](auto shiftTag, auto stepTag) {
+                YuvBlocksFor<decltype(shiftTag)::value, decltype(stepTag)::value>(
+                    dst, y, u, v, blocks, t.lanes, rgbOrder);
+            };
+            using S0 = std::integral_constant<int, 0>;
+            using S1 = std::integral_constant<int, 1>;
+            using S2 = std::integral_constant<int, 2>;
+            if (shift == 0)
+                step == 1 ? run(S0(), S1()) : run(S0(), S2());
+            else
+                step == 1 ? run(S1(), S1()) : run(S1(), S2());
+            i = blocks * kBytes;
         }
         const int64_t c = int64_t(i >> shift) * step;
         V::Rest().yuvToRgb24(dst + 3 * int64_t(i), y + i, u + c, v + c, n - i, shift, step, t,
