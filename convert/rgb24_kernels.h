@@ -469,7 +469,8 @@ struct RgbKernel {
             if (RunOneToOneToYuv(a)) return;
         }
         if constexpr (Sampler::kBilinear && Reader::kCopies) {
-            if (HalvesRgb24(a, s)) return;
+            if (!HalvesRgb24(a, s)) RunBilinearPixels(a, s);
+            return;
         }
         Columns cols;
         for (int32_t c0 = b.left; c0 < b.right; c0 += kChunk) {
@@ -478,6 +479,54 @@ struct RgbKernel {
             Reader r(a, cols, Writer::kRgbOrder);
             for (int32_t y = b.top; y < b.bottom; ++y)
                 Writer::Write(a, c0, y, m, r.Read(RowOf(s, y)));
+        }
+    }
+
+    // Bilinear pixels a destination row at a time across strips as wide as the
+    // stack allows, so that the source is read along its rows: each source row
+    // interpolated along x once (kept for the next destination row), then the
+    // pair along y, straight into the destination where its rows run forwards.
+    template <class S>
+    static void RunBilinearPixels(const KernelArgs& a, const S& s) {
+        constexpr int32_t kWide = 2048;
+        const MIntRect& b = *a.band;
+        const PixelRows& px = PixelRowsInUse();
+        const int64_t readable = Readable(a, 3);
+        int32_t off[kWide];
+        uint16_t w[kWide];
+        uint8_t h0[3 * kWide], h1[3 * kWide], out[3 * kWide];
+        for (int32_t x0 = b.left; x0 < b.right; x0 += kWide) {
+            const int32_t m = b.right - x0 < kWide ? b.right - x0 : kWide;
+            for (int32_t i = 0; i < m; ++i) {
+                const ColumnSample c = s.ColAt(x0 + i);
+                off[i] = 3 * c.col;
+                w[i] = uint16_t(c.weight);
+            }
+            const auto horizontal = [&](int32_t row, uint8_t* h) {
+                px.lerpPixels(h, a.src[0] + int64_t(row) * a.srcPitch[0], off, w, m, 3, readable);
+            };
+            int32_t have0 = -1, have1 = -1;
+            for (int32_t y = b.top; y < b.bottom; ++y) {
+                const RowSample r = s.RowAt(y);
+                if (have0 != r.row) {
+                    if (have1 == r.row)
+                        memcpy(h0, h1, size_t(3 * m));
+                    else
+                        horizontal(r.row, h0);
+                    have0 = r.row;
+                }
+                if (!r.weight) {
+                    Writer::Write(a, x0, y, m, h0);
+                    continue;
+                }
+                if (have1 != r.row + 1) {
+                    horizontal(r.row + 1, h1);
+                    have1 = r.row + 1;
+                }
+                uint8_t* direct = Writer::Direct(a, x0, y);
+                Rows().lerpRows(direct ? direct : out, h0, h1, r.weight, 3 * m);
+                if (!direct) Writer::Write(a, x0, y, m, out);
+            }
         }
     }
 
