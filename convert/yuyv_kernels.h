@@ -12,6 +12,7 @@
 #include "convert/pixel_rows.h"
 #include "convert/yuv_kernels.h"
 
+#include <algorithm>
 #include <type_traits>
 
 namespace lupex::convert::yuyv {
@@ -135,6 +136,7 @@ class Pairs {
     int32_t Y0Of(int32_t v, bool y0) const { return y0 ? v : v + (mirror_ ? 1 : -1); }
     int32_t Y1Of(int32_t v, bool y0) const { return y0 ? v + (mirror_ ? -1 : 1) : v; }
     bool swapped() const { return swap_; }
+    bool mirrored() const { return mirror_; }
 
   private:
     MIntRect b_;
@@ -290,6 +292,131 @@ bool PackPlanarRows(const KernelArgs& a, const FromYuv& r) {
     return true;
 }
 
+// Quarter turns at 1:1 from planar YUV, with picks whose chroma row follows
+// from a pixel's kernel row and whose chroma column from its kernel column:
+// destination rows (kernel columns) packed from tiles of the source, the lumas
+// and the chroma samples transposed a block at a time.
+template <class Pick>
+struct TurnedRows {
+    static constexpr bool kServed = false;
+};
+template <>
+struct TurnedRows<PickLastVisited> {
+    static constexpr bool kServed = true;
+};
+template <>
+struct TurnedRows<PickLeftRight> {
+    static constexpr bool kServed = true;
+};
+template <>
+struct TurnedRows<PickBlockCorner> {
+    static constexpr bool kServed = true;
+};
+
+// The source point of a pair's U and V as the per-pixel loop leaves them: the
+// later of its two pixels (in kernel order) that writes each.
+template <class Pick, class C>
+bool PairChroma(const C& pc, int32_t x, int32_t ya, ChromaWrite* out) {
+    const ChromaWrite wa = Pick::At(pc, x, ya, pc.pairs.At(x, ya));
+    const ChromaWrite wb = Pick::At(pc, x, ya + 1, pc.pairs.At(x, ya + 1));
+    if (!(wa.u || wb.u) || !(wa.v || wb.v)) return false;
+    *out = {true,
+            true,
+            wb.u ? wb.ux : wa.ux,
+            wb.u ? wb.uy : wa.uy,
+            wb.v ? wb.vx : wa.vx,
+            wb.v ? wb.vy : wa.vy};
+    return true;
+}
+
+template <class Pick>
+bool PackTurnedRows(const KernelArgs& a, const FromYuv& r) {
+    const MIntRect& b = *a.band;
+    const MPP_CONVERT_CONTEXT* c = a.ctx;
+    const int64_t lx = a.dstPitch[0], ly = c->dstDesc.pixelStride[0];
+    const bool mirror = ly < 0;
+    const int32_t h = b.bottom - b.top;
+    if (!c->swapXY || r.s0 != 1 || r.s1 != 1 || (ly != 2 && ly != -2) || (h & 1)) return false;
+    // The pair starts at its left pixel; U and V lie one and three bytes on.
+    if (a.dst[1] != a.dst[0] + (mirror ? -1 : 1) || a.dst[2] != a.dst[0] + (mirror ? 1 : 3))
+        return false;
+    const OneToOneSampler s(a);
+    const Pairs pairs(a);
+    const PickContext<OneToOneSampler, FromYuv> pc{s, r, pairs, b};
+    // Rows top and top + 1 make a pair, and so every two rows after them.
+    const PairPosition first = pairs.At(b.left, b.top);
+    if (!first.partnerInBand || pairs.Y0Of(b.top, first.y0) != (mirror ? b.top + 1 : b.top))
+        return false;
+    constexpr int32_t kCols = 32, kRows = 128, kPairs = kRows / 2;
+    const RowKernels& rows = Rows();
+    const PixelRows& px = PixelRowsInUse();
+    const int32_t dx = c->srcOrgX - c->dstOrgX, dy = c->srcOrgY - c->dstOrgY;
+    uint8_t luma[kCols * kRows], ct[2][kCols * kRows], pu[kPairs], pv[kPairs];
+    int32_t uRow[kPairs], vRow[kPairs], uCol[kCols], vCol[kCols];
+    int32_t uIdx[kPairs], vIdx[kPairs];
+    for (int32_t y0 = b.top; y0 < b.bottom; y0 += kRows) {
+        const int32_t rn = b.bottom - y0 < kRows ? b.bottom - y0 : kRows, np = rn / 2;
+        int32_t rmin = INT32_MAX, rmax = INT32_MIN;
+        for (int32_t k = 0; k < np; ++k) {
+            ChromaWrite w;
+            if (!PairChroma<Pick>(pc, b.left, y0 + 2 * k, &w)) return false;
+            uRow[k] = w.uy;
+            vRow[k] = w.vy;
+            rmin = std::min({rmin, w.uy, w.vy});
+            rmax = std::max({rmax, w.uy, w.vy});
+        }
+        const int32_t ch = rmax - rmin + 1;
+        if (ch > kRows) return false;
+        // Chroma positions along each destination row, in memory order.
+        bool uRun = true, vRun = true;
+        for (int32_t m = 0; m < np; ++m) {
+            const int32_t k = mirror ? np - 1 - m : m;
+            uIdx[m] = mirror ? rmax - uRow[k] : uRow[k] - rmin;
+            vIdx[m] = mirror ? rmax - vRow[k] : vRow[k] - rmin;
+            uRun = uRun && uIdx[m] == uIdx[0] + m;
+            vRun = vRun && vIdx[m] == vIdx[0] + m;
+        }
+        for (int32_t x0 = b.left; x0 < b.right; x0 += kCols) {
+            const int32_t cn = b.right - x0 < kCols ? b.right - x0 : kCols;
+            int32_t cmin = INT32_MAX, cmax = INT32_MIN;
+            for (int32_t i = 0; i < cn; ++i) {
+                ChromaWrite w;
+                if (!PairChroma<Pick>(pc, x0 + i, b.top, &w)) return false;
+                uCol[i] = w.ux;
+                vCol[i] = w.vx;
+                cmin = std::min({cmin, w.ux, w.vx});
+                cmax = std::max({cmax, w.ux, w.vx});
+            }
+            const int32_t cw = cmax - cmin + 1;
+            if (cw > kCols) return false;
+            rows.transpose(luma, kRows, a.src[0] + int64_t(y0 + dy) * a.srcPitch[0] + (x0 + dx),
+                           a.srcPitch[0], cn, rn, mirror);
+            for (int p = 0; p < 2; ++p)
+                rows.transpose(ct[p], kRows,
+                               a.src[1 + p] + int64_t(rmin) * a.srcPitch[1 + p] + cmin,
+                               a.srcPitch[1 + p], cw, ch, mirror);
+            for (int32_t i = 0; i < cn; ++i) {
+                const uint8_t* cu = ct[0] + (uCol[i] - cmin) * kRows;
+                const uint8_t* cv = ct[1] + (vCol[i] - cmin) * kRows;
+                const uint8_t* ur = cu + uIdx[0];
+                const uint8_t* vr = cv + vIdx[0];
+                if (!uRun) {
+                    for (int32_t m = 0; m < np; ++m) pu[m] = cu[uIdx[m]];
+                    ur = pu;
+                }
+                if (!vRun) {
+                    for (int32_t m = 0; m < np; ++m) pv[m] = cv[vIdx[m]];
+                    vr = pv;
+                }
+                uint8_t* out = a.dst[0] + int64_t(x0 + i - b.left) * lx +
+                               int64_t((mirror ? y0 + rn - 1 : y0) - b.top) * ly;
+                px.packYuyv(out, luma + i * kRows, ur, vr, np, 1);
+            }
+        }
+    }
+    return true;
+}
+
 template <class Reader, class Sampler, class Pick, class Layout>
 struct YuyvKernel {
     static void Run(const KernelArgs& a) {
@@ -298,6 +425,10 @@ struct YuyvKernel {
         if constexpr (std::is_same_v<Reader, FromYuv> && Sampler::kOneToOne &&
                       PackedRows<Pick>::kServed) {
             if (PackPlanarRows<Pick>(a, Reader(a))) return;
+        }
+        if constexpr (std::is_same_v<Reader, FromYuv> && Sampler::kOneToOne &&
+                      TurnedRows<Pick>::kServed) {
+            if (PackTurnedRows<Pick>(a, Reader(a))) return;
         }
         const MPP_CONVERT_CONTEXT* ctx = a.ctx;
         const Sampler s(a);

@@ -2,8 +2,8 @@
 // handles, full range, against their peers on the same input in the same run,
 // at 4000 x 3000 with planes on 64-byte lines and one byte off them: libyuv's
 // J420ToRGB24, NV21ToRGB24Matrix (JPEG constants), RGB24ToJ420 and
-// I420ToYUY2; OpenCV's resize (INTER_LINEAR, one thread) for bilinear RGB24,
-// and OpenCV's LUT on each plane followed by libyuv's I420ToNV21 for the
+// I420ToYUY2 (after I420Rotate for quarter turns); OpenCV's resize (INTER_LINEAR, one thread) for
+// bilinear RGB24, and OpenCV's LUT on each plane followed by libyuv's I420ToNV21 for the
 // full-to-video range conversion into NV21.
 #include "convert/bench_util.h"
 
@@ -141,6 +141,27 @@ void BM_I420ToYUYV(benchmark::State& state) {
         });
 }
 
+// Quarter turns (orientation 3 clockwise, 5 counter-clockwise) against libyuv's
+// I420Rotate into a turned I420 frame followed by I420ToYUY2.
+void BM_I420ToYUYVTurned(benchmark::State& state) {
+    const bool mis = state.range(0);
+    const uint32_t orientation = uint32_t(state.range(1));
+    Image src = Planar420(kW, kH, mis), dst = Packed(2 * kH, kW, mis),
+          ref = Packed(2 * kH, kW, mis), tmp = Planar420(kH, kW, mis);
+    char what[112];
+    std::snprintf(what, sizeof what, "I420 to YUYV turned %s %dx%d %s",
+                  orientation == 3 ? "90" : "270", kW, kH, Where(mis));
+    const libyuv::RotationMode mode = orientation == 3 ? libyuv::kRotate90 : libyuv::kRotate270;
+    Run(state, what, {"libyuv rotate + pack", "libyuv_ms", 11, Pick::kFastest},
+        Create(kYUYV, kH, kW, kI420, kW, kH, MPP_INTERP_NEAREST, orientation), dst, src, [&] {
+            libyuv::I420Rotate(src.p[0], src.pitch[0], src.p[1], src.pitch[1], src.p[2],
+                               src.pitch[2], tmp.p[0], tmp.pitch[0], tmp.p[1], tmp.pitch[1],
+                               tmp.p[2], tmp.pitch[2], kW, kH, mode);
+            libyuv::I420ToYUY2(tmp.p[0], tmp.pitch[0], tmp.p[1], tmp.pitch[1], tmp.p[2],
+                               tmp.pitch[2], ref.p[0], ref.pitch[0], kH, kW);
+        });
+}
+
 void Bilinear(benchmark::State& state, int dw, int dh) {
     const bool mis = state.range(0);
     cv::setNumThreads(1);
@@ -200,6 +221,13 @@ BENCHMARK(BM_I420ToRGB24)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterat
 BENCHMARK(BM_NV21ToRGB24)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RGB24ToI420)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_I420ToYUYV)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_I420ToYUYVTurned)
+    ->Args({0, 3})
+    ->Args({1, 3})
+    ->Args({0, 5})
+    ->Args({1, 5})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK(BM_RGB24BilinearHalf)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RGB24Bilinear1080)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_I420ToNV21Levels)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
