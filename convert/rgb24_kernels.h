@@ -333,7 +333,7 @@ struct Rgb24Writer {
         const Axes d = DestinationAxes(a, 0);
         uint8_t* out = At(a, x0, y, d);
         if (d.x == 3) {
-            CopyBytes(out, px, 3 * n);
+            memcpy(out, px, size_t(3 * n));
         } else if (d.x == -3) {
             Rows().reverse24(out - 3 * int64_t(n - 1), px, n);
         } else {
@@ -395,13 +395,27 @@ void RunOneToOneRgb(const KernelArgs& a) {
     const int32_t dx = c->srcOrgX - c->dstOrgX, dy = c->srcOrgY - c->dstOrgY;
     const int32_t n = b.right - b.left;
     uint8_t buf[3 * kChunk];
-    for (int32_t y = b.top; y < b.bottom; ++y) {
-        if constexpr (Reader::kCopies) {
-            const uint8_t* src =
-                a.src[0] + int64_t(y + dy) * a.srcPitch[0] + 3 * int64_t(b.left + dx);
-            Writer::Write(a, b.left, y, n, src);
-            continue;
+    if constexpr (Reader::kCopies) {
+        // Plain copies, or reversals under a mirror.
+        const Axes d = DestinationAxes(a, 0);
+        const uint8_t* src =
+            a.src[0] + int64_t(b.top + dy) * a.srcPitch[0] + 3 * int64_t(b.left + dx);
+        uint8_t* out = Writer::At(a, b.left, b.top, d);
+        if (d.x == 3 || d.x == -3) {
+            const RowKernels& rows = Rows();
+            for (int32_t y = b.top; y < b.bottom; ++y, src += a.srcPitch[0], out += d.y) {
+                if (d.x == 3)
+                    memcpy(out, src, size_t(3 * n));
+                else
+                    rows.reverse24(out - 3 * int64_t(n - 1), src, n);
+            }
+            return;
         }
+        for (int32_t y = b.top; y < b.bottom; ++y, src += a.srcPitch[0])
+            Writer::Write(a, b.left, y, n, src);
+        return;
+    }
+    for (int32_t y = b.top; y < b.bottom; ++y) {
         if (uint8_t* out = Writer::Direct(a, b.left, y)) {
             Reader::Row(a, b.left + dx, y + dy, n, out, Writer::kRgbOrder);
             continue;
