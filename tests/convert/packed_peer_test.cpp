@@ -11,6 +11,8 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <sstream>
+
 namespace lupex::test {
 namespace {
 
@@ -175,6 +177,65 @@ TEST(PackedPeers, Rgb24BilinearWithinBoundsOfOpenCv) {
             cv::minMaxLoc(diff.reshape(1), &lo, &hi);
             EXPECT_GE(lo, -4) << name << " to " << dw << "x" << dh;
             EXPECT_LE(hi, 2) << name << " to " << dw << "x" << dh;
+        }
+    }
+}
+
+// The level maps of I420 to NV21 against numpy's standard range conversions
+// (16 + 219/255 y and 128 + 224/255 (c - 128), and back, rounded and clipped):
+// within one level on every entry, since the maps scale by 219/256 and 224/256
+// (and their inverses) from 16.16 terms; a brightness change within one range
+// is numpy's clip(y + b) exactly, with chroma unchanged.
+TEST(PackedPeers, LevelMapsMatchNumpy) {
+    LUPEX_REQUIRE_TOOL(Python());
+    const CommandResult r = test::Run(std::string(Python()) + R"( -c "
+import numpy as np
+i = np.arange(256, dtype=np.float64)
+maps = [np.round(16 + i * 219 / 255), np.round(128 + (i - 128) * 224 / 255),
+        np.clip(np.round((i - 16) * 255 / 219), 0, 255),
+        np.clip(np.round(128 + (i - 128) * 255 / 224), 0, 255),
+        np.clip(i + 40, 0, 255), i]
+for m in maps: print(' '.join(str(int(v)) for v in m))
+")");
+    ASSERT_EQ(r.status, 0);
+    std::istringstream in(r.output);
+    std::vector<int> want[6];
+    for (auto& m : want) {
+        m.resize(256);
+        for (int& v : m) in >> v;
+    }
+    ASSERT_TRUE(in) << r.output;
+    struct Case {
+        uint32_t src, dst;
+        int32_t brightness;
+        int luma, chroma, slack;
+    };
+    const Case cases[] = {{0x50001811u, 0x70000002u, 0, 0, 1, 1},    // full to video
+                          {0x50000811u, 0x70001002u, 0, 2, 3, 1},    // video to full
+                          {0x50001811u, 0x70001002u, 40, 4, 5, 0}};  // brightness, full
+    for (const Case& c : cases) {
+        // Lumas 0..255 twice along a row, U rising and V falling over the 256
+        // chroma samples.
+        Image src(c.src, 512, 2);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 512; ++x) src.plane(0)[size_t(y) * 512 + x] = uint8_t(x);
+        for (int k = 0; k < 256; ++k) {
+            src.plane(1)[size_t(k)] = uint8_t(k);
+            src.plane(2)[size_t(k)] = uint8_t(255 - k);
+        }
+        MPP_PARAM p = Param(0, 0, MPP_MODE_SPLIT);
+        p.brightness = c.brightness;
+        const Image got = Convert(c.dst, 512, 2, src, p);
+        for (int i = 0; i < 256; ++i) {
+            EXPECT_LE(std::abs(got.plane(0)[size_t(i)] - want[c.luma][size_t(i)]), c.slack)
+                << std::hex << c.src << std::dec << " luma " << i;
+            // NV21 pairs: V then U.
+            EXPECT_LE(std::abs(got.plane(1)[2 * size_t(i) + 1] - want[c.chroma][size_t(i)]),
+                      c.slack)
+                << std::hex << c.src << std::dec << " U " << i;
+            EXPECT_LE(std::abs(got.plane(1)[2 * size_t(i)] - want[c.chroma][size_t(255 - i)]),
+                      c.slack)
+                << std::hex << c.src << std::dec << " V " << 255 - i;
         }
     }
 }
