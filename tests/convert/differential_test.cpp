@@ -815,5 +815,46 @@ TEST(YuvKernelDifferential, StrongAdjustments) {
                 }
 }
 
+// Rows wider than the kernels' chunks and strips (1:1 rows converted straight
+// into the destination or a chunk at a time when mirrored or turned, odd source
+// offsets, bilinear strips of more than 2048 pixels and the exact 2:1
+// reduction, quarter turns to YUYV in several tiles), against the generic
+// converter on split handles, or single passes where block members of YUYV
+// output pick chroma their own way.
+TEST(YuvKernelDifferential, WideRowsMatchTheGenericConverter) {
+    Rng rng(11);
+    struct Wide {
+        uint32_t src, dst;
+        int sw, sh, dw, dh;
+        uint32_t orientation;
+        int32_t interpolation;
+        int32_t srcOrgX;
+        int32_t mode = MPP_MODE_SPLIT;
+    };
+    const Wide cases[] = {{kI420, kRGB24, 1003, 6, 1000, 6, 0, 0, 3},
+                          {kI420, kRGB24, 1003, 6, 1000, 6, 2, 0, 1},
+                          {kNV21, kRGB24, 1000, 6, 1000, 6, 4, 0, 0},
+                          {kI420, kRGB24Rgb, 1000, 8, 1000, 8, 3, 0, 0},
+                          {kRGB24, kI420, 1003, 7, 1001, 7, 0, 0, 1},
+                          {kRGB24, kI420, 1000, 6, 1000, 6, 6, 0, 0},
+                          {kRGB24, kRGB24, 4400, 8, 2200, 4, 0, MPP_INTERP_BILINEAR, 0},
+                          {kRGB24, kRGB24, 4400, 9, 2150, 5, 2, MPP_INTERP_BILINEAR, 0},
+                          {kI420, kYUYV, 40, 300, 300, 40, 3, 0, 0},
+                          {kI420, kYUYV, 40, 300, 300, 40, 5, 0, 0},
+                          {kI422, kYUYV, 42, 260, 260, 42, 5, 0, 0, 1},
+                          {kI422, kYUYV, 42, 260, 260, 42, 3, 0, 0, 1}};
+    for (const Wide& c : cases) {
+        Image src(c.src, c.sw, c.sh);
+        src.Fill(&rng);
+        MPP_PARAM p = Param(c.interpolation, c.orientation, c.mode);
+        p.srcOrgX = c.srcOrgX;
+        const Image got = Convert(c.dst, c.dw, c.dh, src, p);
+        const Image want = Convert(c.dst, c.dw, c.dh, src, p, MPP_ROUTE_GENERIC_PLAIN);
+        EXPECT_TRUE(got == want) << std::hex << c.src << " to " << c.dst << std::dec << " " << c.dw
+                                 << "x" << c.dh << " orientation " << c.orientation << ": "
+                                 << got.FirstDifference(want);
+    }
+}
+
 }  // namespace
 }  // namespace lupex::test

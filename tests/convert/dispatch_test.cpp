@@ -138,8 +138,8 @@ TEST(Dispatch, RulesGiveEachJobItsKernel) {
         MPP_PARAM p = Param(c.interpolation, c.orientation, c.block);
         p.brightness = c.brightness;
         Handle h(Desc(c.dst, c.dw, c.dh), Desc(c.src, c.sw, c.sh), p);
-        const std::string what = std::to_string(&c - kCases) + ": " +
-                                 (c.kernel ? c.kernel : "declined");
+        const std::string what =
+            std::to_string(&c - kCases) + ": " + (c.kernel ? c.kernel : "declined");
         ASSERT_EQ(h.status(), MOK) << what;
         MPP_CONVERT_CONTEXT ctx = *h.get()->pass1->context;
         if (c.force) ctx.blockMode = c.force;
@@ -150,10 +150,12 @@ TEST(Dispatch, RulesGiveEachJobItsKernel) {
         const char* got = nullptr;
         if (c.family == kRgb24) {
             convert::Rgb24Dispatch d;
-            if (convert::ChooseRgb24Kernel(&band, &ctx, &d)) got = convert::Rgb24KernelInfo(d.id).name;
+            if (convert::ChooseRgb24Kernel(&band, &ctx, &d))
+                got = convert::Rgb24KernelInfo(d.id).name;
         } else {
             convert::YuyvDispatch d;
-            if (convert::ChooseYuyvKernel(&band, &ctx, &d)) got = convert::YuyvKernelInfo(d.id).name;
+            if (convert::ChooseYuyvKernel(&band, &ctx, &d))
+                got = convert::YuyvKernelInfo(d.id).name;
         }
         EXPECT_STREQ(got, c.kernel) << what;
     }
