@@ -38,6 +38,7 @@
 #include <type_traits>
 
 #include "convert/pixel_rows.h"
+#include "convert/rows_vector.h"
 
 namespace lupex::convert {
 namespace {
@@ -288,12 +289,8 @@ struct VectorPixelRows {
 
     // ---- Bilinear pixels -----------------------------------------------------------
 
-    // a + floor((b - a) w / 65536) in 16-bit lanes: mulhi treats w as signed, so
-    // a weight of 0x8000 or more comes out short by (b - a), which is added back.
-    static R Lerp16(R a, R b, R w) {
-        const R d = V::Sub16(b, a);
-        return V::Add16(a, V::Add16(V::MulHi16(d, w), V::And(d, V::template Sar16<15>(w))));
-    }
+    // The byte rows' own a + floor((b - a) w / 65536) in 16-bit lanes.
+    static R Lerp16(R a, R b, R w) { return VectorRows<V>::Lerp16(a, b, w); }
 
     // kLanes pixels a step, each of its eight bytes from row + off[i] (the pixel
     // and its right neighbour): both as 16-bit lanes, four per pixel, weighted,
