@@ -823,36 +823,26 @@ TEST(YuvKernelDifferential, StrongAdjustments) {
 // output pick chroma their own way.
 TEST(YuvKernelDifferential, WideRowsMatchTheGenericConverter) {
     Rng rng(11);
-    struct Wide {
-        uint32_t src, dst;
-        int sw, sh, dw, dh;
-        uint32_t orientation;
-        int32_t interpolation;
-        int32_t srcOrgX;
-        int32_t mode = MPP_MODE_SPLIT;
-    };
-    const Wide cases[] = {{kI420, kRGB24, 1003, 6, 1000, 6, 0, 0, 3},
-                          {kI420, kRGB24, 1003, 6, 1000, 6, 2, 0, 1},
-                          {kNV21, kRGB24, 1000, 6, 1000, 6, 4, 0, 0},
-                          {kI420, kRGB24Rgb, 1000, 8, 1000, 8, 3, 0, 0},
-                          {kRGB24, kI420, 1003, 7, 1001, 7, 0, 0, 1},
-                          {kRGB24, kI420, 1000, 6, 1000, 6, 6, 0, 0},
-                          {kRGB24, kRGB24, 4400, 8, 2200, 4, 0, MPP_INTERP_BILINEAR, 0},
-                          {kRGB24, kRGB24, 4400, 9, 2150, 5, 2, MPP_INTERP_BILINEAR, 0},
-                          {kI420, kYUYV, 40, 300, 300, 40, 3, 0, 0},
-                          {kI420, kYUYV, 40, 300, 300, 40, 5, 0, 0},
-                          {kI422, kYUYV, 42, 260, 260, 42, 5, 0, 0, 1},
-                          {kI422, kYUYV, 42, 260, 260, 42, 3, 0, 0, 1}};
-    for (const Wide& c : cases) {
-        Image src(c.src, c.sw, c.sh);
+    constexpr int32_t kSplit = MPP_MODE_SPLIT, kBi = MPP_INTERP_BILINEAR;
+    const Job jobs[] = {{kI420, kRGB24, 1000, 6, 1000, 6, 0, kSplit, 0, 3, 0, 0, 0},
+                        {kI420, kRGB24, 1000, 6, 1000, 6, 2, kSplit, 0, 1, 0, 0, 0},
+                        {kI420, kRGB24, 1003, 6, 1000, 6, 2, kSplit, 0, 1, 0, 0, 0},
+                        {kNV21, kRGB24, 1000, 6, 1000, 6, 4, kSplit, 0, 0, 0, 0, 0},
+                        {kI420, kRGB24Rgb, 1000, 8, 1000, 8, 3, kSplit, 0, 0, 0, 0, 0},
+                        {kRGB24, kI420, 1001, 7, 1001, 7, 0, kSplit, 0, 1, 0, 0, 0},
+                        {kRGB24, kI420, 1000, 6, 1000, 6, 6, kSplit, 0, 0, 0, 0, 0},
+                        {kRGB24, kRGB24, 4400, 8, 2200, 4, 0, kSplit, kBi, 0, 0, 0, 0},
+                        {kRGB24, kRGB24, 4400, 9, 2150, 5, 2, kSplit, kBi, 0, 0, 0, 0},
+                        {kI420, kYUYV, 40, 300, 300, 40, 3, kSplit, 0, 0, 0, 0, 0},
+                        {kI420, kYUYV, 40, 300, 300, 40, 5, kSplit, 0, 0, 0, 0, 0},
+                        {kI422, kYUYV, 42, 260, 260, 42, 5, 1, 0, 0, 0, 0, 0},
+                        {kI422, kYUYV, 42, 260, 260, 42, 3, 1, 0, 0, 0, 0, 0}};
+    for (const Job& j : jobs) {
+        Image src(j.src, j.sox + j.sw, j.soy + j.sh);
         src.Fill(&rng);
-        MPP_PARAM p = Param(c.interpolation, c.orientation, c.mode);
-        p.srcOrgX = c.srcOrgX;
-        const Image got = Convert(c.dst, c.dw, c.dh, src, p);
-        const Image want = Convert(c.dst, c.dw, c.dh, src, p, MPP_ROUTE_GENERIC_PLAIN);
-        EXPECT_TRUE(got == want) << std::hex << c.src << " to " << c.dst << std::dec << " " << c.dw
-                                 << "x" << c.dh << " orientation " << c.orientation << ": "
-                                 << got.FirstDifference(want);
+        const Image got = RunJob(j, j.dst, src, MPP_ROUTE_CHAIN);
+        const Image want = RunJob(j, j.dst, src, MPP_ROUTE_GENERIC_PLAIN);
+        EXPECT_TRUE(got == want) << Describe(j) << ": " << got.FirstDifference(want);
     }
 }
 

@@ -135,7 +135,7 @@ TEST(PixelRows, SimdMatchesScalar) {
                         k->lerpPixels(x2.data() + align, row.data(), off.data(), wt.data(), n, bpp,
                                       readable);
                         check("lerpPixels");
-                        if (2 * bpp * size_t(n) <= size) {
+                        if (2 * bpp * size_t(n) + size_t(align) <= size) {
                             ref.halvePixels(x.data() + align, a.data(), b.data() + align, n, bpp);
                             k->halvePixels(x2.data() + align, a.data(), b.data() + align, n, bpp);
                             check("halvePixels");
