@@ -226,15 +226,20 @@ struct VectorPixelRows {
         int32_t i = 0;
         if (t.lanes) {
             const Affine ay = AffineOf(t.t, 0, 1, 2);
-            for (; BlockFits(i, n, 3); i += kBytes) {
-                R out[4];
-                for (int j = 0; j < 4; ++j) {
-                    R b, g, r;
-                    V::Split24(bgr + 3 * (int64_t(i) + j * kLanes), 3, &b, &g, &r);
-                    out[j] = Apply(ay, b, g, r);
-                }
-                V::Store(y + i, V::Narrow32To8(out[0], out[1], out[2], out[3]));
+            const auto lumas = [&](const uint8_t* p) {
+                R b, g, r;
+                V::Split24(p, 3, &b, &g, &r);
+                return Apply(ay, b, g, r);
+            };
+            int32_t blocks = 0;
+            while (BlockFits(blocks * kBytes, n, 3)) ++blocks;
+            const uint8_t* p = bgr;
+            for (int32_t k = 0; k < blocks; ++k, p += 3 * kBytes) {
+                const R o0 = lumas(p), o1 = lumas(p + 3 * kLanes), o2 = lumas(p + 6 * kLanes),
+                        o3 = lumas(p + 9 * kLanes);
+                V::Store(y + int64_t(k) * kBytes, V::Narrow32To8(o0, o1, o2, o3));
             }
+            i = blocks * kBytes;
         }
         V::Rest().bgr24ToY(y + i, bgr + 3 * int64_t(i), n - i, t);
     }
