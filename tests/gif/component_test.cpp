@@ -13,7 +13,7 @@ namespace lupex::test::gif {
 namespace {
 
 class GifComponents : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_EQ(OMCM_Create(nullptr, &manager_), MOK);
         ASSERT_EQ(OMCM_RegisterEx(manager_, MD_COMPONENT_ID_GIF_DECODER, MD_COMPONENT_ROLE_DECODER,
@@ -60,7 +60,8 @@ TEST_F(GifComponents, LoadsEqualPillowOnOpaquePixels) {
                     const int fx = x - f.left, fy = y - f.top;
                     const bool inside = fx >= 0 && fy >= 0 && fx < f.width && fy < f.height;
                     const bool transparent =
-                        inside && f.transparent && f.pixels[size_t(fy) * f.width + fx] == f.transparentIndex;
+                        inside && f.transparent &&
+                        f.pixels[size_t(fy) * f.width + fx] == f.transparentIndex;
                     uint8_t expected[3] = {255, 255, 255};
                     if (inside && !transparent) {
                         expected[0] = pil[2];
@@ -92,7 +93,8 @@ TEST_F(GifComponents, LoadsShrunkByNearestSampling) {
             const int sy = int(y / scale + 0.5);
             const uint8_t* pil = &s.rgb0[size_t(3) * (size_t(sy) * s.width + sx)];
             const uint8_t* ours = b.plane[0] + int64_t(y) * b.pitch[0] + 3 * x;
-            ASSERT_TRUE(ours[0] == pil[2] && ours[1] == pil[1] && ours[2] == pil[0]) << x << "," << y;
+            ASSERT_TRUE(ours[0] == pil[2] && ours[1] == pil[1] && ours[2] == pil[0])
+                << x << "," << y;
         }
     MdBitmapFree(&b);
 }
@@ -103,7 +105,8 @@ TEST_F(GifComponents, FileInformationTellsSingleFromAnimated) {
         MdImgFileInfo info = {};
         ASSERT_EQ(MdGetImgFileInfo(manager_, stream.get(), &info), MOK) << s.name;
         EXPECT_EQ(info.format, MD_FILE_FORMAT_GIF);
-        EXPECT_EQ(info.kind, s.frameCount > 1 ? MD_IMAGE_KIND_GIF_ANIMATED : MD_IMAGE_KIND_GIF_SINGLE)
+        EXPECT_EQ(info.kind,
+                  s.frameCount > 1 ? MD_IMAGE_KIND_GIF_ANIMATED : MD_IMAGE_KIND_GIF_SINGLE)
             << s.name;
         EXPECT_EQ(info.width, s.width);
     }
@@ -116,7 +119,8 @@ TEST_F(GifComponents, EncodingCodecObjectRoundTripsIndexRows) {
     std::vector<uint8_t> rows(size_t(pitch) * h), pixels;
     Rng rng(5);
     rng.Fill(rows.data(), rows.size());
-    for (int y = 0; y < h; ++y) pixels.insert(pixels.end(), &rows[size_t(y) * pitch], &rows[size_t(y) * pitch] + w);
+    for (int y = 0; y < h; ++y)
+        pixels.insert(pixels.end(), &rows[size_t(y) * pitch], &rows[size_t(y) * pitch] + w);
     std::vector<uint8_t> palette(1024);
     rng.Fill(palette.data(), palette.size());
 
@@ -162,7 +166,8 @@ TEST_F(GifComponents, TrueColourFramesAreQuantised) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             for (int k = 0; k < 3; ++k)
-                bgr[size_t(y) * pitch + 3 * x + k] = s.rgb0[size_t(3) * (size_t(y) * w + x) + 2 - k];
+                bgr[size_t(y) * pitch + 3 * x + k] =
+                    s.rgb0[size_t(3) * (size_t(y) * w + x) + 2 - k];
     for (int method : {0, 1, 2}) {
         for (int once : {0, 1}) {
             SCOPED_TRACE("method " + std::to_string(method) + " once " + std::to_string(once));
@@ -200,8 +205,9 @@ TEST_F(GifComponents, TrueColourFramesAreQuantised) {
             std::vector<uint8_t> mapped(size_t(pitch) * h, 0);
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < w; ++x)
-                    std::memcpy(&mapped[size_t(y) * pitch + 3 * x],
-                                &decoded[0].palette[size_t(4) * decoded[0].pixels[size_t(y) * w + x]], 3);
+                    std::memcpy(
+                        &mapped[size_t(y) * pitch + 3 * x],
+                        &decoded[0].palette[size_t(4) * decoded[0].pixels[size_t(y) * w + x]], 3);
             EXPECT_GT(Psnr(mapped.data(), bgr.data(), bgr.size()), 27.0);
             MemoryStream in(gif);
             GifInfo info;
@@ -238,7 +244,8 @@ TEST_F(GifComponents, EncoderProperties) {
     GifFrameInfo frame = {};
     frame.width = 31;
     frame.height = 20;
-    EXPECT_EQ(c->ops->SetProp(c, 0x2302, &frame, sizeof frame), MERR_INVALID_PARAM) << "wider than the image";
+    EXPECT_EQ(c->ops->SetProp(c, 0x2302, &frame, sizeof frame), MERR_INVALID_PARAM)
+        << "wider than the image";
     frame.width = 10;
     frame.left = 21;
     EXPECT_EQ(c->ops->SetProp(c, 0x2302, &frame, sizeof frame), MERR_INVALID_PARAM);
@@ -269,7 +276,8 @@ TEST_F(GifComponents, DecoderProperties) {
     EXPECT_EQ(unopened->ops->SetProp(unopened, 0x1007, &size, 8), MERR_BAD_STATE);
     uint8_t* planes[3] = {reinterpret_cast<uint8_t*>(&word), nullptr, nullptr};
     int32_t pitches[3] = {4, 0, 0}, first = 0, count = 1;
-    EXPECT_EQ(MCodecDecoderOps(unopened)->Scanlines(unopened, planes, pitches, &first, &count), MERR_BAD_STATE);
+    EXPECT_EQ(MCodecDecoderOps(unopened)->Scanlines(unopened, planes, pitches, &first, &count),
+              MERR_BAD_STATE);
     uint32_t id = 0;
     EXPECT_EQ(unopened->ops->GetId(unopened, &id), MOK);
     EXPECT_EQ(id, uint32_t(MD_COMPONENT_ID_GIF_DECODER));
@@ -290,13 +298,14 @@ TEST_F(GifComponents, DecoderProperties) {
     }
 
     // A 400 x 200 screen asked for 100 x 100.
-    const std::vector<uint8_t> wide = GifWriter()
-                                          .Header()
-                                          .Screen(400, 200, TestTable(2))
-                                          .Control(0, 0, 1)
-                                          .Image(0, 0, 400, 200, 2, ReferenceLzw(std::vector<uint8_t>(400 * 200, 1), 2))
-                                          .Trailer()
-                                          .bytes();
+    const std::vector<uint8_t> wide =
+        GifWriter()
+            .Header()
+            .Screen(400, 200, TestTable(2))
+            .Control(0, 0, 1)
+            .Image(0, 0, 400, 200, 2, ReferenceLzw(std::vector<uint8_t>(400 * 200, 1), 2))
+            .Trailer()
+            .bytes();
     MemoryStream stream(wide);
     MCodecComponent* c = OpenDecoder(stream);
     EXPECT_EQ(c->ops->SetProp(c, 0x1007, &size, 8), MOK);
@@ -318,13 +327,14 @@ TEST_F(GifComponents, DecoderProperties) {
         uint32_t id;
         int32_t value;
     };
-    for (const Word& wv : {Word{1, 2}, Word{0x1000, 2}, Word{0x1005, 8}, Word{0x1008, 25}, Word{0x1009, 1},
-                           Word{0x1301, 0}, Word{0x1303, 0}}) {
+    for (const Word& wv : {Word{1, 2}, Word{0x1000, 2}, Word{0x1005, 8}, Word{0x1008, 25},
+                           Word{0x1009, 1}, Word{0x1301, 0}, Word{0x1303, 0}}) {
         EXPECT_EQ(c->ops->GetProp(c, wv.id, &word, 4), MOK) << std::hex << wv.id;
         EXPECT_EQ(word, wv.value) << std::hex << wv.id;
     }
     uint8_t palette[16];
-    EXPECT_EQ(c->ops->GetProp(c, 0x1001, palette, 4), MERR_INVALID_PARAM) << "two entries need 8 bytes";
+    EXPECT_EQ(c->ops->GetProp(c, 0x1001, palette, 4), MERR_INVALID_PARAM)
+        << "two entries need 8 bytes";
     EXPECT_EQ(c->ops->GetProp(c, 0x1001, palette, 8), MOK);
     EXPECT_EQ(c->ops->GetProp(c, 0x1002, &word, 4), MERR_UNSUPPORTED);
     EXPECT_EQ(c->ops->GetProp(c, 0x1006, &word, 4), MERR_UNSUPPORTED);
@@ -341,7 +351,8 @@ TEST_F(GifComponents, DecoderProperties) {
     planes[0] = rows.data();
     pitches[0] = 101;
     count = 2;
-    EXPECT_EQ(MCodecDecoderOps(c)->Scanlines(c, planes, pitches, &first, &count), MERR_INVALID_PARAM);
+    EXPECT_EQ(MCodecDecoderOps(c)->Scanlines(c, planes, pitches, &first, &count),
+              MERR_INVALID_PARAM);
     count = 1;
     EXPECT_EQ(MCodecDecoderOps(c)->Scanlines(c, planes, pitches, &first, &count), MOK);
     EXPECT_EQ(count, 1);

@@ -4,8 +4,8 @@
 // rules (interlace order, shrinking, frame search, palette order).
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "gif/gif_test_util.h"
@@ -93,13 +93,13 @@ TEST(GifDecoder, DeliversInterlacedRowsPassByPass) {
     for (int height : {1, 2, 5, 8, 13}) {
         std::vector<uint8_t> pixels(size_t(3) * height);
         for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i % 4);
-        const std::vector<uint8_t> gif = GifWriter()
-                                             .Header()
-                                             .Screen(3, height, TestTable(4))
-                                             .Image(0, 0, 3, height, 2, ReferenceLzw(pixels, 2),
-                                                    {}, true)
-                                             .Trailer()
-                                             .bytes();
+        const std::vector<uint8_t> gif =
+            GifWriter()
+                .Header()
+                .Screen(3, height, TestTable(4))
+                .Image(0, 0, 3, height, 2, ReferenceLzw(pixels, 2), {}, true)
+                .Trailer()
+                .bytes();
         std::vector<int> expected;
         for (int pass = 0; pass < 4; ++pass) {
             const int start[] = {0, 4, 2, 1}, step[] = {8, 8, 4, 2};
@@ -110,9 +110,11 @@ TEST(GifDecoder, DeliversInterlacedRowsPassByPass) {
         EXPECT_EQ(frames[0].rowOrder, expected) << height;
         // The data holds the rows in delivery order.
         for (size_t i = 0; i < expected.size(); ++i)
-            EXPECT_EQ(0, std::memcmp(&frames[0].pixels[size_t(expected[i]) * 3], &pixels[i * 3], 3));
+            EXPECT_EQ(0,
+                      std::memcmp(&frames[0].pixels[size_t(expected[i]) * 3], &pixels[i * 3], 3));
     }
-    EXPECT_EQ(DecodeFrames(Sample("im_interlace5").bytes)[0].rowOrder, (std::vector<int>{0, 4, 2, 1, 3}));
+    EXPECT_EQ(DecodeFrames(Sample("im_interlace5").bytes)[0].rowOrder,
+              (std::vector<int>{0, 4, 2, 1, 3}));
 }
 
 TEST(GifDecoder, OutputSizeShrinksToFitAndNeverEnlarges) {
@@ -334,11 +336,12 @@ TEST(GifDecoder, RowsMissingFromShortDataHoldTheFillIndex) {
         GifWriter w;
         w.Header().Screen(4, 4, TestTable(4), 3);
         if (transparent >= 0) w.Control(0, 0, transparent);
-        const std::vector<DecodedFrame> frames = DecodeFrames(w.Image(0, 0, 4, 4, 2, data).Trailer().bytes());
+        const std::vector<DecodedFrame> frames =
+            DecodeFrames(w.Image(0, 0, 4, 4, 2, data).Trailer().bytes());
         ASSERT_EQ(frames[0].status, MOK);
         const uint8_t fill = uint8_t(transparent >= 0 ? transparent : 3);
-        const std::vector<uint8_t> expected = {1, 2, 3, 1, 2, 3, fill, fill, fill, fill, fill,
-                                               fill, fill, fill, fill, fill};
+        const std::vector<uint8_t> expected = {1,    2,    3,    1,    2,    3,    fill, fill,
+                                               fill, fill, fill, fill, fill, fill, fill, fill};
         EXPECT_EQ(frames[0].pixels, expected);
     }
 }

@@ -16,7 +16,9 @@ struct Frame {
     std::vector<uint8_t> pixels;  // one index per pixel
 };
 
-int RowPitch(int width, int bits) { return ((width * bits + 31) >> 5) * 4; }
+int RowPitch(int width, int bits) {
+    return ((width * bits + 31) >> 5) * 4;
+}
 
 // Rows packed at `bits` per pixel, high bits first.
 std::vector<uint8_t> PackRows(const Frame& f, int bits) {
@@ -91,7 +93,8 @@ Frame Pattern(int width, int height, int bits, uint64_t seed, bool noise) {
     const int colours = 1 << bits;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            f.pixels.push_back(uint8_t(noise ? rng.Below(uint32_t(colours)) : ((x / 3 + y / 2) % colours)));
+            f.pixels.push_back(
+                uint8_t(noise ? rng.Below(uint32_t(colours)) : ((x / 3 + y / 2) % colours)));
     return f;
 }
 
@@ -129,8 +132,8 @@ TEST(GifEncoder, FilesDecodeToTheIndicesGivenAndMatchAReferenceEncoder) {
         int bits, width, height;
         bool noise;
     };
-    const Case cases[] = {{1, 1, 1, false},  {1, 17, 5, true},   {4, 7, 3, true},
-                          {4, 16, 9, false}, {8, 1, 30, true},   {8, 13, 11, false},
+    const Case cases[] = {{1, 1, 1, false},   {1, 17, 5, true},     {4, 7, 3, true},
+                          {4, 16, 9, false},  {8, 1, 30, true},     {8, 13, 11, false},
                           {8, 257, 64, true}, {8, 200, 150, false}, {4, 330, 47, true}};
     std::vector<std::string> files;
     std::vector<Frame> frames;
@@ -141,7 +144,8 @@ TEST(GifEncoder, FilesDecodeToTheIndicesGivenAndMatchAReferenceEncoder) {
         const Frame f = Pattern(c.width, c.height, c.bits, 17 + i, c.noise);
         const std::vector<uint8_t> gif = Encode(c.bits, c.width, c.height, {f}, 1);
         ASSERT_FALSE(gif.empty());
-        EXPECT_EQ(gif, Encode(c.bits, c.width, c.height, {f}, 3)) << "rows fed one and three at a time";
+        EXPECT_EQ(gif, Encode(c.bits, c.width, c.height, {f}, 3))
+            << "rows fed one and three at a time";
         EXPECT_EQ(gif, Encode(c.bits, c.width, c.height, {f}, c.height));
         const auto [m, data] = ImageData(gif, 0);
         EXPECT_EQ(m, c.bits == 1 ? 2 : c.bits);
@@ -161,10 +165,10 @@ TEST(GifEncoder, FilesDecodeToTheIndicesGivenAndMatchAReferenceEncoder) {
     // Pillow writes each file's indices next to it.
     const CommandResult pil =
         test::Run(std::string(Python()) +
-            " -c 'import sys\nfrom PIL import Image\nfor p in sys.argv[1:]:\n"
-            "    im = Image.open(p); im.load()\n    assert im.mode == \"P\", im.mode\n"
-            "    open(p + \".idx\", \"wb\").write(im.tobytes())'" +
-            list + " 2>&1");
+                  " -c 'import sys\nfrom PIL import Image\nfor p in sys.argv[1:]:\n"
+                  "    im = Image.open(p); im.load()\n    assert im.mode == \"P\", im.mode\n"
+                  "    open(p + \".idx\", \"wb\").write(im.tobytes())'" +
+                  list + " 2>&1");
     ASSERT_EQ(pil.status, 0) << pil.output;
     EXPECT_EQ(pil.output, "") << "Pillow";
     for (size_t i = 0; i < files.size(); ++i) {
@@ -174,12 +178,15 @@ TEST(GifEncoder, FilesDecodeToTheIndicesGivenAndMatchAReferenceEncoder) {
         EXPECT_EQ(ReadFile(files[i] + ".idx"), f.pixels) << "Pillow";
         std::vector<uint8_t> rgb;
         const std::vector<uint8_t> table = TestTable(1 << c.bits);
-        for (uint8_t v : f.pixels) rgb.insert(rgb.end(), &table[size_t(3) * v], &table[size_t(3) * v + 3]);
-        const CommandResult g = test::Run("gif2rgb -1 -o " + files[i] + ".rgb " + files[i] + " 2>&1");
+        for (uint8_t v : f.pixels)
+            rgb.insert(rgb.end(), &table[size_t(3) * v], &table[size_t(3) * v + 3]);
+        const CommandResult g =
+            test::Run("gif2rgb -1 -o " + files[i] + ".rgb " + files[i] + " 2>&1");
         EXPECT_EQ(g.status, 0) << g.output;
         EXPECT_EQ(g.output, "") << "gif2rgb";
         EXPECT_EQ(ReadFile(files[i] + ".rgb"), rgb) << "gif2rgb";
-        const CommandResult im = test::Run("convert " + files[i] + " -depth 8 rgb:- 2>" + files[i] + ".err");
+        const CommandResult im =
+            test::Run("convert " + files[i] + " -depth 8 rgb:- 2>" + files[i] + ".err");
         EXPECT_EQ(im.status, 0);
         EXPECT_EQ(std::vector<uint8_t>(im.output.begin(), im.output.end()), rgb) << "ImageMagick";
         EXPECT_TRUE(ReadFile(files[i] + ".err").empty()) << "ImageMagick";
@@ -282,8 +289,11 @@ TEST(GifEncoder, RefusesWhatItCannotWrite) {
     const struct {
         int bits, width, height;
         MStatus status;
-    } cases[] = {{2, 4, 2, MERR_UNSUPPORTED}, {24, 4, 2, MERR_UNSUPPORTED}, {8, 0, 2, MERR_INVALID_PARAM},
-                 {8, 70000, 2, MERR_INVALID_PARAM}, {8, 4, -1, MERR_INVALID_PARAM}};
+    } cases[] = {{2, 4, 2, MERR_UNSUPPORTED},
+                 {24, 4, 2, MERR_UNSUPPORTED},
+                 {8, 0, 2, MERR_INVALID_PARAM},
+                 {8, 70000, 2, MERR_INVALID_PARAM},
+                 {8, 4, -1, MERR_INVALID_PARAM}};
     for (const auto& c : cases) {
         header.bitCount = uint16_t(c.bits);
         header.width = c.width;
@@ -307,7 +317,8 @@ TEST(GifEncoder, RefusesWhatItCannotWrite) {
     frame.height = 2;
     const uint8_t rows[4 * 5] = {};
     int32_t done = 0;
-    EXPECT_EQ(GIF_EncodeScanLines(e, nullptr, 1, rows, &done), MERR_INVALID_PARAM) << "no descriptor";
+    EXPECT_EQ(GIF_EncodeScanLines(e, nullptr, 1, rows, &done), MERR_INVALID_PARAM)
+        << "no descriptor";
     ASSERT_EQ(GIF_EncodeSetFrameInfo(e, &frame), MOK);
     EXPECT_EQ(GIF_EncodeScanLines(e, nullptr, 5, rows, &done), MOK);
     EXPECT_EQ(done, 2);

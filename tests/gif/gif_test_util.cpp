@@ -160,15 +160,19 @@ const GifSample& Sample(const std::string& name) {
     return none;
 }
 
-std::string SampleFolder() { return TheCorpus().dir.string(); }
+std::string SampleFolder() {
+    return TheCorpus().dir.string();
+}
 
 MemoryStream::MemoryStream(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {
     static uint8_t empty;
-    stream_ = MStreamOpenFromMemoryBlock(bytes_.empty() ? &empty : bytes_.data(),
-                                         int32_t(bytes_.size()));
+    stream_ =
+        MStreamOpenFromMemoryBlock(bytes_.empty() ? &empty : bytes_.data(), int32_t(bytes_.size()));
 }
 
-MemoryStream::MemoryStream() { stream_ = MStreamOpenFromMemoryBlock(nullptr, 0); }
+MemoryStream::MemoryStream() {
+    stream_ = MStreamOpenFromMemoryBlock(nullptr, 0);
+}
 
 MemoryStream::~MemoryStream() {
     if (stream_) MStreamClose(stream_);
@@ -277,8 +281,8 @@ GifWriter& GifWriter::Application(const std::string& id, const std::vector<uint8
 }
 
 GifWriter& GifWriter::Image(int left, int top, int width, int height, int minCodeSize,
-                            const std::vector<uint8_t>& data, const std::vector<uint8_t>& localTable,
-                            bool interlaced, int block) {
+                            const std::vector<uint8_t>& data,
+                            const std::vector<uint8_t>& localTable, bool interlaced, int block) {
     bytes_.push_back(0x2C);
     PutU16(bytes_, left);
     PutU16(bytes_, top);

@@ -43,7 +43,7 @@ std::string SampleFolder();
 
 // A memory stream over a copy of the bytes, closed with the object.
 class MemoryStream {
-public:
+  public:
     explicit MemoryStream(std::vector<uint8_t> bytes);
     // A growable stream for writing.
     MemoryStream();
@@ -54,7 +54,7 @@ public:
     // Everything the stream holds.
     std::vector<uint8_t> Contents() const;
 
-private:
+  private:
     std::vector<uint8_t> bytes_;
     MStream* stream_ = nullptr;
 };
@@ -72,7 +72,7 @@ std::vector<DecodedFrame> DecodeFrames(const std::vector<uint8_t>& gif, int maxF
 
 // Writes GIF files block by block.
 class GifWriter {
-public:
+  public:
     GifWriter& Header(const char* signature = "GIF89a");
     // Logical screen; a global table of `table.size() / 3` entries when given.
     GifWriter& Screen(int width, int height, const std::vector<uint8_t>& table = {},
@@ -90,7 +90,7 @@ public:
     GifWriter& Trailer();
     const std::vector<uint8_t>& bytes() const { return bytes_; }
 
-private:
+  private:
     std::vector<uint8_t> bytes_;
 };
 

@@ -8,7 +8,9 @@ namespace lupex::test::gif {
 namespace {
 
 // The status of opening the file and decoding its first frame.
-MStatus DecodeStatus(const std::vector<uint8_t>& gif) { return DecodeFrames(gif, 1)[0].status; }
+MStatus DecodeStatus(const std::vector<uint8_t>& gif) {
+    return DecodeFrames(gif, 1)[0].status;
+}
 
 std::vector<uint8_t> Truncated(std::vector<uint8_t> v, size_t n) {
     v.resize(std::min(n, v.size()));
@@ -49,12 +51,13 @@ TEST(GifMalformed, GivesTheStatusOfEachFault) {
     ASSERT_EQ(DecodeStatus(good), MOK);
 
     std::vector<uint8_t> full;
-    const std::vector<uint8_t> deferred = GifWriter()
-                                              .Header()
-                                              .Screen(64, 64, TestTable(256))
-                                              .Image(0, 0, 64, 64, 8, PackCodes(LiteralsWithoutClear(4096, &full)))
-                                              .Trailer()
-                                              .bytes();
+    const std::vector<uint8_t> deferred =
+        GifWriter()
+            .Header()
+            .Screen(64, 64, TestTable(256))
+            .Image(0, 0, 64, 64, 8, PackCodes(LiteralsWithoutClear(4096, &full)))
+            .Trailer()
+            .bytes();
     std::vector<uint8_t> emptyFirstBlock = valid();
     emptyFirstBlock[13 + 12 + 10 + 1] = 0;  // screen, table, descriptor, code size
 
@@ -67,14 +70,15 @@ TEST(GifMalformed, GivesTheStatusOfEachFault) {
         {"12 bytes", Truncated(good, 12), MERR_UNSUPPORTED},
         {"not a GIF", std::vector<uint8_t>(64, 'x'), MERR_UNSUPPORTED},
         {"cut in the global table", Truncated(good, 20), MERR_NO_MEMORY},
-        {"no image", GifWriter().Header().Screen(4, 3, TestTable(4)).Trailer().bytes(), MERR_FAILED},
+        {"no image", GifWriter().Header().Screen(4, 3, TestTable(4)).Trailer().bytes(),
+         MERR_FAILED},
         {"cut in the descriptor", Truncated(good, 30), MERR_FAILED},
         {"cut in the image data", Truncated(good, good.size() - 4), MERR_FAILED},
         {"minimum code size 0", valid(0), MERR_NO_MEMORY},
         {"minimum code size 9", valid(9), MERR_NO_MEMORY},
         {"empty first sub-block", emptyFirstBlock, MERR_NO_MEMORY},
-        {"code above the next free code",
-         valid(2, PackCodes({{4, 3}, {1, 3}, {7, 3}, {5, 3}})), MERR_FAILED},
+        {"code above the next free code", valid(2, PackCodes({{4, 3}, {1, 3}, {7, 3}, {5, 3}})),
+         MERR_FAILED},
         {"repeat code without a string before it", valid(2, PackCodes({{4, 3}, {6, 3}, {5, 3}})),
          MERR_FAILED},
         {"full table without a clear code", deferred, MOK},
@@ -98,16 +102,41 @@ TEST(GifMalformed, LargeAndOddBlocksAreWalkedThrough) {
         const char* what;
         std::vector<uint8_t> gif;
     } cases[] = {
-        {"graphic control block of 255 bytes",
-         GifWriter().Header().Screen(3, 2, TestTable(2)).Control(1, 9, 1, 255).Image(0, 0, 3, 2, 2, data).Trailer().bytes()},
-        {"application block of 70000 bytes",
-         GifWriter().Header().Screen(3, 2, TestTable(2)).Application("XMP DataXMP", big).Image(0, 0, 3, 2, 2, data).Trailer().bytes()},
-        {"comment of 70000 bytes between images",
-         GifWriter().Header().Screen(3, 2, TestTable(2)).Image(0, 0, 3, 2, 2, data).Comment(std::string(big.begin(), big.end())).Image(0, 0, 3, 2, 2, data).Trailer().bytes()},
-        {"image data in one-byte sub-blocks",
-         GifWriter().Header().Screen(3, 2, TestTable(2)).Image(0, 0, 3, 2, 2, data, {}, false, 1).Trailer().bytes()},
-        {"unknown extension and stray bytes",
-         GifWriter().Header().Screen(3, 2, TestTable(2)).Raw({0x21, 0x99, 0x00, 0x42, 0x00}).Image(0, 0, 3, 2, 2, data).Trailer().bytes()},
+        {"graphic control block of 255 bytes", GifWriter()
+                                                   .Header()
+                                                   .Screen(3, 2, TestTable(2))
+                                                   .Control(1, 9, 1, 255)
+                                                   .Image(0, 0, 3, 2, 2, data)
+                                                   .Trailer()
+                                                   .bytes()},
+        {"application block of 70000 bytes", GifWriter()
+                                                 .Header()
+                                                 .Screen(3, 2, TestTable(2))
+                                                 .Application("XMP DataXMP", big)
+                                                 .Image(0, 0, 3, 2, 2, data)
+                                                 .Trailer()
+                                                 .bytes()},
+        {"comment of 70000 bytes between images", GifWriter()
+                                                      .Header()
+                                                      .Screen(3, 2, TestTable(2))
+                                                      .Image(0, 0, 3, 2, 2, data)
+                                                      .Comment(std::string(big.begin(), big.end()))
+                                                      .Image(0, 0, 3, 2, 2, data)
+                                                      .Trailer()
+                                                      .bytes()},
+        {"image data in one-byte sub-blocks", GifWriter()
+                                                  .Header()
+                                                  .Screen(3, 2, TestTable(2))
+                                                  .Image(0, 0, 3, 2, 2, data, {}, false, 1)
+                                                  .Trailer()
+                                                  .bytes()},
+        {"unknown extension and stray bytes", GifWriter()
+                                                  .Header()
+                                                  .Screen(3, 2, TestTable(2))
+                                                  .Raw({0x21, 0x99, 0x00, 0x42, 0x00})
+                                                  .Image(0, 0, 3, 2, 2, data)
+                                                  .Trailer()
+                                                  .bytes()},
     };
     for (const auto& c : cases) {
         const std::vector<DecodedFrame> frames = DecodeFrames(c.gif);
@@ -122,13 +151,14 @@ TEST(GifMalformed, LargeAndOddBlocksAreWalkedThrough) {
 TEST(GifMalformed, FrameGeometryOutsideTheScreen) {
     std::vector<uint8_t> wide(300 * 2);
     for (size_t i = 0; i < wide.size(); ++i) wide[i] = uint8_t(i % 4);
-    const std::vector<DecodedFrame> frames = DecodeFrames(GifWriter()
-                                                              .Header()
-                                                              .Screen(4, 4, TestTable(4))
-                                                              .Image(2, 9, 300, 2, 2, ReferenceLzw(wide, 2))
-                                                              .Image(0, 0, 0, 2, 2, ReferenceLzw(wide, 2))
-                                                              .Trailer()
-                                                              .bytes());
+    const std::vector<DecodedFrame> frames =
+        DecodeFrames(GifWriter()
+                         .Header()
+                         .Screen(4, 4, TestTable(4))
+                         .Image(2, 9, 300, 2, 2, ReferenceLzw(wide, 2))
+                         .Image(0, 0, 0, 2, 2, ReferenceLzw(wide, 2))
+                         .Trailer()
+                         .bytes());
     ASSERT_EQ(frames.size(), 2u);
     EXPECT_EQ(frames[0].status, MOK);
     EXPECT_EQ(frames[0].info.left, 2);
