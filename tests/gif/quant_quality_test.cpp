@@ -72,7 +72,10 @@ Ours Quantise(int method, const std::vector<uint8_t>& rgb) {
 TEST(QuantiserQuality, StandsBesideThePeersOnPhotographs) {
     for (const char* tool : {"pngquant", "convert", "pnmcolormap", "pnmremap"})
         LUPEX_REQUIRE_TOOL(tool);
-    for (const char* name : {"astronaut", "coffee", "chelsea"}) {
+    // The figures do not change under the sanitizers: one photograph there.
+    const std::vector<const char*> names =
+        kSanitized ? std::vector<const char*>{"coffee"} : std::vector<const char*>{"astronaut", "coffee", "chelsea"};
+    for (const char* name : names) {
         SCOPED_TRACE(name);
         const std::vector<uint8_t>& rgb = Photo(name, kWidth, kHeight).pixels;
         TempDir dir;
