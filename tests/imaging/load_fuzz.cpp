@@ -1,7 +1,7 @@
 // Fuzz target of the loads: any bytes loaded into NV21 bitmaps (the burst
-// road: the image's size, a fixed smaller one, and strips) and into RGB24
-// ones (the GIF decoder's road) give one of the load's statuses, leak nothing
-// and put the stream back.
+// road: the image's size, a fixed smaller one, and strips), and GIF images
+// into RGB24 ones too (the GIF decoder's road), give one of the load's
+// statuses, leak nothing and put the stream back.
 #include <cstdint>
 #include <cstdlib>
 #include <initializer_list>
@@ -67,7 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     MStreamSeek(s, MSTREAM_SEEK_START, 1);
+    // GIF images load into RGB bitmaps; the NV21 loads refuse them.
     for (uint32_t colorId : {uint32_t(MD_COLOR_NV21), uint32_t(MD_COLOR_RGB24)}) {
+        if (colorId == MD_COLOR_RGB24 && format != MD_FILE_FORMAT_GIF) continue;
         for (int32_t w : {0, 37}) {
             MdBitmap b = {};
             b.colorId = colorId;
