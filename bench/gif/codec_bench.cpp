@@ -112,7 +112,8 @@ bool LupexDecode(std::vector<uint8_t>& gif, std::vector<uint8_t>* out) {
         GifFrameInfo frame;
         int32_t row = 0, count = 0;
         ok = GIF_DecodeGetFrameInfo(d, &frame, 0) == MOK &&
-             GIF_DecodeScanLines(d, out->data(), kGifHeight, &row, &count) == MOK && count == kGifHeight;
+             GIF_DecodeScanLines(d, out->data(), kGifHeight, &row, &count) == MOK &&
+             count == kGifHeight;
         GIF_DecodeUninit(d);
     }
     MStreamClose(s);
@@ -136,9 +137,10 @@ void BM_DecodeSideBySide(benchmark::State& state) {
         state.SkipWithError("the decoders disagree");
         return;
     }
-    lupex::bench::TimeSideBySide(state, {"giflib", "giflib_ms", 15, lupex::bench::Pick::kFastest},
-                                 "decode 1920x1080, 256 colours", [&] { LupexDecode(gif, &ours); },
-                                 [&] { GiflibDecode(gif, &peer); });
+    lupex::bench::TimeSideBySide(
+        state, {"giflib", "giflib_ms", 15, lupex::bench::Pick::kFastest},
+        "decode 1920x1080, 256 colours", [&] { LupexDecode(gif, &ours); },
+        [&] { GiflibDecode(gif, &peer); });
 }
 
 void BM_EncodeSideBySide(benchmark::State& state) {
@@ -151,9 +153,10 @@ void BM_EncodeSideBySide(benchmark::State& state) {
         state.SkipWithError("our file does not decode to the frame");
         return;
     }
-    lupex::bench::TimeSideBySide(state, {"giflib", "giflib_ms", 15, lupex::bench::Pick::kFastest},
-                                 "encode 1920x1080, 256 colours", [&] { LupexEncode(f, &ours); },
-                                 [&] { GiflibEncode(f, &peer); });
+    lupex::bench::TimeSideBySide(
+        state, {"giflib", "giflib_ms", 15, lupex::bench::Pick::kFastest},
+        "encode 1920x1080, 256 colours", [&] { LupexEncode(f, &ours); },
+        [&] { GiflibEncode(f, &peer); });
     state.counters["ours_bytes"] = double(ours.size());
     state.counters["giflib_bytes"] = double(peer.size());
 }
@@ -163,4 +166,6 @@ BENCHMARK(BM_EncodeSideBySide)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) { return lupex::bench::RunWithRatios(argc, argv, {}); }
+int main(int argc, char** argv) {
+    return lupex::bench::RunWithRatios(argc, argv, {});
+}

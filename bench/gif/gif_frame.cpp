@@ -34,8 +34,8 @@ GifFrame Make() {
     f.indices.assign(size_t(kGifWidth) * kGifHeight, 0);
     OMQuantContext* q = OMQuant_CreatePalette(OMQUANT_WU);
     OMQuant_GetPalette(q, f.bgr.data(), f.stride, kGifWidth, kGifHeight, 256, f.palette.data());
-    OMQuant_Remapfloyd(q, f.bgr.data(), f.stride, f.indices.data(), kGifWidth, kGifWidth, kGifHeight,
-                       f.palette.data());
+    OMQuant_Remapfloyd(q, f.bgr.data(), f.stride, f.indices.data(), kGifWidth, kGifWidth,
+                       kGifHeight, f.palette.data());
     OMQuant_DestroyPalette(q);
     return f;
 }

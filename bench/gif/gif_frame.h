@@ -11,9 +11,9 @@ namespace lupex::bench {
 inline constexpr int kGifWidth = 1920, kGifHeight = 1080;
 
 struct GifFrame {
-    int stride = 0;             // of the B, G, R rows: width x 3 rounded up to 4
-    std::vector<uint8_t> bgr;   // rows of `stride` bytes
-    std::vector<uint8_t> rgba;  // R, G, B, 255 per pixel, rows without padding
+    int stride = 0;                // of the B, G, R rows: width x 3 rounded up to 4
+    std::vector<uint8_t> bgr;      // rows of `stride` bytes
+    std::vector<uint8_t> rgba;     // R, G, B, 255 per pixel, rows without padding
     std::vector<uint8_t> palette;  // 256 entries of B, G, R, x
     std::vector<uint8_t> indices;  // width x height, rows without padding
 };

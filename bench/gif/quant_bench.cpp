@@ -31,8 +31,8 @@ void Ours(int method, Result* r) {
     std::vector<uint8_t> pixels = f.bgr;
     OMQuantContext* q = OMQuant_CreatePalette(method);
     OMQuant_GetPalette(q, pixels.data(), f.stride, kGifWidth, kGifHeight, 256, r->palette.data());
-    OMQuant_Remapfloyd(q, pixels.data(), f.stride, r->indices.data(), kGifWidth, kGifWidth, kGifHeight,
-                       r->palette.data());
+    OMQuant_Remapfloyd(q, pixels.data(), f.stride, r->indices.data(), kGifWidth, kGifWidth,
+                       kGifHeight, r->palette.data());
     OMQuant_DestroyPalette(q);
 }
 
@@ -58,8 +58,8 @@ void Liq(Result* r) {
 }
 
 double Psnr(const Result& r) {
-    return lupex::bench::PalettePsnr(lupex::bench::BenchGifFrame(), r.palette.data(), r.indices.data(),
-                                     kGifWidth);
+    return lupex::bench::PalettePsnr(lupex::bench::BenchGifFrame(), r.palette.data(),
+                                     r.indices.data(), kGifWidth);
 }
 
 const char* Name(int method) {
@@ -72,11 +72,13 @@ void BM_QuantiseSideBySide(benchmark::State& state) {
     Result ours, peer;
     omp_set_num_threads(1);
     const std::string what = std::string(Name(method)) + " 1920x1080, one thread";
-    lupex::bench::TimeSideBySide(state, {"libimagequant", "liq_ms", 5, lupex::bench::Pick::kFastest},
-                                 what.c_str(), [&] { Ours(method, &ours); }, [&] { Liq(&peer); });
+    lupex::bench::TimeSideBySide(
+        state, {"libimagequant", "liq_ms", 5, lupex::bench::Pick::kFastest}, what.c_str(),
+        [&] { Ours(method, &ours); }, [&] { Liq(&peer); });
     state.counters["ours_psnr"] = Psnr(ours);
     state.counters["liq_psnr"] = Psnr(peer);
-    std::printf("%s: PSNR ours %.2f dB, libimagequant %.2f dB\n", what.c_str(), Psnr(ours), Psnr(peer));
+    std::printf("%s: PSNR ours %.2f dB, libimagequant %.2f dB\n", what.c_str(), Psnr(ours),
+                Psnr(peer));
 }
 
 void BM_LiqAllThreads(benchmark::State& state) {
@@ -86,10 +88,16 @@ void BM_LiqAllThreads(benchmark::State& state) {
     state.counters["threads"] = omp_get_num_procs();
 }
 
-BENCHMARK(BM_QuantiseSideBySide)->Arg(OMQUANT_WU)->Arg(OMQUANT_MEDIAN_CUT)->Arg(OMQUANT_NEURAL_NET)
-    ->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QuantiseSideBySide)
+    ->Arg(OMQUANT_WU)
+    ->Arg(OMQUANT_MEDIAN_CUT)
+    ->Arg(OMQUANT_NEURAL_NET)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LiqAllThreads)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) { return lupex::bench::RunWithRatios(argc, argv, {}); }
+int main(int argc, char** argv) {
+    return lupex::bench::RunWithRatios(argc, argv, {});
+}

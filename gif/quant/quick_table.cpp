@@ -36,20 +36,30 @@ inline void Damp(int32_t* e, int32_t m) {
     }
 }
 
+// v clamped to 0..255 for v from -256 to 511.
+struct ClampTable {
+    uint8_t v[768];
+    constexpr ClampTable() : v() {
+        for (int32_t i = 0; i < 768; ++i) v[i] = uint8_t(i < 256 ? 0 : i > 511 ? 255 : i - 256);
+    }
+};
+constexpr ClampTable kClamp;
+
 // The remap of both table kinds: `Lookup` gives the index of the adjusted
-// pixel, `Emit` writes the output of column x.
+// pixel, `Emit` writes the output of column x. The running errors stay within
+// the damping bounds (at most 14 after damping), so every clamped value lies
+// inside the table.
 template <int32_t kChannel, int32_t kSum, class Lookup, class Emit>
 void DiffuseRemap(uint8_t* pixels, int64_t stride, int32_t width, int32_t height,
                   const uint8_t* palette, Lookup lookup, Emit emit) {
+    const uint8_t* clamp = kClamp.v + 256;
     for (int32_t y = 0; y < height; ++y) {
-        uint8_t* row = pixels + y * stride;
+        uint8_t* p = pixels + y * stride;
         // "Below" the last row is the row itself.
-        uint8_t* below = y + 1 < height ? row + stride : row;
+        uint8_t* b = y + 1 < height ? p + stride : p;
         int32_t e[3] = {0, 0, 0};
-        for (int32_t x = 0; x < width; ++x) {
-            uint8_t* p = row + 3 * x;
-            const int32_t q =
-                lookup(ClampByte(p[0] - e[0]), ClampByte(p[1] - e[1]), ClampByte(p[2] - e[2]));
+        for (int32_t x = 0; x < width; ++x, p += 3, b += 3) {
+            const int32_t q = lookup(clamp[p[0] - e[0]], clamp[p[1] - e[1]], clamp[p[2] - e[2]]);
             emit(y, x, q);
             const uint8_t* c = palette + 4 * q;
             const int32_t d0 = c[0] - p[0], d1 = c[1] - p[1], d2 = c[2] - p[2];
@@ -57,12 +67,18 @@ void DiffuseRemap(uint8_t* pixels, int64_t stride, int32_t width, int32_t height
             e[1] += d1;
             e[2] += d2;
             Damp<kChannel, kSum>(e, 2 * (d0 * d0 + d1 * d1 + d2 * d2));
-            for (int32_t k = 0; k < 3; ++k) {
-                if (x > 0)
-                    below[3 * (x - 1) + k] = ClampByte(below[3 * (x - 1) + k] - 3 * e[k] / 16);
-                below[3 * x + k] = ClampByte(below[3 * x + k] - 5 * e[k] / 16);
-                if (x + 1 < width)
-                    below[3 * (x + 1) + k] = ClampByte(below[3 * (x + 1) + k] - e[k] / 16);
+            if (x > 0) {
+                b[-3] = clamp[b[-3] - 3 * e[0] / 16];
+                b[-2] = clamp[b[-2] - 3 * e[1] / 16];
+                b[-1] = clamp[b[-1] - 3 * e[2] / 16];
+            }
+            b[0] = clamp[b[0] - 5 * e[0] / 16];
+            b[1] = clamp[b[1] - 5 * e[1] / 16];
+            b[2] = clamp[b[2] - 5 * e[2] / 16];
+            if (x + 1 < width) {
+                b[3] = clamp[b[3] - e[0] / 16];
+                b[4] = clamp[b[4] - e[1] / 16];
+                b[5] = clamp[b[5] - e[2] / 16];
             }
         }
     }

@@ -3,12 +3,20 @@
 with the library's.
 
 Usage: quant_oracle.py wu|neural <pixels> <width> <height> <stride> <output>
+       quant_oracle.py remap|wuremap <pixels> <width> <height> <stride> <output>
+                       <palette> <table>
 
 <pixels> holds height rows of <stride> bytes, three bytes per pixel.
   wu      writes the palette (256 x 3 bytes) and the tag cube (65^3 bytes)
           of Wu's variance-minimising cuts on the 2 x 2 sampled histogram.
   neural  writes the trained net before it is unbiased: 256 x 3 int32
           channels (scaled by 16), little-endian.
+  remap   maps the pixels through a quick table (32 x 64 x 32) with damped
+          error diffusion into the pixels: writes the indices (width x
+          height) and the changed pixels.
+  wuremap maps them through Wu's tag cube with the error row and the guard:
+          writes the indices.
+The palettes are 256 entries of 4 bytes.
 """
 import sys
 
@@ -177,11 +185,91 @@ def neural(flat, width, height, stride):
     return net.astype("<i4").tobytes()
 
 
+# ------------------------------------------------------------ remaps -----
+
+def tdiv(a, b):
+    q = abs(a) // b
+    return -q if a < 0 else q
+
+
+def clamp(v):
+    return 0 if v < 0 else 255 if v > 255 else v
+
+
+def quick_remap(flat, width, height, stride, palette, table):
+    px = [int(v) for v in flat[:height * stride]]
+    out = []
+    for y in range(height):
+        row, below = y * stride, (y + 1 if y + 1 < height else y) * stride
+        e = [0, 0, 0]
+        for x in range(width):
+            p = px[row + 3 * x:row + 3 * x + 3]
+            a = [clamp(p[k] - e[k]) for k in range(3)]
+            q = table[(a[0] >> 3) << 11 | (a[1] >> 2) << 5 | (a[2] >> 3)]
+            out.append(q)
+            d = [palette[4 * q + k] - p[k] for k in range(3)]
+            e = [e[k] + d[k] for k in range(3)]
+            m = 2 * sum(v * v for v in d)
+            while any(v * v > 100 for v in e) or sum(v * v for v in e) > 200 or sum(v * v for v in e) > m:
+                e = [tdiv(v, 2) for v in e]
+            for k in range(3):
+                if x > 0:
+                    i = below + 3 * (x - 1) + k
+                    px[i] = clamp(px[i] - tdiv(3 * e[k], 16))
+                i = below + 3 * x + k
+                px[i] = clamp(px[i] - tdiv(5 * e[k], 16))
+                if x + 1 < width:
+                    i = below + 3 * (x + 1) + k
+                    px[i] = clamp(px[i] - tdiv(e[k], 16))
+    return bytes(out) + bytes(px)
+
+
+def wu_remap(flat, width, height, stride, palette, tags):
+    px = [int(v) for v in flat[:height * stride]]
+
+    def tag(b0, b1, b2):
+        return tags[((b2 >> 2) + 1) * 4225 + ((b1 >> 2) + 1) * 65 + (b0 >> 2) + 1]
+
+    def at(x, y, k):
+        return px[y * stride + 3 * x + k]
+
+    carried = [[0, 0, 0] for _ in range(width)]
+    out = []
+    for y in range(height):
+        e = [0, 0, 0]
+        for x in range(width):
+            p = [at(x, y, k) for k in range(3)]
+            a = [clamp(p[k] + carried[x][k] - e[k]) for k in range(3)]
+            q = tag(*a)
+            c = palette[4 * q:4 * q + 3]
+            d = [c[k] - p[k] for k in range(3)]
+            e = [e[k] + d[k] for k in range(3)]
+            while any(v * v > 100 for v in e) or sum(v * v for v in e) > 200:
+                e = [tdiv(v, 2) for v in e]
+            carried[x] = [-tdiv(v, 4) for v in e]
+            index = q
+            if any(abs(v) > 19 for v in d):
+                plain = tag(*p)
+                if plain != q:
+                    index = plain
+                elif 2 <= x <= width - 2 and 2 <= y <= height - 2:
+                    mean = [(at(x + 1, y, k) + at(x - 1, y, k) + at(x + 1, y + 1, k) + at(x, y + 1, k)
+                             + at(x - 1, y - 1, k)) // 5 for k in range(3)]
+                    index = tag(*mean)
+            out.append(index)
+    return bytes(out)
+
+
 def main():
     mode, path, width, height, stride, out = sys.argv[1:7]
     width, height, stride = int(width), int(height), int(stride)
     flat = np.fromfile(path, np.uint8)
-    if mode == "wu":
+    if mode in ("remap", "wuremap"):
+        palette = list(np.fromfile(sys.argv[7], np.uint8))
+        table = list(np.fromfile(sys.argv[8], np.uint8))
+        remap = quick_remap if mode == "remap" else wu_remap
+        result = remap(flat, width, height, stride, palette, table)
+    elif mode == "wu":
         rows = flat[:height * stride].reshape(height, stride)
         result = wu(rows, width, height)
     else:

@@ -74,7 +74,8 @@ TEST(QuantiserQuality, StandsBesideThePeersOnPhotographs) {
         LUPEX_REQUIRE_TOOL(tool);
     // The figures do not change under the sanitizers: one photograph there.
     const std::vector<const char*> names =
-        kSanitized ? std::vector<const char*>{"coffee"} : std::vector<const char*>{"astronaut", "coffee", "chelsea"};
+        kSanitized ? std::vector<const char*>{"coffee"}
+                   : std::vector<const char*>{"astronaut", "coffee", "chelsea"};
     for (const char* name : names) {
         SCOPED_TRACE(name);
         const std::vector<uint8_t>& rgb = Photo(name, kWidth, kHeight).pixels;

@@ -55,15 +55,24 @@ Rgb Synthetic(int width, int height, int colours, uint64_t seed) {
     return r;
 }
 
-// Runs the numpy transcription on the image; its output file's bytes.
-std::vector<uint8_t> Oracle(const char* mode, const Rgb& image) {
+// Runs the numpy transcription on the image (with a palette and a table for
+// the remaps); its output file's bytes.
+std::vector<uint8_t> Oracle(const char* mode, const Rgb& image,
+                            const std::vector<uint8_t>& palette = {},
+                            const uint8_t* table = nullptr, size_t tableBytes = 0) {
     TempDir dir;
     WriteFile(dir / "in.raw", image.bytes);
+    std::string extra;
+    if (table) {
+        WriteFile(dir / "palette", palette);
+        WriteFile(dir / "table", table, tableBytes);
+        extra = " " + (dir / "palette") + " " + (dir / "table");
+    }
     const std::string script = (SourceDir() / "tests/gif/quant_oracle.py").string();
     const CommandResult r =
         test::Run(std::string(Python()) + " " + script + " " + mode + " " + (dir / "in.raw") + " " +
                   std::to_string(image.width) + " " + std::to_string(image.height) + " " +
-                  std::to_string(image.stride) + " " + (dir / "out") + " 2>&1");
+                  std::to_string(image.stride) + " " + (dir / "out") + extra + " 2>&1");
     EXPECT_EQ(r.status, 0) << r.output;
     return ReadFile(dir / "out");
 }
@@ -468,6 +477,40 @@ TEST(Quantiser, RemapEdgeCases) {
         << "mask forms do nothing for other methods";
     OMQuant_DestroyPalette(q);
     EXPECT_EQ(OMQuant_DestroyPalette(nullptr), MERR_INVALID_PARAM);
+}
+
+// The remaps against numpy transcriptions: the quick-table remap's indices
+// and the pixels it diffused into, the Wu remap's indices.
+TEST(Quantiser, RemapsEqualNumpyTranscriptions) {
+    for (int method : {OMQUANT_MEDIAN_CUT, OMQUANT_NEURAL_NET, OMQUANT_WU}) {
+        for (const Rgb& image : {FromPicture(Photo("astronaut", 45, 37)), Synthetic(9, 6, 40, 2)}) {
+            SCOPED_TRACE("method " + std::to_string(method) + " " + std::to_string(image.width));
+            OMQuantContext* q = OMQuant_CreatePalette(method);
+            std::vector<uint8_t> palette(1024, 0);
+            ASSERT_EQ(OMQuant_GetPalette(q, image.data(), image.stride, image.width, image.height,
+                                         256, palette.data()),
+                      MOK);
+            const bool wu = method == OMQUANT_WU;
+            const std::vector<uint8_t> oracle =
+                Oracle(wu ? "wuremap" : "remap", image, palette, q->table,
+                       wu ? OMQUANT_WU_TAG_BYTES : OMQUANT_QUICK_TABLE_BYTES);
+            Rgb copy = image;
+            const int w = image.width, h = image.height;
+            std::vector<uint8_t> indices(size_t(w) * h);
+            ASSERT_EQ(OMQuant_Remapfloyd(q, copy.data(), copy.stride, indices.data(), w, w, h,
+                                         palette.data()),
+                      MOK);
+            ASSERT_GE(oracle.size(), indices.size());
+            EXPECT_TRUE(std::equal(indices.begin(), indices.end(), oracle.begin())) << "indices";
+            if (!wu) {
+                ASSERT_EQ(oracle.size(), indices.size() + copy.bytes.size());
+                EXPECT_TRUE(std::equal(copy.bytes.begin(), copy.bytes.end(),
+                                       oracle.begin() + long(indices.size())))
+                    << "diffused pixels";
+            }
+            OMQuant_DestroyPalette(q);
+        }
+    }
 }
 
 // Mask bytes of pixels that changed by 0 to 3 upwards are cleared.
