@@ -4,6 +4,7 @@
 
 #include "gif/gif.h"
 #include "gif/gif_components.h"
+#include "gif/internal/component.h"
 #include "gif/internal/decoder.h"
 #include "gif/internal/properties.h"
 #include "imaging/component_support.h"
@@ -76,21 +77,11 @@ MStatus SetOutputSize(DecoderComponent* c, void* value) {
 using namespace lupex::gif;
 
 MStatus MDecoder_GIFCreate(OMCM_CMgr* manager, void** out) {
-    if (!manager || !out) return MERR_INVALID_PARAM;
-    *out = nullptr;
-    const MMemHandle memory = lupex::imaging::CodecMemoryHandle(manager);
-    auto* c = static_cast<DecoderComponent*>(MMemAlloc(memory, int32_t(sizeof(DecoderComponent))));
-    if (!c) return MERR_NO_MEMORY;
-    std::memset(c, 0, sizeof *c);
-    c->manager = manager;
-    c->memory = memory;
-    c->ops.common =
-        MCodecComponentCommonOps{MDecoder_GIFOpen,       MDecoder_GIFClose,   MDecoder_GIFGetId,
-                                 MDecoder_GIFGetVersion, MDecoder_GIFGetProp, MDecoder_GIFSetProp};
-    c->ops.Scanlines = MDecoder_GIFScanlines;
-    c->base.ops = &c->ops.common;
-    *out = c;
-    return MOK;
+    const MCodecComponentOps ops = {
+        {MDecoder_GIFOpen, MDecoder_GIFClose, MDecoder_GIFGetId, MDecoder_GIFGetVersion,
+         MDecoder_GIFGetProp, MDecoder_GIFSetProp},
+        MDecoder_GIFScanlines};
+    return NewComponent<DecoderComponent>(manager, out, ops);
 }
 
 MStatus MDecoder_GIFOpen(MCodecComponent* component, void* source) {

@@ -6,6 +6,7 @@
 
 #include "gif/gif.h"
 #include "gif/gif_components.h"
+#include "gif/internal/component.h"
 #include "gif/internal/encoder.h"
 #include "gif/internal/properties.h"
 #include "gif/quant/quant.h"
@@ -131,21 +132,11 @@ void SetLoop(EncoderComponent* c, int32_t v) {
 using namespace lupex::gif;
 
 MStatus MEncoder_GIFCreate(OMCM_CMgr* manager, void** out) {
-    if (!manager || !out) return MERR_INVALID_PARAM;
-    *out = nullptr;
-    const MMemHandle memory = lupex::imaging::CodecMemoryHandle(manager);
-    auto* c = static_cast<EncoderComponent*>(MMemAlloc(memory, int32_t(sizeof(EncoderComponent))));
-    if (!c) return MERR_NO_MEMORY;
-    std::memset(c, 0, sizeof *c);
-    c->manager = manager;
-    c->memory = memory;
-    c->ops.common =
-        MCodecComponentCommonOps{MEncoder_GIFOpen,       MEncoder_GIFClose,   MEncoder_GIFGetId,
-                                 MEncoder_GIFGetVersion, MEncoder_GIFGetProp, MEncoder_GIFSetProp};
-    c->ops.Scanlines = MEncoder_GIFScanlines;
-    c->base.ops = &c->ops.common;
-    *out = c;
-    return MOK;
+    const MCodecComponentEncoderOps ops = {
+        {MEncoder_GIFOpen, MEncoder_GIFClose, MEncoder_GIFGetId, MEncoder_GIFGetVersion,
+         MEncoder_GIFGetProp, MEncoder_GIFSetProp},
+        MEncoder_GIFScanlines};
+    return NewComponent<EncoderComponent>(manager, out, ops);
 }
 
 MStatus MEncoder_GIFOpen(MCodecComponent* component, void* source) {

@@ -223,41 +223,27 @@ int32_t IndexSearch(const OMQuantNetwork* network, int32_t c0, int32_t c1, int32
     int32_t up = network->index[c1], down = up - 1;
     if (up < 0 || up > kNeurons) return -1;
     auto absolute = [](int32_t v) { return v < 0 ? -v : v; };
+    // One step outward: *at moves on, or stops (to `end`) once channel 1
+    // alone is as far as the best so far.
+    auto visit = [&](int32_t* at, int32_t step, int32_t end) {
+        const int32_t* p = n[*at];
+        int32_t dist = step > 0 ? p[1] - c1 : c1 - p[1];
+        if (dist >= bestDistance) {
+            *at = end;
+            return;
+        }
+        *at += step;
+        dist = absolute(dist) + absolute(p[0] - c0);
+        if (dist >= bestDistance) return;
+        dist += absolute(p[2] - c2);
+        if (dist < bestDistance) {
+            bestDistance = dist;
+            best = p[3];
+        }
+    };
     while (up < kNeurons || down >= 0) {
-        if (up < kNeurons) {
-            const int32_t* p = n[up];
-            int32_t dist = p[1] - c1;
-            if (dist >= bestDistance) {
-                up = kNeurons;
-            } else {
-                ++up;
-                dist = absolute(dist) + absolute(p[0] - c0);
-                if (dist < bestDistance) {
-                    dist += absolute(p[2] - c2);
-                    if (dist < bestDistance) {
-                        bestDistance = dist;
-                        best = p[3];
-                    }
-                }
-            }
-        }
-        if (down >= 0) {
-            const int32_t* p = n[down];
-            int32_t dist = c1 - p[1];
-            if (dist >= bestDistance) {
-                down = -1;
-            } else {
-                --down;
-                dist = absolute(dist) + absolute(p[0] - c0);
-                if (dist < bestDistance) {
-                    dist += absolute(p[2] - c2);
-                    if (dist < bestDistance) {
-                        bestDistance = dist;
-                        best = p[3];
-                    }
-                }
-            }
-        }
+        if (up < kNeurons) visit(&up, 1, kNeurons);
+        if (down >= 0) visit(&down, -1, -1);
     }
     return best;
 }

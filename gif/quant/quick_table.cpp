@@ -7,6 +7,7 @@
 // sum differs from the corner's by D is no nearer than D^2, so each scan
 // stops once D^2 reaches the best distance.
 #include <cstring>
+#include <initializer_list>
 
 #include "gif/quant/internal/quant_internal.h"
 
@@ -123,22 +124,16 @@ void GetQkTabFromPalette(uint8_t* palette, int32_t count, uint8_t* table) {
                         hi = probe - 1;
                 }
                 int32_t best = probe, bestDistance = distance(e[probe], c0, c1, c2);
-                for (int32_t t = probe + 1; t < count; ++t) {
-                    const int32_t gap = (e[t].sum - w) * (e[t].sum - w);
-                    if (gap >= bestDistance || gap > kMaxSumGapSquared) break;
-                    const int32_t d = distance(e[t], c0, c1, c2);
-                    if (d < bestDistance) {
-                        bestDistance = d;
-                        best = t;
-                    }
-                }
-                for (int32_t t = probe - 1; t >= 0; --t) {
-                    const int32_t gap = (e[t].sum - w) * (e[t].sum - w);
-                    if (gap >= bestDistance || gap > kMaxSumGapSquared) break;
-                    const int32_t d = distance(e[t], c0, c1, c2);
-                    if (d < bestDistance) {
-                        bestDistance = d;
-                        best = t;
+                // Upward from the next entry, then downward from the one before.
+                for (const int32_t step : {1, -1}) {
+                    for (int32_t t = probe + step; t >= 0 && t < count; t += step) {
+                        const int32_t gap = (e[t].sum - w) * (e[t].sum - w);
+                        if (gap >= bestDistance || gap > kMaxSumGapSquared) break;
+                        const int32_t d = distance(e[t], c0, c1, c2);
+                        if (d < bestDistance) {
+                            bestDistance = d;
+                            best = t;
+                        }
                     }
                 }
                 table[k << 11 | j << 5 | i] = uint8_t(best);

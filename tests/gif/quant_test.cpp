@@ -350,6 +350,37 @@ TEST(NeuralNet, VectorContestEqualsScalar) {
     }
 }
 
+// The search of a net sorted on channel 1 finds a neuron at the least sum of
+// absolute differences.
+TEST(NeuralNet, IndexSearchFindsTheNearestNeuron) {
+    OMQuantNetwork net = {};
+    Rng rng(13);
+    std::vector<std::array<int32_t, 3>> neurons(256);
+    for (auto& n : neurons)
+        for (int32_t& v : n) v = int32_t(rng.Below(256));
+    std::sort(neurons.begin(), neurons.end(),
+              [](const auto& a, const auto& b) { return a[1] < b[1]; });
+    for (int i = 0; i < 256; ++i) {
+        for (int k = 0; k < 3; ++k) net.neuron[i][k] = neurons[size_t(i)][size_t(k)];
+        net.neuron[i][3] = 1000 + i;
+    }
+    for (int v = 0, i = 0; v < 256; ++v) {
+        while (i < 256 && net.neuron[i][1] < v) ++i;
+        net.index[v] = std::min(i, 255);
+    }
+    for (int trial = 0; trial < 2000; ++trial) {
+        const int c[3] = {int(rng.Below(256)), int(rng.Below(256)), int(rng.Below(256))};
+        auto distance = [&](const int32_t* n) {
+            return std::abs(n[0] - c[0]) + std::abs(n[1] - c[1]) + std::abs(n[2] - c[2]);
+        };
+        int best = INT32_MAX;
+        for (const auto& n : net.neuron) best = std::min(best, distance(n));
+        const int32_t found = IndexSearch(&net, c[0], c[1], c[2]);
+        ASSERT_GE(found, 1000);
+        ASSERT_EQ(distance(net.neuron[found - 1000]), best);
+    }
+}
+
 TEST(MedianCut, EdgeCases) {
     std::vector<uint8_t> palette(1024), table(OMQUANT_QUICK_TABLE_BYTES);
     // One colour: one entry on the 5-bit grid, v x 8 + v / 4.
