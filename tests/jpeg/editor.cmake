@@ -1,0 +1,8 @@
+# Lossless editor tests (included by tests/jpeg/CMakeLists.txt).
+lupex_test(jpeg_editor_tests LABEL jpeg
+    SOURCES
+        jpeg_test_util.cpp
+        reference_coefficients.cpp
+        edit/edit_test_util.cpp
+        edit/editor_jpegtran_test.cpp
+    LIBS turbojpeg jpeg)
