@@ -165,7 +165,7 @@ typedef struct JpgEditOpenParam {
 
 /* The data record of GetDataInfo, ReadData, WriteData and TransformDCT. */
 enum {
-    JPG_EDIT_DATA_RGB = 1,         /* 24-bit pixels of old colour id 2 */
+    JPG_EDIT_DATA_RGB = 1,         /* 24-bit pixels of old colour id 2, stored B, G, R */
     JPG_EDIT_DATA_PLANAR = 2,      /* planar YCbCr samples */
     JPG_EDIT_DATA_COEFFICIENTS = 3 /* quantised blocks, as jpgSHEditorData kind 1 */
 };
