@@ -29,6 +29,9 @@ struct SignTable {
 };
 constexpr SignTable kSigns;
 
+// MCUs ahead that a row read backwards asks the cache for.
+constexpr int32_t kAhead = 4;
+
 inline void Transpose8x8(__m128i r[8]) {
     __m128i a0 = _mm_unpacklo_epi16(r[0], r[1]), a1 = _mm_unpackhi_epi16(r[0], r[1]);
     __m128i a2 = _mm_unpacklo_epi16(r[2], r[3]), a3 = _mm_unpackhi_epi16(r[2], r[3]);
@@ -95,14 +98,27 @@ void TransformMcus(const McuTransform& t) {
         return;
     }
     const bool swap = SwapsAxes(t.code);
+    // A row taken backwards from the top: the rows the decoder wrote first
+    // have left the cache, and the hardware prefetches descending addresses
+    // poorly. (Taken from the bottom, they are still there.)
+    const bool prefetch = t.code == 1;
     const int32_t outRows = swap ? t.inColumns : t.inRows;
     const int32_t outColumns = swap ? t.inRows : t.inColumns;
-    for (int32_t i = 0; i < outRows; ++i) {
+    // Codes 5 and 7 take output row i from input column N - 1 - i: from the
+    // last row up, the columns (and so the addresses in every input row)
+    // ascend.
+    const bool upwards = t.code == 5 || t.code == 7;
+    for (int32_t n = 0; n < outRows; ++n) {
+        const int32_t i = upwards ? outRows - 1 - n : n;
         int16_t* row = t.out + i * t.outPitch;
         for (int32_t j = 0; j < outColumns; ++j) {
             GridCell s = SourceCell(t.code, i, j, t.inRows, t.inColumns);
             const int16_t* from = t.in + s.row * t.inPitch + s.column * mcuValues;
             int16_t* to = row + j * mcuValues;
+            if (prefetch && s.column >= kAhead) {
+                const char* next = reinterpret_cast<const char*>(from - kAhead * mcuValues);
+                for (int64_t k = 0; k < mcuValues * 2; k += 64) _mm_prefetch(next + k, _MM_HINT_T0);
+            }
             for (int32_t b = 0; b < t.blocks; ++b)
                 TurnBlock(t.code, from + 64 * t.map[b], to + 64 * b);
         }

@@ -8,4 +8,10 @@ lupex_test(jpeg_editor_tests LABEL jpeg
         edit/editor_jpegtran_test.cpp
         edit/editor_pixels_test.cpp
         edit/editor_component_test.cpp
+        edit/dct_transform_test.cpp
     LIBS turbojpeg jpeg)
+
+lupex_fuzz(jpeg_editor_fuzz
+    SOURCES edit/fuzz_editor.cpp
+    SEEDS "${PROJECT_SOURCE_DIR}/tests/data/jpeg/seeds;${PROJECT_SOURCE_DIR}/tests/data/jpeg/editor_seeds"
+    SECONDS 60)
