@@ -261,18 +261,13 @@ uint32_t MEditor_OJL2GetColorID(int32_t colorType) {
 MStatus MEditor_OJL2Create(OMCM_CMgr* manager, void** out) {
     if (!manager || !out) return MERR_INVALID_PARAM;
     *out = nullptr;
-    MMemHandle memory = lupex::imaging::CodecMemoryHandle(manager);
+    void* record = nullptr;
     MMgr* mgr = nullptr;
-    if (MMgrInit(memory, &mgr) != MOK || !mgr) return MERR_NO_MEMORY;
-    auto* c = static_cast<JpgEditComponent*>(MMemAlloc(memory, int32_t(sizeof(JpgEditComponent))));
-    if (!c) {
-        MMgrUninit(mgr);
-        return MERR_NO_MEMORY;
-    }
-    std::memset(c, 0, sizeof *c);
-    void* fast = nullptr;
-    if (OMCM_GetGlobalPointer(manager, OMCM_KEY_FAST_MEMORY_MGR, &fast) == MOK && fast)
-        MMgrSetIramMgr(mgr, fast);
+    MMemHandle memory = nullptr;
+    if (MStatus st = lupex::imaging::AllocateComponent(manager, int32_t(sizeof(JpgEditComponent)),
+                                                       &record, &mgr, &memory))
+        return st;
+    auto* c = static_cast<JpgEditComponent*>(record);
     c->manager = manager;
     c->mgr = mgr;
     c->memory = memory;

@@ -43,6 +43,12 @@ bool HoldsPlanes(const jpgSHEditorData& d, const McuLayout& l, int32_t mcus, int
     return true;
 }
 
+// True when the descriptor's buffer holds `mcus` x `rows` MCUs of its kind.
+bool Holds(const jpgSHEditorData& d, const McuLayout& l, int32_t mcus, int32_t rows) {
+    return d.kind == JPG_SH_DATA_COEFFICIENTS ? HoldsCoefficients(d, l, mcus, rows, d.pitch[0])
+                                              : HoldsPlanes(d, l, mcus, rows);
+}
+
 // The plane set of MCU row r of a descriptor (coefficient pitches in 16-bit
 // units, as the decoder and the encoder count them).
 struct RowPlanes {
@@ -114,10 +120,7 @@ MStatus jpgSHEditorReadData(jpgSHEditor* e, const MIntRect* rect, jpgSHEditorDat
     McuRect region;
     if (MStatus st = ResolveRegion(e, *rect, &region)) return st;
     int32_t across = region.Across(), down = region.Down();
-    bool fits = kind == JPG_SH_DATA_COEFFICIENTS
-                    ? HoldsCoefficients(*data, l, across, down, data->pitch[0])
-                    : HoldsPlanes(*data, l, across, down);
-    if (!fits) return MERR_INVALID_PARAM;
+    if (!Holds(*data, l, across, down)) return MERR_INVALID_PARAM;
     for (int32_t r = 0; r < down; ++r) {
         RowPlanes p;
         BindRow(*data, l, r, &p);
@@ -141,10 +144,7 @@ MStatus jpgSHEditorWriteData(jpgSHEditor* e, jpgSHEditorData* data) {
     int64_t h = std::min<int64_t>(data->height, int64_t(o.height) - int64_t(o.nextRow) * l.height);
     if (w <= 0 || h <= 0) return MERR_INVALID_PARAM;
     int32_t across = int32_t(CeilDiv(w, l.width)), down = int32_t(CeilDiv(h, l.height));
-    bool fits = kind == JPG_SH_DATA_COEFFICIENTS
-                    ? HoldsCoefficients(*data, l, across, down, data->pitch[0])
-                    : HoldsPlanes(*data, l, across, down);
-    if (!fits) return MERR_INVALID_PARAM;
+    if (!Holds(*data, l, across, down)) return MERR_INVALID_PARAM;
     o.started = 1;
     for (int32_t r = 0; r < down; ++r) {
         RowPlanes p;
