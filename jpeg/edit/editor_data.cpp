@@ -68,6 +68,31 @@ void BindRow(const jpgSHEditorData& d, const McuLayout& l, int32_t row, RowPlane
     }
 }
 
+// 2 for a kind the calls do not know, 3 for blocks the output cannot take.
+MStatus CheckKind(int32_t kind, bool blocksMove) {
+    if (kind != JPG_SH_DATA_COEFFICIENTS && kind != JPG_SH_DATA_PLANES) return MERR_INVALID_PARAM;
+    return kind == JPG_SH_DATA_COEFFICIENTS && !blocksMove ? MERR_UNSUPPORTED : MOK;
+}
+
+// One request per MCU row of `across` x `down` MCUs from MCU (x, y), the
+// descriptor's kind numbered as the requests' (1 blocks, 2 samples); stops
+// at the first failure.
+template <class Request, class Call>
+MStatus ForEachMcuRow(const jpgSHEditorData& d, const McuLayout& l, int32_t across, int32_t down,
+                      int32_t x, int32_t y, Call call) {
+    static_assert(JPG_READ_COEFFICIENTS == JPG_SH_DATA_COEFFICIENTS &&
+                  JPG_WRITE_COEFFICIENTS == JPG_SH_DATA_COEFFICIENTS &&
+                  JPG_READ_SAMPLES == JPG_SH_DATA_PLANES &&
+                  JPG_WRITE_SAMPLES == JPG_SH_DATA_PLANES);
+    for (int32_t r = 0; r < down; ++r) {
+        RowPlanes p;
+        BindRow(d, l, r, &p);
+        Request request{d.kind, across, x, y + r, &p.set};
+        if (MStatus st = call(&request)) return st;
+    }
+    return MOK;
+}
+
 // An empty rectangle is refused and zeroed.
 bool Empty(MIntRect* rect) {
     if (rect->right > rect->left && rect->bottom > rect->top) return false;
@@ -114,31 +139,22 @@ MStatus jpgSHEditorGetWriteDataInfo(jpgSHEditor* e, MIntRect* rect, jpgSHEditorD
 MStatus jpgSHEditorReadData(jpgSHEditor* e, const MIntRect* rect, jpgSHEditorData* data) {
     if (!e || !rect || !data) return MERR_INVALID_PARAM;
     const McuLayout& l = e->in.layout;
-    int32_t kind = data->kind;
-    if (kind != JPG_SH_DATA_COEFFICIENTS && kind != JPG_SH_DATA_PLANES) return MERR_INVALID_PARAM;
-    if (kind == JPG_SH_DATA_COEFFICIENTS && !e->out.blocksMove) return MERR_UNSUPPORTED;
+    if (MStatus st = CheckKind(data->kind, e->out.blocksMove)) return st;
     McuRect region;
     if (MStatus st = ResolveRegion(e, *rect, &region)) return st;
     int32_t across = region.Across(), down = region.Down();
     if (!Holds(*data, l, across, down)) return MERR_INVALID_PARAM;
-    for (int32_t r = 0; r < down; ++r) {
-        RowPlanes p;
-        BindRow(*data, l, r, &p);
-        JpgReadRequest request{
-            kind == JPG_SH_DATA_COEFFICIENTS ? JPG_READ_COEFFICIENTS : JPG_READ_SAMPLES, across,
-            region.left, region.top + r, &p.set};
-        if (MStatus st = FromDecoder(ojlJpgDecoderReadMCUs(e->in.decoder, &request))) return st;
-    }
-    return MOK;
+    return ForEachMcuRow<JpgReadRequest>(
+        *data, l, across, down, region.left, region.top, [e](JpgReadRequest* request) {
+            return FromDecoder(ojlJpgDecoderReadMCUs(e->in.decoder, request));
+        });
 }
 
 MStatus jpgSHEditorWriteData(jpgSHEditor* e, jpgSHEditorData* data) {
     if (!e || !data) return MERR_INVALID_PARAM;
     EditorOutput& o = e->out;
     const McuLayout& l = o.layout;
-    int32_t kind = data->kind;
-    if (kind != JPG_SH_DATA_COEFFICIENTS && kind != JPG_SH_DATA_PLANES) return MERR_INVALID_PARAM;
-    if (kind == JPG_SH_DATA_COEFFICIENTS && !o.blocksMove) return MERR_UNSUPPORTED;
+    if (MStatus st = CheckKind(data->kind, o.blocksMove)) return st;
     // What is left of the output from the next MCU on.
     int64_t w = std::min<int64_t>(data->width, int64_t(o.width) - int64_t(o.nextColumn) * l.width);
     int64_t h = std::min<int64_t>(data->height, int64_t(o.height) - int64_t(o.nextRow) * l.height);
@@ -146,14 +162,11 @@ MStatus jpgSHEditorWriteData(jpgSHEditor* e, jpgSHEditorData* data) {
     int32_t across = int32_t(CeilDiv(w, l.width)), down = int32_t(CeilDiv(h, l.height));
     if (!Holds(*data, l, across, down)) return MERR_INVALID_PARAM;
     o.started = 1;
-    for (int32_t r = 0; r < down; ++r) {
-        RowPlanes p;
-        BindRow(*data, l, r, &p);
-        JpgWriteRequest request{
-            kind == JPG_SH_DATA_COEFFICIENTS ? JPG_WRITE_COEFFICIENTS : JPG_WRITE_SAMPLES, across,
-            o.nextColumn, o.nextRow + r, &p.set};
-        if (MStatus st = FromEncoder(ojlJpgEncoderWriteMCUs(o.encoder, &request))) return st;
-    }
+    if (MStatus st = ForEachMcuRow<JpgWriteRequest>(
+            *data, l, across, down, o.nextColumn, o.nextRow, [&o](JpgWriteRequest* request) {
+                return FromEncoder(ojlJpgEncoderWriteMCUs(o.encoder, request));
+            }))
+        return st;
     if (o.nextColumn + across >= o.mcusPerRow) {
         o.nextColumn = 0;
         o.nextRow += down;
