@@ -80,10 +80,10 @@ MStatus CheckKind(int32_t kind, bool blocksMove) {
 template <class Request, class Call>
 MStatus ForEachMcuRow(const jpgSHEditorData& d, const McuLayout& l, int32_t across, int32_t down,
                       int32_t x, int32_t y, Call call) {
-    static_assert(JPG_READ_COEFFICIENTS == JPG_SH_DATA_COEFFICIENTS &&
-                  JPG_WRITE_COEFFICIENTS == JPG_SH_DATA_COEFFICIENTS &&
-                  JPG_READ_SAMPLES == JPG_SH_DATA_PLANES &&
-                  JPG_WRITE_SAMPLES == JPG_SH_DATA_PLANES);
+    static_assert(int(JPG_READ_COEFFICIENTS) == int(JPG_SH_DATA_COEFFICIENTS) &&
+                  int(JPG_WRITE_COEFFICIENTS) == int(JPG_SH_DATA_COEFFICIENTS) &&
+                  int(JPG_READ_SAMPLES) == int(JPG_SH_DATA_PLANES) &&
+                  int(JPG_WRITE_SAMPLES) == int(JPG_SH_DATA_PLANES));
     for (int32_t r = 0; r < down; ++r) {
         RowPlanes p;
         BindRow(d, l, r, &p);
