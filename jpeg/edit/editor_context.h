@@ -81,11 +81,9 @@ inline int64_t CoefficientCapacity(int32_t height, int32_t pitch, int32_t mcuHei
 // Old colour id of a layout's planes (15, 20, 19, 21, 29), 0 for others.
 uint32_t LayoutColorId(const McuLayout& l);
 
-// The input's MCUs that a code may use: all of them, or along an axis the
-// code runs backwards only the whole ones.
-McuRect UsableMcus(const jpgSHEditor* e);
-// The MCUs of a crop under a code, within the usable ones; false when none
-// are left. CropMcus: the editor's own crop and code.
+// The MCUs of a crop under a code, within those the code may use (all of
+// them, or along an axis the code runs backwards only the whole ones); false
+// when none are left. CropMcus: the editor's own crop and code.
 bool CropMcusFor(const jpgSHEditor* e, int32_t code, const MIntRect& crop, McuRect* out);
 bool CropMcus(const jpgSHEditor* e, McuRect* out);
 // Recomputes the output's size and MCU grid from crop, code and cap, and

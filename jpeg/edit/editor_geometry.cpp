@@ -38,10 +38,6 @@ uint32_t LayoutColorId(const McuLayout& l) {
     return 0;
 }
 
-McuRect UsableMcus(const jpgSHEditor* e) {
-    return Usable(e->in, e->code);
-}
-
 bool CropMcusFor(const jpgSHEditor* e, int32_t code, const MIntRect& crop, McuRect* out) {
     const EditorInput& in = e->in;
     const McuLayout& l = in.layout;

@@ -24,6 +24,7 @@ const Input kInputs[] = {
     {"grey", "-grayscale", false, false},
     {"progressive", "-progressive", false, false},
     {"optimized", "-optimize -sample 2x1", false, false},
+    {"multiscan", "-sample 2x1 -scans @SCANS@", false, false},
     {"restart", "-restart 1 -sample 2x1", false, true},
     {"q5", "-quality 5", true, false},
 };
