@@ -246,3 +246,16 @@ function(lupex_finish_library)
         endforeach()
     endif()
 endfunction()
+
+# cmake --install: libLupex.so (with the log stand-in it links), the public
+# headers under include/lupex/ and a pkg-config file.
+function(lupex_install)
+    include(GNUInstallDirs)
+    install(TARGETS Lupex log LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+    install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/lupex
+            FILES_MATCHING PATTERN "*.h" PATTERN "*.def" PATTERN "*.inc")
+    # The file finds the prefix from where it lies, so any --prefix works.
+    file(RELATIVE_PATH LUPEX_PC_TO_PREFIX /p/${CMAKE_INSTALL_LIBDIR}/pkgconfig /p)
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/lupex.pc.in ${PROJECT_BINARY_DIR}/lupex.pc @ONLY)
+    install(FILES ${PROJECT_BINARY_DIR}/lupex.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+endfunction()

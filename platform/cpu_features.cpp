@@ -33,14 +33,17 @@ SimdLevel ActiveSimdLevel() {
     return cap < cpu ? cap : cpu;
 }
 
-void CapSimdLevel(SimdLevel level) { g_cap.store(static_cast<int32_t>(level), std::memory_order_relaxed); }
+void CapSimdLevel(SimdLevel level) {
+    g_cap.store(static_cast<int32_t>(level), std::memory_order_relaxed);
+}
 
 bool ParseSimdLevel(const char* text, SimdLevel* level) {
     if (!text || !level) return false;
     static const struct {
         const char* name;
         SimdLevel level;
-    } kNames[] = {{"scalar", SimdLevel::kScalar}, {"sse42", SimdLevel::kSse42}, {"avx2", SimdLevel::kAvx2}};
+    } kNames[] = {
+        {"scalar", SimdLevel::kScalar}, {"sse42", SimdLevel::kSse42}, {"avx2", SimdLevel::kAvx2}};
     for (const auto& n : kNames)
         if (std::strcmp(text, n.name) == 0) {
             *level = n.level;

@@ -19,7 +19,9 @@ enum class SimdLevel : int32_t {
 SimdLevel ActiveSimdLevel();
 
 // True when kernels of `level` may run.
-inline bool SimdRuns(SimdLevel level) { return level <= ActiveSimdLevel(); }
+inline bool SimdRuns(SimdLevel level) {
+    return level <= ActiveSimdLevel();
+}
 
 // Test hook: caps the level for the whole library. Dispatch points choose once,
 // so it takes effect only when called before the first kernel runs.

@@ -31,6 +31,8 @@ bool BitmapHoldsRows(const MdBitmap& b) {
     return b.width > 0 && b.height > 0 && b.pitch[0] > 0 && RowsFit(b, false);
 }
 
-bool PitchesHoldRows(const MdBitmap& b) { return RowsFit(b, true); }
+bool PitchesHoldRows(const MdBitmap& b) {
+    return RowsFit(b, true);
+}
 
 }  // namespace lupex::imaging

@@ -1,8 +1,8 @@
 // MdBitmapSave: a whole bitmap into an encoded file through an encoding codec
 // object, which converts the bitmap's rows to the encoder's input format.
 #include "imaging/bitmap/bitmap_geometry.h"
-#include "imaging/codec.h"
 #include "imaging/bitmap/error_lists.h"
+#include "imaging/codec.h"
 
 namespace lupex::imaging {
 namespace {

@@ -3,14 +3,16 @@
 #include <cstddef>
 #include <cstring>
 
-#include "imaging/codec/codec_object.h"
 #include "imaging/bitmap/color_id.h"
+#include "imaging/codec/codec_object.h"
 
 // The GIF records keep the codec's byte layout on every ABI.
 static_assert(sizeof(GifScreenInfo) == 20 && offsetof(GifScreenInfo, globalTable) == 8);
 static_assert(sizeof(GifFrameInfo) == 32 && offsetof(GifFrameInfo, width) == 4 &&
-              offsetof(GifFrameInfo, localTable) == 16 && offsetof(GifFrameInfo, interlaced) == 20 &&
-              offsetof(GifFrameInfo, transparent) == 24 && offsetof(GifFrameInfo, transparentIndex) == 28);
+              offsetof(GifFrameInfo, localTable) == 16 &&
+              offsetof(GifFrameInfo, interlaced) == 20 &&
+              offsetof(GifFrameInfo, transparent) == 24 &&
+              offsetof(GifFrameInfo, transparentIndex) == 28);
 
 namespace lupex::imaging {
 namespace {
@@ -70,7 +72,8 @@ MStatus GetGifGlobalInfo(MCodec* codec, void* value, int32_t size) {
     if (status != MOK || size < int32_t(offsetof(GifScreenInfo, globalTable) + sizeof(int32_t)))
         return status;
     int32_t globalTable;
-    std::memcpy(&globalTable, static_cast<const uint8_t*>(value) + offsetof(GifScreenInfo, globalTable),
+    std::memcpy(&globalTable,
+                static_cast<const uint8_t*>(value) + offsetof(GifScreenInfo, globalTable),
                 sizeof globalTable);
     if (!globalTable) return status;
     MMgrFree(codec->mgr, codec->globalPalette);

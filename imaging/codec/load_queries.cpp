@@ -2,8 +2,8 @@
 // information, transparency and the formats a load takes.
 #include <cstring>
 
-#include "imaging/codec.h"
 #include "imaging/bitmap/error_lists.h"
+#include "imaging/codec.h"
 #include "imaging/detect/header_detect.h"
 
 namespace lupex::imaging {

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "imaging/bitmap/bitmap_geometry.h"
-#include "imaging/codec.h"
 #include "imaging/bitmap/error_lists.h"
+#include "imaging/codec.h"
 
 namespace lupex::imaging {
 namespace {

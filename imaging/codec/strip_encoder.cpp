@@ -2,8 +2,8 @@
 #include <cstring>
 
 #include "imaging/bitmap/bitmap_geometry.h"
-#include "imaging/codec.h"
 #include "imaging/bitmap/error_lists.h"
+#include "imaging/codec.h"
 
 struct MdEncoder {
     MCodec* codec;

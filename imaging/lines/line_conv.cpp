@@ -44,7 +44,8 @@ void MdUninitConvert(MdConvertState* state) {
 
 void MdConvertLine(const uint8_t* source, uint8_t* destination, int32_t width,
                    MdConvertState* state) {
-    if (!state || !state->row || !source || !destination || width <= 0 || width > kMaxRowWidth) return;
+    if (!state || !state->row || !source || !destination || width <= 0 || width > kMaxRowWidth)
+        return;
     state->row(source, destination, width, state);
 }
 

@@ -145,21 +145,24 @@ int32_t Rgb565ToRgb24(const uint8_t* s, uint8_t* d, int32_t width, bool swap) {
     for (; i + 16 <= width; i += 16) {
         const __m128i v0 = Load(s + 2 * i), v1 = Load(s + 2 * i + 16);
         // Per pixel a word of the first two output bytes, and the third byte.
-        const __m128i top0 = _mm_and_si128(_mm_srli_epi16(v0, 8), m5);     // (v >> 11) << 3
+        const __m128i top0 = _mm_and_si128(_mm_srli_epi16(v0, 8), m5);  // (v >> 11) << 3
         const __m128i top1 = _mm_and_si128(_mm_srli_epi16(v1, 8), m5);
-        const __m128i bot0 = _mm_and_si128(_mm_slli_epi16(v0, 3), m5);     // (v & 31) << 3
+        const __m128i bot0 = _mm_and_si128(_mm_slli_epi16(v0, 3), m5);  // (v & 31) << 3
         const __m128i bot1 = _mm_and_si128(_mm_slli_epi16(v1, 3), m5);
-        const __m128i mid0 = _mm_and_si128(_mm_slli_epi16(v0, 5), g6);     // (((v >> 5) & 63) << 2) << 8
+        const __m128i mid0 =
+            _mm_and_si128(_mm_slli_epi16(v0, 5), g6);  // (((v >> 5) & 63) << 2) << 8
         const __m128i mid1 = _mm_and_si128(_mm_slli_epi16(v1, 5), g6);
         const __m128i pair0 = _mm_or_si128(swap ? bot0 : top0, mid0);
         const __m128i pair1 = _mm_or_si128(swap ? bot1 : top1, mid1);
         const __m128i third = swap ? _mm_packus_epi16(top0, top1) : _mm_packus_epi16(bot0, bot1);
         uint8_t* q = d + 3 * i;
-        Store(q, _mm_or_si128(_mm_shuffle_epi8(pair0, kPairs[0][0].v()), _mm_shuffle_epi8(third, kThirds[0].v())));
+        Store(q, _mm_or_si128(_mm_shuffle_epi8(pair0, kPairs[0][0].v()),
+                              _mm_shuffle_epi8(third, kThirds[0].v())));
         Store(q + 16, _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(pair0, kPairs[1][0].v()),
                                                 _mm_shuffle_epi8(pair1, kPairs[1][1].v())),
                                    _mm_shuffle_epi8(third, kThirds[1].v())));
-        Store(q + 32, _mm_or_si128(_mm_shuffle_epi8(pair1, kPairs[2][1].v()), _mm_shuffle_epi8(third, kThirds[2].v())));
+        Store(q + 32, _mm_or_si128(_mm_shuffle_epi8(pair1, kPairs[2][1].v()),
+                                   _mm_shuffle_epi8(third, kThirds[2].v())));
     }
     return i;
 }
@@ -173,9 +176,9 @@ inline __m128i PackHalf565(__m128i a, __m128i b, __m128i xy0, __m128i xy1, __m12
     const __m128i xy = _mm_or_si128(_mm_shuffle_epi8(a, xy0), _mm_shuffle_epi8(b, xy1));
     const __m128i z = _mm_or_si128(_mm_shuffle_epi8(a, z0), _mm_shuffle_epi8(b, z1));
     // (X >> 3) << 11 | (Y >> 2) << 5 | Z >> 3
-    return _mm_or_si128(
-        _mm_or_si128(_mm_and_si128(_mm_slli_epi16(xy, 8), top), _mm_and_si128(_mm_srli_epi16(xy, 5), mid)),
-        _mm_srli_epi16(z, 3));
+    return _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_slli_epi16(xy, 8), top),
+                                     _mm_and_si128(_mm_srli_epi16(xy, 5), mid)),
+                        _mm_srli_epi16(z, 3));
 }
 
 template <class G0, class G1>

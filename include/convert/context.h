@@ -14,11 +14,11 @@ LUPEX_BEGIN_DECLS
 
 typedef uint32_t MPP_FORMAT_CODE;
 enum {
-    MPP_FMT_RGB = 256,        /* packed RGB by channel masks, or indexed with a palette */
-    MPP_FMT_YVYU422 = 512,    /* packed 4:2:2, bytes Y0 V Y1 U */
-    MPP_FMT_YUYV = 513,       /* Y0 U Y1 V */
-    MPP_FMT_UYVY = 514,       /* U Y0 V Y1 */
-    MPP_FMT_VYUY = 515,       /* V Y0 U Y1 */
+    MPP_FMT_RGB = 256,             /* packed RGB by channel masks, or indexed with a palette */
+    MPP_FMT_YVYU422 = 512,         /* packed 4:2:2, bytes Y0 V Y1 U */
+    MPP_FMT_YUYV = 513,            /* Y0 U Y1 V */
+    MPP_FMT_UYVY = 514,            /* U Y0 V Y1 */
+    MPP_FMT_VYUY = 515,            /* V Y0 U Y1 */
     MPP_FMT_YVYU422_SWAPPED = 528, /* 528..531: 512..515 with the two lumas exchanged */
     MPP_FMT_VYUY_SWAPPED = 531,
     MPP_FMT_YUV444_PACKED = 576, /* 576..579: packed 4:4:4 Y U V, Y V U, U V Y, V U Y */
@@ -26,16 +26,16 @@ enum {
     MPP_FMT_GREY = 640,
     MPP_FMT_PLANAR_SWAPPED = 768, /* planar, divisors from the colour id, U and V exchanged */
     MPP_FMT_YV12 = 769,
-    MPP_FMT_YV440 = 770,      /* chroma halved vertically only, exchanged */
+    MPP_FMT_YV440 = 770, /* chroma halved vertically only, exchanged */
     MPP_FMT_YV16 = 771,
     MPP_FMT_YV24 = 772,
-    MPP_FMT_PLANAR = 1024,    /* planar, divisors from the colour id */
+    MPP_FMT_PLANAR = 1024, /* planar, divisors from the colour id */
     MPP_FMT_I420 = 1025,
-    MPP_FMT_I440 = 1026,      /* chroma halved vertically only */
+    MPP_FMT_I440 = 1026, /* chroma halved vertically only */
     MPP_FMT_I422 = 1027,
     MPP_FMT_I444 = 1028,
-    MPP_FMT_NV21 = 0x70000002u, /* semi-planar 4:2:0, V first */
-    MPP_FMT_NV12 = 0x70000003u, /* semi-planar 4:2:0, U first */
+    MPP_FMT_NV21 = 0x70000002u,  /* semi-planar 4:2:0, V first */
+    MPP_FMT_NV12 = 0x70000003u,  /* semi-planar 4:2:0, U first */
     MPP_FMT_NV422 = 0x70000004u, /* semi-planar 4:2:2 */
     MPP_FMT_NV422B = 0x70000005u,
     MPP_FMT_SP_PACKED_A = 0x70000008u, /* packed forms of the semi-planar family */
@@ -62,9 +62,9 @@ enum {
 
 typedef int32_t MPP_BLOCK_MODE;
 enum {
-    MPP_BLOCK_1X1 = 1,   /* any band */
-    MPP_BLOCK_2X2 = 2,   /* band edges on multiples of 2 */
-    MPP_BLOCK_4X4 = 3,   /* band edges on multiples of 4 */
+    MPP_BLOCK_1X1 = 1, /* any band */
+    MPP_BLOCK_2X2 = 2, /* band edges on multiples of 2 */
+    MPP_BLOCK_4X4 = 3, /* band edges on multiples of 4 */
     MPP_BLOCK_4X4_BILINEAR_I420 = 4
 };
 
@@ -83,8 +83,8 @@ typedef struct MPP_PIXEL_INFO {
         uint32_t mask[3]; /* RGB: masks of B, G, R */
         int32_t hdiv[3];  /* YUV: horizontal divisors of planes 0, 1, 2 */
     };
-    int32_t vdiv[3];      /* YUV: vertical divisors of planes 0, 1, 2 */
-    const void* palette;  /* indexed: 2^depth entries of 4 bytes B, G, R, unused */
+    int32_t vdiv[3];     /* YUV: vertical divisors of planes 0, 1, 2 */
+    const void* palette; /* indexed: 2^depth entries of 4 bytes B, G, R, unused */
 } MPP_PIXEL_INFO;
 
 /* How one side's pixels sit in memory; planes and pitches are bound per call. */
@@ -92,12 +92,12 @@ typedef struct MPP_FORMAT_DESC {
     MPP_FORMAT_CODE formatCode;
     int32_t pixelStride[3]; /* bytes between samples of a row; negated on a mirroring destination */
     int32_t pitch[3];
-    uint8_t* plane[3];      /* pixel (0, 0) of each component */
-    int32_t packed;         /* packed YUV codes */
-    int32_t planar;         /* planar, semi-planar and grey codes */
-    int32_t planeCount;     /* 3 planar and semi-planar, 1 otherwise */
-    int32_t offset[3];      /* byte offsets of Y, U, V inside a packed pixel or pair */
-    int32_t bitsPerPixel;   /* of plane 0 */
+    uint8_t* plane[3];    /* pixel (0, 0) of each component */
+    int32_t packed;       /* packed YUV codes */
+    int32_t planar;       /* planar, semi-planar and grey codes */
+    int32_t planeCount;   /* 3 planar and semi-planar, 1 otherwise */
+    int32_t offset[3];    /* byte offsets of Y, U, V inside a packed pixel or pair */
+    int32_t bitsPerPixel; /* of plane 0 */
 } MPP_FORMAT_DESC;
 
 /* Subsampling per plane and, for code 256, bit counts and lowest bit positions
@@ -124,19 +124,15 @@ enum {
 
 /* Routes of the conversion chain. Only tests select anything but the chain:
    the generic converter alone, or its plain per-pixel reference. */
-enum {
-    MPP_ROUTE_CHAIN = 0,
-    MPP_ROUTE_GENERIC = 1,
-    MPP_ROUTE_GENERIC_PLAIN = 2
-};
+enum { MPP_ROUTE_CHAIN = 0, MPP_ROUTE_GENERIC = 1, MPP_ROUTE_GENERIC_PLAIN = 2 };
 
 typedef struct MPP_CONVERT_CONTEXT {
-    int32_t tableSize;     /* bytes of the lookup block, 0 without one */
-    uint8_t* lut;          /* the lookup block, owned by the context */
-    int32_t uTableOffset;  /* YUV to RGB: word positions of the U, V, Y tables */
+    int32_t tableSize;    /* bytes of the lookup block, 0 without one */
+    uint8_t* lut;         /* the lookup block, owned by the context */
+    int32_t uTableOffset; /* YUV to RGB: word positions of the U, V, Y tables */
     int32_t vTableOffset;
     int32_t yTableOffset;
-    int32_t adjustTable;   /* the block is an MPP_YUV_ADJUST_TABLE to apply */
+    int32_t adjustTable; /* the block is an MPP_YUV_ADJUST_TABLE to apply */
     MPP_CONVERT_CLASS convClass;
     int32_t oneToOne;      /* both steps are 0x10000 */
     int32_t bilinear;      /* interpolate plane 0 */
@@ -146,46 +142,46 @@ typedef struct MPP_CONVERT_CONTEXT {
     MPP_PLANE_LAYOUT dstLayout; /* divisors exchanged under swapXY */
     MPP_PIXEL_INFO dstInfo;     /* fitted sizes */
     MPP_PIXEL_INFO srcInfo;
-    MPP_PARAM param;       /* clamped adjustments, fitted origins; mode = pass number in a split handle */
-    int32_t bilinearI420;  /* block mode 4 survived the block-mode rules */
+    MPP_PARAM param; /* clamped adjustments, fitted origins; mode = pass number in a split handle */
+    int32_t bilinearI420; /* block mode 4 survived the block-mode rules */
     MPP_FORMAT_DESC srcDesc;
-    MPP_FORMAT_DESC dstDesc;     /* pixel strides negated under mirror */
-    int32_t dstStrideOrig[3];    /* destination strides and divisors before mirror and swapXY */
+    MPP_FORMAT_DESC dstDesc;  /* pixel strides negated under mirror */
+    int32_t dstStrideOrig[3]; /* destination strides and divisors before mirror and swapXY */
     int32_t dstHdivOrig[3];
     int32_t dstVdivOrig[3];
     int32_t swapXY;
     int32_t mirror;
     int32_t flip;
-    int32_t xStep;         /* 16.16 source pixels per destination pixel along kernel x */
+    int32_t xStep; /* 16.16 source pixels per destination pixel along kernel x */
     int32_t yStep;
-    uint32_t xInverse;     /* 16.16 destination pixels per source pixel */
+    uint32_t xInverse; /* 16.16 destination pixels per source pixel */
     uint32_t yInverse;
-    int32_t dstOrgX;       /* destination origin in kernel coordinates */
+    int32_t dstOrgX; /* destination origin in kernel coordinates */
     int32_t dstOrgY;
     int32_t srcOrgX;
     int32_t srcOrgY;
-    MIntRect srcClip;      /* readable source pixels */
-    int32_t safeLeft;      /* interpolation-safe zone in kernel coordinates */
+    MIntRect srcClip; /* readable source pixels */
+    int32_t safeLeft; /* interpolation-safe zone in kernel coordinates */
     int32_t safeTop;
     int32_t safeRight;
     int32_t safeBottom;
     int32_t dither;
     uint8_t alpha;
-    int32_t route;         /* MPP_ROUTE_*; 0 outside tests */
+    int32_t route; /* MPP_ROUTE_*; 0 outside tests */
 } MPP_CONVERT_CONTEXT;
 
 /* ---- Pass record -------------------------------------------------------- */
 
 typedef struct MPP_PASS {
     int32_t bilinearI420;
-    int32_t srcOrgX, srcOrgY;   /* fitted */
-    int32_t dstOrgX, dstOrgY;   /* fitted, destination coordinates */
+    int32_t srcOrgX, srcOrgY; /* fitted */
+    int32_t dstOrgX, dstOrgY; /* fitted, destination coordinates */
     int32_t passType;
     int32_t srcWidth, srcHeight;
     int32_t dstWidth, dstHeight; /* with the origin: the destination area */
     uint32_t orientation;
     int32_t interpolation;
-    MPP_FORMAT_DESC srcDesc;    /* planes and pitches bound by each call */
+    MPP_FORMAT_DESC srcDesc; /* planes and pitches bound by each call */
     MPP_FORMAT_DESC dstDesc;
     int32_t dstStrideOrig[3];
     int32_t dstHdivOrig[3];
@@ -219,12 +215,11 @@ typedef int32_t MppDispatcher(const MIntRect* band, const int32_t* dstPitches,
                               uint8_t* const* srcPlanes, const MPP_CONVERT_CONTEXT* ctx);
 
 /* Kernel argument shapes; the kernels take the source planes first. */
-#define MPP_KERNEL_HEAD                                                                  \
-    const MIntRect *band, uint8_t *const *srcPlanes, uint8_t *const *dstPlanes,         \
+#define MPP_KERNEL_HEAD                                                         \
+    const MIntRect *band, uint8_t *const *srcPlanes, uint8_t *const *dstPlanes, \
         const int32_t *srcPitches, const int32_t *dstPitches
-#define MPP_KERNEL_DIVISORS                                                              \
-    const int32_t *srcHdiv, const int32_t *srcVdiv, const int32_t *dstHdiv,             \
-        const int32_t *dstVdiv
+#define MPP_KERNEL_DIVISORS \
+    const int32_t *srcHdiv, const int32_t *srcVdiv, const int32_t *dstHdiv, const int32_t *dstVdiv
 /* nine arguments */
 typedef void MppKernel9(MPP_KERNEL_HEAD, int32_t y0, int32_t xStep, int32_t yStep,
                         const MPP_CONVERT_CONTEXT* ctx);
@@ -232,8 +227,8 @@ typedef void MppKernel9(MPP_KERNEL_HEAD, int32_t y0, int32_t xStep, int32_t ySte
 typedef void MppKernel10(MPP_KERNEL_HEAD, int32_t y0, int32_t xStep, int32_t yStep,
                          const MPP_CONVERT_CONTEXT* ctx, int32_t order);
 /* eleven: horizontal and vertical chroma shifts before the context */
-typedef void MppKernel11(MPP_KERNEL_HEAD, int32_t y0, int32_t xStep, int32_t yStep,
-                         int32_t hShift, int32_t vShift, const MPP_CONVERT_CONTEXT* ctx);
+typedef void MppKernel11(MPP_KERNEL_HEAD, int32_t y0, int32_t xStep, int32_t yStep, int32_t hShift,
+                         int32_t vShift, const MPP_CONVERT_CONTEXT* ctx);
 /* thirteen: the four divisor tables before y0 */
 typedef void MppKernel13(MPP_KERNEL_HEAD, MPP_KERNEL_DIVISORS, int32_t y0, int32_t xStep,
                          int32_t yStep, const MPP_CONVERT_CONTEXT* ctx);

@@ -22,11 +22,15 @@ typedef MStatus MPP_RESULT;
    The palette is read only for the indexed ids 0x41000000, 0x43000000 and
    0x44000000 and must then hold 2^bits entries of 4 bytes: B, G, R, unused. */
 typedef struct MPP_IMAGE_DESC {
-    uint32_t colorId;    /* MdColorID */
-    int32_t width;       /* pixels, 1 .. 32767 */
-    int32_t height;      /* pixels, 1 .. 32767 */
+    uint32_t colorId; /* MdColorID */
+    int32_t width;    /* pixels, 1 .. MPP_MAX_COORDINATE */
+    int32_t height;   /* pixels, 1 .. MPP_MAX_COORDINATE */
     const void* palette;
 } MPP_IMAGE_DESC;
+
+/* The largest coordinate and extent a conversion takes (geometry is held in
+   16.16 positions). */
+#define MPP_MAX_COORDINATE 32767
 
 /* Orientation bits: how the destination is laid out relative to the source. */
 typedef uint32_t MPP_ORIENTATION;
@@ -50,19 +54,19 @@ enum {
 /* Creation parameters: eighteen 32-bit fields, 72 bytes on every ABI. The
    engine copies the record and never writes the caller's copy. */
 typedef struct MPP_PARAM {
-    int32_t interpolation;  /* 2 bilinear, anything else nearest */
-    uint32_t orientation;   /* MPP_ORIENTATION */
-    int32_t passType;       /* 4: transposing bands of 64 rows; 5: core alignment rounds up */
-    int32_t mode;           /* 256 split handle, else block mode 2, 3, 4 or 1 */
-    uint32_t aspectFit;     /* bit 0 shrink the destination, bit 1 crop the source */
-    int32_t dither;         /* honoured for 16-bit RGB destinations only */
-    int32_t brightness;     /* -128 .. 128 */
-    int32_t contrast;       /* -128 .. 128 */
-    int32_t saturation;     /* -128 .. 128 */
+    int32_t interpolation;    /* 2 bilinear, anything else nearest */
+    uint32_t orientation;     /* MPP_ORIENTATION */
+    int32_t passType;         /* 4: transposing bands of 64 rows; 5: core alignment rounds up */
+    int32_t mode;             /* 256 split handle, else block mode 2, 3, 4 or 1 */
+    uint32_t aspectFit;       /* bit 0 shrink the destination, bit 1 crop the source */
+    int32_t dither;           /* honoured for 16-bit RGB destinations only */
+    int32_t brightness;       /* -128 .. 128 */
+    int32_t contrast;         /* -128 .. 128 */
+    int32_t saturation;       /* -128 .. 128 */
     int32_t srcOrgX, srcOrgY; /* source pixel matching the destination origin */
     int32_t dstOrgX, dstOrgY; /* top-left corner of the destination area */
-    MIntRect srcClip;       /* readable source pixels; all zero: origin plus source size */
-    uint32_t alpha;         /* written into formats with alpha; above 255 means 255 */
+    MIntRect srcClip;         /* readable source pixels; all zero: origin plus source size */
+    uint32_t alpha;           /* written into formats with alpha; above 255 means 255 */
 } MPP_PARAM;
 #ifdef __cplusplus
 static_assert(sizeof(MPP_PARAM) == 72, "MPP_PARAM is compared and stored byte for byte");

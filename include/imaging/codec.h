@@ -221,11 +221,11 @@ typedef struct MCodecEncodeParams {
 typedef struct GifScreenInfo {
     uint16_t width;
     uint16_t height;
-    int32_t globalTableBits;  /* flags bits 0-2 plus 1 */
-    int32_t globalTable;      /* 0x80 when a global colour table exists, else 0 */
-    int32_t sorted;           /* 8 or 0 */
+    int32_t globalTableBits; /* flags bits 0-2 plus 1 */
+    int32_t globalTable;     /* 0x80 when a global colour table exists, else 0 */
+    int32_t sorted;          /* 8 or 0 */
     uint8_t colourResolution;
-    uint8_t background;       /* background colour index */
+    uint8_t background; /* background colour index */
     uint8_t reserved[2];
 } GifScreenInfo;
 
@@ -235,12 +235,12 @@ typedef struct GifFrameInfo {
     uint16_t top;
     uint16_t width;
     uint16_t height;
-    int16_t localTableBits;  /* flags bits 0-2 plus 1 */
-    int16_t delay;           /* hundredths of a second */
-    int32_t disposal;        /* 0..7 */
-    uint32_t localTable;     /* 0x80 or 0 */
-    uint32_t interlaced;     /* 0x40 or 0 */
-    uint32_t transparent;    /* 1 or 0 */
+    int16_t localTableBits; /* flags bits 0-2 plus 1 */
+    int16_t delay;          /* hundredths of a second */
+    int32_t disposal;       /* 0..7 */
+    uint32_t localTable;    /* 0x80 or 0 */
+    uint32_t interlaced;    /* 0x40 or 0 */
+    uint32_t transparent;   /* 1 or 0 */
     uint8_t transparentIndex;
     uint8_t reserved[3];
 } GifFrameInfo;

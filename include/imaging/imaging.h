@@ -518,8 +518,8 @@ LUPEX_API MStatus MdMultiThread_Encode(OMCM_CMgr* manager, const MdMultiThreadEn
    `output`. Returns 0; 2 for null arguments; 4; 0x1006 for a stream that
    cannot be read whole; 0x1007 for output that cannot be written; the
    join's status. */
-LUPEX_API MStatus MdMultiThread_AttachStream(const MdMultiThreadEncoder* encoder,
-                                             MStream* output, MStream* first, MStream* next);
+LUPEX_API MStatus MdMultiThread_AttachStream(const MdMultiThreadEncoder* encoder, MStream* output,
+                                             MStream* first, MStream* next);
 /* Frees the record. Returns 0; 2 for null. */
 LUPEX_API MStatus MdMultiThread_DestoryEncoder(MdMultiThreadEncoder* encoder);
 

@@ -31,8 +31,7 @@ LUPEX_API MStatus MDecoder_OJL2SetProp(MCodecComponent* component, uint32_t id, 
    pitch properties 0x1504 and 0x1505 give); *firstLine is the crop's first
    image row, *lineCount its height in output lines. */
 LUPEX_API MStatus MDecoder_OJL2Scanlines(MCodecComponent* component, uint8_t** planes,
-                                         int32_t* pitches, int32_t* firstLine,
-                                         int32_t* lineCount);
+                                         int32_t* pitches, int32_t* firstLine, int32_t* lineCount);
 
 LUPEX_END_DECLS
 

@@ -298,28 +298,6 @@ LUPEX_API int32_t JpgEncSetAttacher(JpgEncContext* encoder, int32_t on);
 /* Offers a just-coded block to the first-MCU record of the trailer. */
 LUPEX_API int32_t JpgEncMarkFisrtMCU(JpgEncContext* encoder, const int16_t block[64]);
 
-/* ------------------------------------------------------------------------ */
-/* JPEG encoder component (id 0x81002202) of the codec framework
-   (imaging/codec.h); library statuses. Open takes an MCodecEncodeParams*
-   (source formats: old colour ids 8, 15, 19, 20, 21, 29, else 3); Close
-   ends the file and reports the trailer's status.                          */
-
-typedef struct MCodecComponent MCodecComponent;
-
-LUPEX_API MStatus MEncoder_OJL2Create(OMCM_CMgr* manager, void** out);
-LUPEX_API MStatus MEncoder_OJL2Open(MCodecComponent* component, void* params);
-LUPEX_API MStatus MEncoder_OJL2Close(MCodecComponent* component);
-LUPEX_API MStatus MEncoder_OJL2GetId(MCodecComponent* component, uint32_t* id);
-LUPEX_API MStatus MEncoder_OJL2GetVersion(MCodecComponent* component, int32_t* major,
-                                          int32_t* minor, int32_t* build, char* text,
-                                          int32_t textLength);
-LUPEX_API MStatus MEncoder_OJL2GetProp(MCodecComponent* component, uint32_t id, void* value,
-                                       int32_t size);
-LUPEX_API MStatus MEncoder_OJL2SetProp(MCodecComponent* component, uint32_t id, void* value,
-                                       int32_t size);
-LUPEX_API MStatus MEncoder_OJL2Scanlines(MCodecComponent* component, uint8_t** planes,
-                                         int32_t* pitches, int32_t* lineCount);
-
 LUPEX_END_DECLS
 
 #endif

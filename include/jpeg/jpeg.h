@@ -19,12 +19,12 @@ enum {
     JPG_OK = 0,
     JPG_ERR_BAD_ARGUMENT = 0x8001, /* bad argument, size or state */
     JPG_ERR_NO_MEMORY = 0x8002,
-    JPG_ERR_RANGE = 0x8004,        /* value out of range while encoding */
+    JPG_ERR_RANGE = 0x8004, /* value out of range while encoding */
     JPG_ERR_UNSUPPORTED = 0x8008,
-    JPG_ERR_BAD_DATA = 0x8010,     /* bad data or failed read or seek */
+    JPG_ERR_BAD_DATA = 0x8010, /* bad data or failed read or seek */
     JPG_ERR_WRITE = 0x8020,
-    JPG_ERR_NO_INDEX = 0x8040,     /* no complete index table */
-    JPG_ERR_ABORTED = 0x8FFF       /* aborted by the progress callback */
+    JPG_ERR_NO_INDEX = 0x8040, /* no complete index table */
+    JPG_ERR_ABORTED = 0x8FFF   /* aborted by the progress callback */
 };
 
 LUPEX_BEGIN_DECLS
@@ -128,8 +128,8 @@ typedef struct JpgProgress {
 /* Creation records                                                          */
 
 typedef struct JpgDecCreateParam {
-    void* stream;          /* MStream*, or the caller's handle for streamCallback */
-    int32_t indexInterval; /* MCUs per index entry; 0 builds no index */
+    void* stream;           /* MStream*, or the caller's handle for streamCallback */
+    int32_t indexInterval;  /* MCUs per index entry; 0 builds no index */
     int32_t readBufferSize; /* bytes; 0 means 4096 */
     int32_t reserved4;
     int32_t reserved5;
@@ -142,10 +142,10 @@ typedef struct JpgDecCreateParam {
 typedef struct JpgEncCreateParam {
     void* stream;
     int32_t width;
-    int32_t height;           /* 0 or negative: open height */
-    int32_t writeBufferSize;  /* 0 means 4096 */
-    int32_t colorType;        /* 0..23 */
-    int32_t samplingMode;     /* 0..4 */
+    int32_t height;          /* 0 or negative: open height */
+    int32_t writeBufferSize; /* 0 means 4096 */
+    int32_t colorType;       /* 0..23 */
+    int32_t samplingMode;    /* 0..4 */
     int32_t headerAtCreate;
     void* allocUser;
     JpgAllocFn alloc;
@@ -235,8 +235,8 @@ LUPEX_API int32_t ojlJpgDecoderScanlines(JpgDecContext* decoder, uint8_t* planes
 /* As Scanlines, from a further stream that continues this one's tables after
    its SOI; every such stream yields the same lines. */
 LUPEX_API int32_t ojlJpgDecoderDefaultScanlines(JpgDecContext* decoder, uint8_t* planes[3],
-                                                int32_t pitches[3], void* unused,
-                                                int32_t* lines, void* stream);
+                                                int32_t pitches[3], void* unused, int32_t* lines,
+                                                void* stream);
 /* Positions at the request's MCU and delivers its MCUs. 0x8001 for a request
    outside the scan (x, y, a negative count or a run past the last MCU). */
 LUPEX_API int32_t ojlJpgDecoderReadMCUs(JpgDecContext* decoder, JpgReadRequest* request);

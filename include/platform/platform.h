@@ -30,18 +30,18 @@
 typedef int32_t MStatus;
 enum {
     MOK = 0,
-    MERR_FAILED = 1,          /* not found or general failure */
-    MERR_INVALID_PARAM = 2,   /* NULL pointer, bad size, index, format, rectangle, crop or mode */
-    MERR_UNSUPPORTED = 3,     /* unsupported format, colour id, scale or service */
-    MERR_NO_MEMORY = 4,       /* out of memory (or over a memory budget) */
-    MERR_BAD_STATE = 5,       /* id already registered, object not opened, full table, ... */
-    MERR_CANCELLED = 6,       /* cancelled by a progress callback */
+    MERR_FAILED = 1,        /* not found or general failure */
+    MERR_INVALID_PARAM = 2, /* NULL pointer, bad size, index, format, rectangle, crop or mode */
+    MERR_UNSUPPORTED = 3,   /* unsupported format, colour id, scale or service */
+    MERR_NO_MEMORY = 4,     /* out of memory (or over a memory budget) */
+    MERR_BAD_STATE = 5,     /* id already registered, object not opened, full table, ... */
+    MERR_CANCELLED = 6,     /* cancelled by a progress callback */
     MERR_BUFFER_TOO_SMALL = 9,
     MERR_NO_CMGR = 12,        /* the component manager cannot be created */
     MERR_BAD_HEADER = 0x1005, /* bad header data or failed seek */
     MERR_SHORT_READ = 0x1006,
-    MERR_WRITE = 0x1007,      /* output cannot be written */
-    MERR_OPEN = 0x1008,       /* input cannot be opened */
+    MERR_WRITE = 0x1007, /* output cannot be written */
+    MERR_OPEN = 0x1008,  /* input cannot be opened */
     MERR_NO_COMPONENT = 0x80000,
     MERR_DECODER_NOT_OPEN = 0x80001
 };
@@ -135,11 +135,7 @@ LUPEX_API MStatus MMgrGetMemContext(MMgr* mgr, MMemHandle* out);
 typedef struct MStreamObject MStreamObject;
 typedef MStreamObject MStream;
 
-enum {
-    MSTREAM_SEEK_START = 0,
-    MSTREAM_SEEK_END = 1,
-    MSTREAM_SEEK_CURRENT = 2
-};
+enum { MSTREAM_SEEK_START = 0, MSTREAM_SEEK_END = 1, MSTREAM_SEEK_CURRENT = 2 };
 enum {
     MSTREAM_MODE_READ = 1,
     MSTREAM_MODE_WRITE = 2,
@@ -180,7 +176,7 @@ LUPEX_API int32_t MStreamTell(MStream* s);
 
 /* File utilities: 1 success, 0 failure unless noted. Copy and Move take the
    destination first, Rename the source first. */
-LUPEX_API int32_t MStreamFileGetSizeS(const char* path); /* low 32 bits; -1 */
+LUPEX_API int32_t MStreamFileGetSizeS(const char* path);   /* low 32 bits; -1 */
 LUPEX_API int64_t MStreamFileGetSize64S(const char* path); /* -1 */
 LUPEX_API int64_t MStreamFileGetSize64W(const uint16_t* path);
 LUPEX_API int32_t MStreamFileCopyS(const char* destination, const char* source);
@@ -225,7 +221,7 @@ LUPEX_API int32_t MSCsNCmp(const char* a, const char* b, int32_t n);
 LUPEX_API int32_t MSCsICmp(const char* a, const char* b);
 LUPEX_API int32_t MSCsNICmp(const char* a, const char* b, int32_t n);
 LUPEX_API uint32_t MSCsToUL(const char* s, char** end, int32_t base); /* 32-bit strtoul */
-LUPEX_API int32_t MSSprintf(char* dst, const char* format, ...) /* unbounded */
+LUPEX_API int32_t MSSprintf(char* dst, const char* format, ...)       /* unbounded */
     __attribute__((format(printf, 2, 3)));
 
 LUPEX_API int32_t MWCsLen(const uint16_t* s);
@@ -396,8 +392,7 @@ LUPEX_API MStatus OMCM_Destroy(OMCM_CMgr* manager);
 LUPEX_API MStatus OMCM_RegisterEx(OMCM_CMgr* manager, uint32_t id, uint32_t role,
                                   uint32_t codecType, uint32_t priority, OMCM_CreateFn create);
 LUPEX_API MStatus OMCM_CreateComponent(OMCM_CMgr* manager, uint32_t id, void** out);
-LUPEX_API MStatus OMCM_GetComponentInfo(OMCM_CMgr* manager, uint32_t id,
-                                        OMCM_ComponentInfo* out);
+LUPEX_API MStatus OMCM_GetComponentInfo(OMCM_CMgr* manager, uint32_t id, OMCM_ComponentInfo* out);
 LUPEX_API MStatus OMCM_EnumComponentStart(OMCM_CMgr* manager, OMCM_EnumContext** out);
 /* 0 with the next component; 5 after the last. */
 LUPEX_API MStatus OMCM_EnumComponentNext(OMCM_CMgr* manager, OMCM_EnumContext* context,
@@ -431,11 +426,11 @@ typedef uint32_t OMCM_GlobalDataKey;
 
 /* Keys in use. Pointer-valued keys hold sizeof(void*) bytes and are written
    and read only through OMCM_SetGlobalPointer / OMCM_GetGlobalPointer. */
-#define OMCM_KEY_MEMORY_HANDLE 0x80000001u      /* pointer: MMemHandle of codecs */
-#define OMCM_KEY_DYN_COMPONENT_PATH 0x80000003u /* NUL-terminated path */
-#define OMCM_KEY_FAST_MEMORY_MGR 0x92000001u    /* pointer */
-#define OMCM_KEY_PP_CACHE 0x92000002u           /* post-processor cache record */
-#define OMCM_KEY_PP_CACHE_DESTROY 0x92000003u   /* pointer: OMCM_GlobalDestroyFn */
+#define OMCM_KEY_MEMORY_HANDLE 0x80000001u       /* pointer: MMemHandle of codecs */
+#define OMCM_KEY_DYN_COMPONENT_PATH 0x80000003u  /* NUL-terminated path */
+#define OMCM_KEY_FAST_MEMORY_MGR 0x92000001u     /* pointer */
+#define OMCM_KEY_PP_CACHE 0x92000002u            /* post-processor cache record */
+#define OMCM_KEY_PP_CACHE_DESTROY 0x92000003u    /* pointer: OMCM_GlobalDestroyFn */
 #define OMCM_KEY_JPEG_DECODER_OPTION 0x92000005u /* 4 bytes */
 #define OMCM_KEY_JPEG_EDITOR_OPTION 0x92000006u  /* 4 bytes */
 /* Dual use, told apart by the stored length: 4 bytes are the codec decoding
@@ -453,12 +448,10 @@ typedef void (*OMCM_GlobalDestroyFn)(void* storedValue);
 LUPEX_API MStatus OMCM_SetGlobalData(OMCM_CMgr* manager, uint32_t key, const void* value,
                                      int32_t length);
 /* 0 with the stored bytes copied; 1 absent; 2 NULL; 9 dstSize too small. */
-LUPEX_API MStatus OMCM_GetGlobalData(OMCM_CMgr* manager, uint32_t key, void* dst,
-                                     int32_t dstSize);
+LUPEX_API MStatus OMCM_GetGlobalData(OMCM_CMgr* manager, uint32_t key, void* dst, int32_t dstSize);
 /* 0 with *out = the stored copy when size >= the stored length, *out untouched
    otherwise (preset it to NULL); 1 absent; 2 NULL out or size <= 0. */
-LUPEX_API MStatus OMCM_GetGlobalDataPtr(OMCM_CMgr* manager, uint32_t key, void** out,
-                                        int32_t size);
+LUPEX_API MStatus OMCM_GetGlobalDataPtr(OMCM_CMgr* manager, uint32_t key, void** out, int32_t size);
 LUPEX_API MStatus OMCM_RemoveGlobalData(OMCM_CMgr* manager, uint32_t key);
 LUPEX_API MStatus OMCM_SetDynComponentRegPath(OMCM_CMgr* manager, const char* path);
 

@@ -10,9 +10,7 @@ namespace lupex::jpeg {
 
 // Quantisation of m = t x M (Q15): sign(m) x (|m| >> 15).
 struct TruncatingQuantizer {
-    static int16_t Apply(int32_t m, uint16_t) {
-        return int16_t(m < 0 ? -((-m) >> 15) : m >> 15);
-    }
+    static int16_t Apply(int32_t m, uint16_t) { return int16_t(m < 0 ? -((-m) >> 15) : m >> 15); }
 };
 
 // sign(m) x ((|m| + bias) >> 15): rounds to the nearest step when Q > 1.

@@ -8,7 +8,9 @@ namespace lupex::jpeg {
 namespace {
 
 // (coef x D) >> 6: D carries 14 fractional bits, the passes work with 8.
-inline Lane32 Dequant(int16_t coef, int32_t d) { return MulShift(Lane32::Of(coef), d, 6); }
+inline Lane32 Dequant(int16_t coef, int32_t d) {
+    return MulShift(Lane32::Of(coef), d, 6);
+}
 
 // Writes sample (x, y) of the output block, and its copy half a row step on.
 inline void Put(uint8_t* out, int32_t pixelStep, int32_t rowStep, int32_t dupRows, int x, int y,
@@ -23,9 +25,9 @@ inline void Put(uint8_t* out, int32_t pixelStep, int32_t rowStep, int32_t dupRow
 void DcBlock(uint8_t* out, int16_t coef[64], int32_t pixelStep, int32_t rowStep,
              const int32_t dequant[64], int32_t dupRows, int size) {
     int64_t v = int64_t(coef[0]) * dequant[0];
-    uint8_t s = v < -(int64_t(1) << 24) ? 0
+    uint8_t s = v < -(int64_t(1) << 24)      ? 0
                 : v > (int64_t(1) << 24) - 1 ? 255
-                                              : uint8_t((v >> 17) + 128);
+                                             : uint8_t((v >> 17) + 128);
     if (pixelStep == 1 && !dupRows) {
         for (int y = 0; y < size; ++y) std::memset(out + ptrdiff_t(y) * rowStep, s, size_t(size));
     } else {
@@ -40,11 +42,13 @@ void DcBlock(uint8_t* out, int16_t coef[64], int32_t pixelStep, int32_t rowStep,
 void OneHarmonicIdct8Scalar(uint8_t* out, int16_t coef[64], int32_t pixelStep, int32_t rowStep,
                             const int32_t dq[64], int32_t dupRows) {
     Lane32 col[2][8];
-    for (int u = 0; u < 2; ++u) OneHarmonic8(Dequant(coef[u], dq[u]), Dequant(coef[8 + u], dq[8 + u]), col[u]);
+    for (int u = 0; u < 2; ++u)
+        OneHarmonic8(Dequant(coef[u], dq[u]), Dequant(coef[8 + u], dq[8 + u]), col[u]);
     for (int y = 0; y < 8; ++y) {
         Lane32 r[8];
         OneHarmonic8(col[0][y] + Lane32::Of(kLevelShift), col[1][y], r);
-        for (int x = 0; x < 8; ++x) Put(out, pixelStep, rowStep, dupRows, x, y, ClampSample(r[x].Value()));
+        for (int x = 0; x < 8; ++x)
+            Put(out, pixelStep, rowStep, dupRows, x, y, ClampSample(r[x].Value()));
     }
     coef[0] = coef[1] = coef[8] = coef[9] = 0;
 }
@@ -62,7 +66,8 @@ void LowFrequencyIdct8Scalar(uint8_t* out, int16_t coef[64], int32_t pixelStep, 
         Lane32 w[4] = {ws[y][0] + Lane32::Of(kLevelShift), ws[y][1], ws[y][2], ws[y][3]};
         Lane32 r[8];
         Idct8LowButterflies(w, r);
-        for (int x = 0; x < 8; ++x) Put(out, pixelStep, rowStep, dupRows, x, y, ClampSample(r[x].Value()));
+        for (int x = 0; x < 8; ++x)
+            Put(out, pixelStep, rowStep, dupRows, x, y, ClampSample(r[x].Value()));
     }
     for (int v = 0; v < 4; ++v) std::memset(coef + 8 * v, 0, 4 * sizeof(int16_t));
 }
@@ -81,19 +86,20 @@ void FullIdct8Scalar(uint8_t* out, int16_t coef[64], int32_t pixelStep, int32_t 
         for (int k = 0; k < 8; ++k) w[k] = ws[8 * y + k];
         w[0] = w[0] + Lane32::Of(kLevelShift);
         Idct8Butterflies(w, r);
-        for (int x = 0; x < 8; ++x) Put(out, pixelStep, rowStep, dupRows, x, y, ClampSample(r[x].Value()));
+        for (int x = 0; x < 8; ++x)
+            Put(out, pixelStep, rowStep, dupRows, x, y, ClampSample(r[x].Value()));
     }
     std::memset(coef, 0, 64 * sizeof(int16_t));
 }
 
 FullIdct8Fn SelectedFullIdct8() {
-    static const FullIdct8Fn selected = platform::PickForLevel<FullIdct8Fn>(FullIdct8Scalar, FullIdct8Sse, FullIdct8Avx2);
+    static const FullIdct8Fn selected =
+        platform::PickForLevel<FullIdct8Fn>(FullIdct8Scalar, FullIdct8Sse, FullIdct8Avx2);
     return selected;
 }
 
 void InverseDct8::Run(uint8_t* out, int16_t coef[64], int32_t pixelStep, int32_t rowStep,
-                      const int32_t dq[64], int32_t dupRows, int32_t lastIndex,
-                      FullIdct8Fn full) {
+                      const int32_t dq[64], int32_t dupRows, int32_t lastIndex, FullIdct8Fn full) {
     if (lastIndex <= 0)
         DcBlock(out, coef, pixelStep, rowStep, dq, dupRows, 8);
     else if (lastIndex <= 2)
@@ -116,7 +122,8 @@ void Idct4Scalar(uint8_t* out, int16_t coef[64], int32_t pixelStep, int32_t rowS
         for (int y = 0; y < 4; ++y) {
             Lane32 r[4];
             OneHarmonic4(ws[y][0] + Lane32::Of(kLevelShift), ws[y][1], r);
-            for (int x = 0; x < 4; ++x) Put(out, pixelStep, rowStep, dupRows, x, y, ClampSample(r[x].Value()));
+            for (int x = 0; x < 4; ++x)
+                Put(out, pixelStep, rowStep, dupRows, x, y, ClampSample(r[x].Value()));
         }
         coef[0] = coef[1] = coef[8] = coef[9] = 0;
         return;
@@ -131,7 +138,8 @@ void Idct4Scalar(uint8_t* out, int16_t coef[64], int32_t pixelStep, int32_t rowS
         Lane32 w[4] = {ws[y][0] + Lane32::Of(kLevelShift), ws[y][1], ws[y][2], ws[y][3]};
         Lane32 r[4];
         FourPoint(w, r);
-        for (int x = 0; x < 4; ++x) Put(out, pixelStep, rowStep, dupRows, x, y, ClampSample(r[x].Value()));
+        for (int x = 0; x < 4; ++x)
+            Put(out, pixelStep, rowStep, dupRows, x, y, ClampSample(r[x].Value()));
     }
     for (int v = 0; v < 4; ++v) std::memset(coef + 8 * v, 0, 4 * sizeof(int16_t));
 }

@@ -34,9 +34,9 @@ struct InverseDct1 {
 };
 
 // The transform of a DCT scale (0..3), as the decoder's operation slots hold it.
-using InverseDctFn = void (*)(uint8_t* out, int16_t coef[64], int32_t pixelStep,
-                              int32_t rowStep, const int32_t dequant[64], int32_t dupRows,
-                              int32_t lastIndex, int32_t workspace[64]);
+using InverseDctFn = void (*)(uint8_t* out, int16_t coef[64], int32_t pixelStep, int32_t rowStep,
+                              const int32_t dequant[64], int32_t dupRows, int32_t lastIndex,
+                              int32_t workspace[64]);
 
 // The exported transforms of the scales, which the decoder's and the
 // encoder's operation tables start from.

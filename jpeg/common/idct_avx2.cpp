@@ -37,8 +37,8 @@ void FullIdct8Avx2(uint8_t* out, int16_t coef[64], int32_t pixelStep, int32_t ro
                    const int32_t dq[64], int32_t dupRows) {
     Avx32 c[8], r[8];
     for (int k = 0; k < 8; ++k) {
-        __m256i x = _mm256_cvtepi16_epi32(
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(coef + 8 * k)));
+        __m256i x =
+            _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(coef + 8 * k)));
         __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dq + 8 * k));
         c[k].v = _mm256_srai_epi32(_mm256_mullo_epi32(x, d), 6);
     }
@@ -50,10 +50,13 @@ void FullIdct8Avx2(uint8_t* out, int16_t coef[64], int32_t pixelStep, int32_t ro
     // rows of four samples, which one byte shuffle transposes.
     __m256i s[8];
     for (int u = 0; u < 8; ++u) s[u] = _mm256_srai_epi32(c[u].v, 11);
-    __m256i lo = _mm256_packus_epi16(_mm256_packs_epi32(s[0], s[1]), _mm256_packs_epi32(s[2], s[3]));
-    __m256i hi = _mm256_packus_epi16(_mm256_packs_epi32(s[4], s[5]), _mm256_packs_epi32(s[6], s[7]));
-    const __m256i transpose = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15,
-                                               0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+    __m256i lo =
+        _mm256_packus_epi16(_mm256_packs_epi32(s[0], s[1]), _mm256_packs_epi32(s[2], s[3]));
+    __m256i hi =
+        _mm256_packus_epi16(_mm256_packs_epi32(s[4], s[5]), _mm256_packs_epi32(s[6], s[7]));
+    const __m256i transpose =
+        _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1, 5, 9,
+                         13, 2, 6, 10, 14, 3, 7, 11, 15);
     lo = _mm256_shuffle_epi8(lo, transpose);
     hi = _mm256_shuffle_epi8(hi, transpose);
     // Lane 0 of rowsA: rows 0, 1; lane 1: rows 4, 5. rowsB: rows 2, 3 and 6, 7.
@@ -77,7 +80,8 @@ void FullIdct8Avx2(uint8_t* out, int16_t coef[64], int32_t pixelStep, int32_t ro
         }
     }
     __m256i zero = _mm256_setzero_si256();
-    for (int i = 0; i < 4; ++i) _mm256_storeu_si256(reinterpret_cast<__m256i*>(coef + 16 * i), zero);
+    for (int i = 0; i < 4; ++i)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(coef + 16 * i), zero);
 }
 
 }  // namespace lupex::jpeg

@@ -16,7 +16,8 @@ using Sse32 = Lanes32<simd::Sse42Lanes>;
 // (coef x D) >> 6 for four coefficients of one row.
 inline Sse32 Dequant4(const int16_t* coef, const int32_t* dq) {
     __m128i x = _mm_cvtepi16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(coef)));
-    return {_mm_srai_epi32(_mm_mullo_epi32(x, _mm_loadu_si128(reinterpret_cast<const __m128i*>(dq))), 6)};
+    return {_mm_srai_epi32(
+        _mm_mullo_epi32(x, _mm_loadu_si128(reinterpret_cast<const __m128i*>(dq))), 6)};
 }
 
 inline void Transpose4(__m128i& a, __m128i& b, __m128i& c, __m128i& d) {
@@ -45,7 +46,8 @@ inline void StoreRows(const Sse32 o[8], uint8_t* out, int32_t pixelStep, int32_t
     if (pixelStep == 1 && !dupRows) {
         uint8_t* row = out + ptrdiff_t(firstRow) * rowStep;
         _mm_storel_epi64(reinterpret_cast<__m128i*>(row), rows01);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(row + rowStep), _mm_unpackhi_epi64(rows01, rows01));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(row + rowStep),
+                         _mm_unpackhi_epi64(rows01, rows01));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(row + 2 * ptrdiff_t(rowStep)), rows23);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(row + 3 * ptrdiff_t(rowStep)),
                          _mm_unpackhi_epi64(rows23, rows23));
@@ -112,7 +114,8 @@ void LowFrequencyIdct8Sse(uint8_t* out, int16_t coef[64], int32_t pixelStep, int
         Idct8LowButterflies(w, r);
         StoreRows(r, out, pixelStep, rowStep, dupRows, 4 * h);
     }
-    for (int k = 0; k < 4; ++k) _mm_storel_epi64(reinterpret_cast<__m128i*>(coef + 8 * k), _mm_setzero_si128());
+    for (int k = 0; k < 4; ++k)
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(coef + 8 * k), _mm_setzero_si128());
 }
 
 void OneHarmonicIdct8Sse(uint8_t* out, int16_t coef[64], int32_t pixelStep, int32_t rowStep,
@@ -151,8 +154,9 @@ void Idct4Sse(uint8_t* out, int16_t coef[64], int32_t pixelStep, int32_t rowStep
     // shuffle turns the column-major bytes into rows.
     __m128i s01 = _mm_packs_epi32(_mm_srai_epi32(r[0].v, 11), _mm_srai_epi32(r[1].v, 11));
     __m128i s23 = _mm_packs_epi32(_mm_srai_epi32(r[2].v, 11), _mm_srai_epi32(r[3].v, 11));
-    __m128i bytes = _mm_shuffle_epi8(_mm_packus_epi16(s01, s23),
-                                     _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15));
+    __m128i bytes =
+        _mm_shuffle_epi8(_mm_packus_epi16(s01, s23),
+                         _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15));
     alignas(16) uint8_t rows[16];
     _mm_store_si128(reinterpret_cast<__m128i*>(rows), bytes);
     for (int y = 0; y < 4; ++y) {
@@ -170,7 +174,8 @@ void Idct4Sse(uint8_t* out, int16_t coef[64], int32_t pixelStep, int32_t rowStep
     if (oneHarmonic) {
         coef[0] = coef[1] = coef[8] = coef[9] = 0;
     } else {
-        for (int k = 0; k < 4; ++k) _mm_storel_epi64(reinterpret_cast<__m128i*>(coef + 8 * k), _mm_setzero_si128());
+        for (int k = 0; k < 4; ++k)
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(coef + 8 * k), _mm_setzero_si128());
     }
 }
 

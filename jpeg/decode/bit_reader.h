@@ -22,18 +22,18 @@ struct JpgHufReader {
     void* stream;
     JpgStreamCallback streamCallback;
     const lupex::jpeg::Allocator* allocator;
-    uint8_t* base;          // allocation: history, data area, appended marker, tail
-    uint8_t* data;          // base + kHistory: the byte at stream offset bufferOffset
-    int32_t capacity;       // bytes the data area holds
-    int64_t bufferOffset;   // stream offset of data[0]
-    const uint8_t* pos;     // next byte not yet taken
-    const uint8_t* end;     // one past the last buffered byte
-    int32_t ended;          // the stream has ended (FF D9 appended)
-    int64_t streamPosition; // stream position just after this reader's last read
+    uint8_t* base;           // allocation: history, data area, appended marker, tail
+    uint8_t* data;           // base + kHistory: the byte at stream offset bufferOffset
+    int32_t capacity;        // bytes the data area holds
+    int64_t bufferOffset;    // stream offset of data[0]
+    const uint8_t* pos;      // next byte not yet taken
+    const uint8_t* end;      // one past the last buffered byte
+    int32_t ended;           // the stream has ended (FF D9 appended)
+    int64_t streamPosition;  // stream position just after this reader's last read
 
-    uint64_t acc;     // bits not yet consumed, most significant first
-    int32_t bits;     // bits held in acc (data, then padding)
-    int32_t padBits;  // zero bits fed behind a marker that the fill met
+    uint64_t acc;       // bits not yet consumed, most significant first
+    int32_t bits;       // bits held in acc (data, then padding)
+    int32_t padBits;    // zero bits fed behind a marker that the fill met
     int32_t hitMarker;  // the fill stopped at a marker at pos
     int32_t marker;     // pending marker code (0 none)
 

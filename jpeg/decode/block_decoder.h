@@ -5,10 +5,10 @@
 
 #include <cstdint>
 
-#include "jpeg/decode/bit_reader.h"
 #include "jpeg/common/dct.h"
-#include "jpeg/decode/decoder_context.h"
 #include "jpeg/common/huffman_table.h"
+#include "jpeg/decode/bit_reader.h"
+#include "jpeg/decode/decoder_context.h"
 
 namespace lupex::jpeg {
 
@@ -88,8 +88,7 @@ inline int32_t DecodeSequentialBlock(BitState& state, int16_t* coef, JpgDecCompI
     return JPG_OK;
 }
 
-inline int32_t DecodeDcFirst(BitState& s, int16_t* coef, JpgDecCompInfo* c,
-                             const JpgHufReader* r) {
+inline int32_t DecodeDcFirst(BitState& s, int16_t* coef, JpgDecCompInfo* c, const JpgHufReader* r) {
     for (int i = 0; i < 64; ++i) coef[i] = 0;
     const HuffmanTable* dc = r->dcTable[c->dcId];
     s.Ensure(32);

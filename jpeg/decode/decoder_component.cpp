@@ -60,11 +60,17 @@ struct Component {
     MMemHandle memory;
 };
 
-Component* Self(MCodecComponent* c) { return reinterpret_cast<Component*>(c); }
+Component* Self(MCodecComponent* c) {
+    return reinterpret_cast<Component*>(c);
+}
 
-MStatus Convert(int32_t code) { return MdUtilsDecodeConvertResult(code); }
+MStatus Convert(int32_t code) {
+    return MdUtilsDecodeConvertResult(code);
+}
 
-int32_t CeilDiv(int32_t a, int32_t b) { return int32_t((int64_t(a) + b - 1) / b); }
+int32_t CeilDiv(int32_t a, int32_t b) {
+    return int32_t((int64_t(a) + b - 1) / b);
+}
 
 // Chroma factors an old colour id stands for; false for ids the component
 // does not produce.
@@ -74,7 +80,7 @@ bool FactorsOf(uint32_t id, int32_t* h, int32_t* v) {
         int32_t h, v;
     };
     static constexpr Entry kTable[] = {
-        {MD_OLD_COLOR_I420, 2, 2}, {MD_OLD_COLOR_I422, 2, 1}, {MD_OLD_COLOR_I440, 1, 2},
+        {MD_OLD_COLOR_I420, 2, 2}, {MD_OLD_COLOR_I422, 2, 1},  {MD_OLD_COLOR_I440, 1, 2},
         {MD_OLD_COLOR_I444, 1, 1}, {MD_OLD_COLOR_GRAY8, 1, 1}, {kIdI4H2V4, 2, 4},
         {kIdI4V4, 1, 4},           {MD_OLD_COLOR_I411, 4, 1},  {kIdI4H3, 3, 1},
         {MD_OLD_COLOR_I4V4, 1, 4}, {MD_OLD_COLOR_RGB24, 1, 1},
@@ -90,9 +96,8 @@ bool FactorsOf(uint32_t id, int32_t* h, int32_t* v) {
 
 // Colour type to old colour id; type 5 by its chroma factors. 0 when refused.
 uint32_t MapColorType(JpgDecContext* d, int32_t* type) {
-    static constexpr uint32_t kByType[5] = {MD_OLD_COLOR_I420, MD_OLD_COLOR_I422,
-                                            MD_OLD_COLOR_I440, MD_OLD_COLOR_I444,
-                                            MD_OLD_COLOR_GRAY8};
+    static constexpr uint32_t kByType[5] = {MD_OLD_COLOR_I420, MD_OLD_COLOR_I422, MD_OLD_COLOR_I440,
+                                            MD_OLD_COLOR_I444, MD_OLD_COLOR_GRAY8};
     if (*type >= 0 && *type < 5) return kByType[*type];
     int32_t f[2] = {0, 0};
     ojlJpgDecoderGetProp(d, JPG_DEC_PROP_CHROMA_FACTORS, f, 8);
@@ -112,8 +117,8 @@ uint32_t MapColorType(JpgDecContext* d, int32_t* type) {
 bool ComputeLines(Component* c) {
     int64_t rows = int64_t(c->mcuHeight) * CeilDiv(c->outHeight, c->mcuHeight);
     int64_t bitsPerSample = c->rgb ? 3 * int64_t(c->precision) : c->precision;
-    int64_t pitch = (int64_t(c->mcuWidth) * bitsPerSample * CeilDiv(c->outWidth, c->mcuWidth) + 31) /
-                    32 * 4;
+    int64_t pitch =
+        (int64_t(c->mcuWidth) * bitsPerSample * CeilDiv(c->outWidth, c->mcuWidth) + 31) / 32 * 4;
     int64_t chromaPitch = (pitch + c->hFactor - 1) / c->hFactor;
     int64_t chromaRows = (rows + c->vFactor - 1) / c->vFactor;
     int64_t lumaSize = pitch * rows, chromaSize = chromaPitch * chromaRows;
@@ -161,7 +166,8 @@ bool RealignRequested(Component* c) {
 
 int32_t ReadOption(OMCM_CMgr* manager, uint32_t key, int32_t fallback) {
     int32_t value = 0;
-    return OMCM_GetGlobalData(manager, key, &value, int32_t(sizeof value)) == MOK ? value : fallback;
+    return OMCM_GetGlobalData(manager, key, &value, int32_t(sizeof value)) == MOK ? value
+                                                                                  : fallback;
 }
 
 MStatus OpenDecoder(Component* c, MStream* stream) {
@@ -169,7 +175,8 @@ MStatus OpenDecoder(Component* c, MStream* stream) {
     int32_t size = MStreamGetSize(stream);
     MStreamSeek(stream, MSTREAM_SEEK_START, start);
     int32_t bufferSize = 0;
-    if (size > 0) bufferSize = size >= kMaxReadBuffer ? kMaxReadBuffer : (size + 1023) / 1024 * 1024;
+    if (size > 0)
+        bufferSize = size >= kMaxReadBuffer ? kMaxReadBuffer : (size + 1023) / 1024 * 1024;
 
     JpgDecCreateParam p{};
     p.stream = stream;
@@ -267,11 +274,13 @@ void FillEdges(const Component* c, uint8_t* planes[3], const int32_t* pitches, i
     const uint32_t id = c->reportedId;
     const bool colour = c->components == 3;
     const int32_t lumaRows = c->lines.lumaPitch ? c->lines.lumaSize / c->lines.lumaPitch : 0;
-    const int32_t chromaRows = c->lines.chromaPitch[0] ? c->lines.chromaSize[0] / c->lines.chromaPitch[0] : 0;
+    const int32_t chromaRows =
+        c->lines.chromaPitch[0] ? c->lines.chromaSize[0] / c->lines.chromaPitch[0] : 0;
     PlaneView luma{planes[0], pitches[0], lumaRows};
     PlaneView chroma[2] = {{colour ? planes[1] : nullptr, pitches[1], chromaRows},
                            {colour ? planes[2] : nullptr, pitches[2], chromaRows}};
-    const bool halvedFamily = id == MD_OLD_COLOR_I420 || id == MD_OLD_COLOR_I440 || id == MD_OLD_COLOR_I422;
+    const bool halvedFamily =
+        id == MD_OLD_COLOR_I420 || id == MD_OLD_COLOR_I440 || id == MD_OLD_COLOR_I422;
     const bool planarFamily = halvedFamily || id == MD_OLD_COLOR_I444;
     const int32_t ch = CeilDiv(h, vf);
 
@@ -328,7 +337,9 @@ MStatus DecodeRgb(Component* c, uint8_t* planes[3], int32_t* pitches) {
     return status;
 }
 
-bool SizeIs(int32_t size, size_t expected) { return size == int32_t(expected); }
+bool SizeIs(int32_t size, size_t expected) {
+    return size == int32_t(expected);
+}
 
 void PutPair(void* value, int32_t a, int32_t b) {
     int32_t v[2] = {a, b};
@@ -360,9 +371,9 @@ MStatus MDecoder_OJL2Create(OMCM_CMgr* manager, void** out) {
     c->mgr = mgr;
     c->memory = memory;
     c->factor = 1;
-    c->ops.common = MCodecComponentCommonOps{
-        MDecoder_OJL2Open,    MDecoder_OJL2Close,   MDecoder_OJL2GetId,
-        MDecoder_OJL2GetVersion, MDecoder_OJL2GetProp, MDecoder_OJL2SetProp};
+    c->ops.common = MCodecComponentCommonOps{MDecoder_OJL2Open,    MDecoder_OJL2Close,
+                                             MDecoder_OJL2GetId,   MDecoder_OJL2GetVersion,
+                                             MDecoder_OJL2GetProp, MDecoder_OJL2SetProp};
     c->ops.Scanlines = MDecoder_OJL2Scanlines;
     c->base.ops = &c->ops.common;
     *out = c;
@@ -433,36 +444,45 @@ MStatus MDecoder_OJL2GetProp(MCodecComponent* component, uint32_t id, void* valu
         return MOK;
     };
     switch (id) {
-        case MCODEC_PROP_LINE_DATA_KIND: return word(MCODEC_LINES_PLANAR_CROP);
-        case MCODEC_PROP_IMAGE_SIZE: return pair(c->width, c->height);
+        case MCODEC_PROP_LINE_DATA_KIND:
+            return word(MCODEC_LINES_PLANAR_CROP);
+        case MCODEC_PROP_IMAGE_SIZE:
+            return pair(c->width, c->height);
         case MCODEC_PROP_PROGRESS:
             if (!SizeIs(size, sizeof(MCodecProgress))) return MERR_INVALID_PARAM;
             std::memcpy(value, &c->progress, sizeof c->progress);
             return MOK;
-        case MCODEC_PROP_SOURCE_BITS: return word(c->components * c->precision);
+        case MCODEC_PROP_SOURCE_BITS:
+            return word(c->components * c->precision);
         case MCODEC_PROP_CROP:
             if (!SizeIs(size, sizeof(MIntRect))) return MERR_INVALID_PARAM;
             std::memcpy(value, &c->alignedOutput, sizeof(MIntRect));
             return MOK;
-        case MCODEC_PROP_OUTPUT_SIZE: return pair(c->outWidth, c->outHeight);
+        case MCODEC_PROP_OUTPUT_SIZE:
+            return pair(c->outWidth, c->outHeight);
         case MCODEC_PROP_COMPONENT_FORMAT:
             if (!c->reportedId) c->reportedId = c->sourceId;
             return word(int32_t(c->sourceId));
-        case kPropCapability1501: return MERR_UNSUPPORTED;
-        case kPropCapability1503: return word(1);
+        case kPropCapability1501:
+            return MERR_UNSUPPORTED;
+        case kPropCapability1503:
+            return word(1);
         case MCODEC_PROP_PLANE_SIZES:
             return triple(c->lines.lumaSize, c->lines.chromaSize[0], c->lines.chromaSize[1]);
         case MCODEC_PROP_PLANE_PITCHES:
             return triple(c->lines.lumaPitch, c->lines.chromaPitch[0], c->lines.chromaPitch[1]);
-        case kPropProgressive: return word(c->progressive);
-        case kPropRgb: return word(c->rgb);
+        case kPropProgressive:
+            return word(c->progressive);
+        case kPropRgb:
+            return word(c->rgb);
         case kPropAccepted: {
             if (size < int32_t(sizeof(int32_t))) return MERR_INVALID_PARAM;
             int32_t one = 1;
             std::memcpy(value, &one, sizeof one);
             return MOK;
         }
-        case kPropSmallMcu: return word(c->blocksPerMcu < 8);
+        case kPropSmallMcu:
+            return word(c->blocksPerMcu < 8);
         case kPropIndexPointer:
         case kPropIndexSize: {
             if (!c->decoder) return MERR_BAD_STATE;
@@ -481,8 +501,10 @@ MStatus MDecoder_OJL2GetProp(MCodecComponent* component, uint32_t id, void* valu
         case kPropBuildIndex:
             if (!c->decoder) return MERR_BAD_STATE;
             return Convert(ojlJpgDecoderGetProp(c->decoder, JPG_DEC_PROP_BUILD_INDEX, value, size));
-        case MCODEC_PROP_MCU_SIZE: return pair(c->mcuWidth, c->mcuHeight);
-        default: return MERR_INVALID_PARAM;
+        case MCODEC_PROP_MCU_SIZE:
+            return pair(c->mcuWidth, c->mcuHeight);
+        default:
+            return MERR_INVALID_PARAM;
     }
 }
 
@@ -533,11 +555,13 @@ MStatus MDecoder_OJL2SetProp(MCodecComponent* component, uint32_t id, void* valu
             if (!empty && !RealignRequested(c)) return MERR_NO_MEMORY;
             return MOK;
         }
-        case kPropAccepted: return MOK;
+        case kPropAccepted:
+            return MOK;
         case MCODEC_PROP_LINE_DATA_KIND:
         case MCODEC_PROP_IMAGE_SIZE:
         case MCODEC_PROP_SOURCE_BITS:
-        case kPropCapability1501: return MERR_UNSUPPORTED;
+        case kPropCapability1501:
+            return MERR_UNSUPPORTED;
         case kPropStream:
             if (!SizeIs(size, sizeof(void*))) return MERR_INVALID_PARAM;
             return Convert(ojlJpgDecoderSetProp(c->decoder, JPG_DEC_PROP_STREAM, value, size));
@@ -547,8 +571,10 @@ MStatus MDecoder_OJL2SetProp(MCodecComponent* component, uint32_t id, void* valu
         }
         case kPropIndexBudget:
             if (!SizeIs(size, sizeof(int32_t))) return MERR_INVALID_PARAM;
-            return Convert(ojlJpgDecoderSetProp(c->decoder, JPG_DEC_PROP_INDEX_BUDGET, value, size));
-        default: return MERR_INVALID_PARAM;
+            return Convert(
+                ojlJpgDecoderSetProp(c->decoder, JPG_DEC_PROP_INDEX_BUDGET, value, size));
+        default:
+            return MERR_INVALID_PARAM;
     }
 }
 

@@ -5,11 +5,11 @@
 #include <cstdint>
 
 #include "jpeg/common/adapters.h"
-#include "jpeg/decode/bit_reader.h"
 #include "jpeg/common/dct.h"
 #include "jpeg/common/huffman_table.h"
 #include "jpeg/common/idct.h"
 #include "jpeg/common/index_table.h"
+#include "jpeg/decode/bit_reader.h"
 #include "jpeg/jpeg.h"
 
 struct JpgDecCompInfo {
@@ -18,16 +18,16 @@ struct JpgDecCompInfo {
     int32_t width;   // ceil(H x image width / largest H)
     int32_t height;  // ceil(V x image height / largest V)
     int32_t id;
-    int32_t index;   // position in the SOF segment
+    int32_t index;  // position in the SOF segment
     int32_t h, v;
     int32_t quantId, dcId, acId;
     int32_t predictor;     // DC predictor, a 16-bit value
     int32_t lastIndex;     // zigzag index of the last non-zero coefficient just decoded
     int32_t blocksAcross;  // blocks of this component across / down the scan MCU
     int32_t blocksDown;
-    int32_t firstBlock;    // index of its first block in the frame MCU
+    int32_t firstBlock;  // index of its first block in the frame MCU
     const int32_t* dequant;
-    int32_t dupRows;       // always 0 here
+    int32_t dupRows;  // always 0 here
 };
 
 namespace lupex::jpeg {
@@ -60,10 +60,10 @@ struct Scan {
     BlockDecoderFn decodeBlock;
     JpgHufReader reader;
     Scan* next;
-    int32_t firstBlock;  // first block of its first component in the frame MCU
-    int64_t limit;       // MCUs it contributes (lowered where decoding failed)
-    int32_t acScan;      // Ss > 0: skipped at scale 1/8
-    int32_t clearsBlocks; // multi-scan sequential and DC-first scans store, not add
+    int32_t firstBlock;    // first block of its first component in the frame MCU
+    int64_t limit;         // MCUs it contributes (lowered where decoding failed)
+    int32_t acScan;        // Ss > 0: skipped at scale 1/8
+    int32_t clearsBlocks;  // multi-scan sequential and DC-first scans store, not add
 };
 
 }  // namespace lupex::jpeg
@@ -93,11 +93,11 @@ struct JpgDecOps {
 
 // Decoder states (the state word).
 enum : int32_t {
-    kStateHeader = 0,       // before the first SOS, or between scans
-    kStateScanRead = 1,     // after an SOS
-    kStateScanning = 2,     // while the scan is decoded
-    kStateDone = 3,         // after the final EOI
-    kStateAllScans = 4      // progressive or multi-scan: every scan registered
+    kStateHeader = 0,    // before the first SOS, or between scans
+    kStateScanRead = 1,  // after an SOS
+    kStateScanning = 2,  // while the scan is decoded
+    kStateDone = 3,      // after the final EOI
+    kStateAllScans = 4   // progressive or multi-scan: every scan registered
 };
 
 // Output kinds of the image loop.
@@ -140,8 +140,8 @@ struct JpgDecContext {
     // Parser state.
     int32_t soiSeen, sofSeen, dqtSeen, dhtSeen, sosSeen;
     int32_t quantDefined;  // bit t: a DQT delivered table t
-    int32_t frameCode;  // C0, C1 or C2
-    int32_t tableLimit; // Huffman table ids below it are allowed: 2 for SOF0, else 4
+    int32_t frameCode;     // C0, C1 or C2
+    int32_t tableLimit;    // Huffman table ids below it are allowed: 2 for SOF0, else 4
     int32_t scanKind;
     int32_t rgb;
     int32_t restartInterval;  // the last DRI's; an SOS hands it to its scan
@@ -149,9 +149,9 @@ struct JpgDecContext {
     // its SOS cover every component, or the frame in place would not fit.
     int32_t frameFixed;
 
-    JpgQuantTable* quant;    // four tables
-    JpgHufTable* dcRaw;      // four DC definitions
-    JpgHufTable* acRaw;      // four AC definitions
+    JpgQuantTable* quant;               // four tables
+    JpgHufTable* dcRaw;                 // four DC definitions
+    JpgHufTable* acRaw;                 // four AC definitions
     lupex::jpeg::HuffmanTable* tables;  // every table built, for release
     // Tables as the DHT segments define them; an SOS hands them to its scan.
     const lupex::jpeg::HuffmanTable* dcDefined[4];
@@ -161,8 +161,19 @@ struct JpgDecContext {
     lupex::jpeg::Scan* scans;
     lupex::jpeg::Scan* currentScan;
     int16_t* rowBuffer;      // progressive: one frame MCU row of coefficients
+    int32_t rowBufferScale;  // the scale its coefficients were decoded at
 
-    int32_t scale;           // 0..3
+    // The rest of an MCU row that a band ended inside: decoded whole into
+    // these planes, its remaining lines delivered by the next band.
+    uint8_t* restBlock;
+    int64_t restCapacity;
+    uint8_t* restPlane[3];
+    int32_t restPitch[3];
+    int32_t restRow;  // MCU row held, -1 for none
+    // Progressive: rows decoded at 1/8 left the AC scans behind the frame rows.
+    int32_t acScansBehind;
+
+    int32_t scale;  // 0..3
     lupex::jpeg::FullIdct8Fn fullIdct;
     int32_t readSize;
     int32_t indexInterval;
@@ -198,6 +209,9 @@ void FillFrameBlockTable(JpgDecContext* d);
 int32_t RegisterScan(JpgDecContext* d);
 void ReleaseScans(JpgDecContext* d);
 int32_t RewindScans(JpgDecContext* d);
+// Brings every scan to frame MCU row `row`: from the top when the row lies
+// behind, or when AC scans left behind at 1/8 are needed at another scale.
+int32_t CatchUpScans(JpgDecContext* d, int32_t row);
 int32_t DecodeFrameRow(JpgDecContext* d);
 
 // Tables (decoder.cpp).

@@ -20,7 +20,9 @@ int32_t RunBlock(JpgHufReader* r, Decode decode) {
     return status;
 }
 
-inline bool IsRst(int32_t code) { return code >= 0xD0 && code <= 0xD7; }
+inline bool IsRst(int32_t code) {
+    return code >= 0xD0 && code <= 0xD7;
+}
 
 }  // namespace
 
@@ -46,7 +48,8 @@ int32_t JpgDecBlock(JpgHufReader* r, int16_t coef[64], JpgDecCompInfo* c) {
     const HuffmanTable* dc = r->dcTable[c->dcId & 3];
     const HuffmanTable* ac = r->acTable[c->acId & 3];
     if (!dc || !ac) return JPG_ERR_BAD_DATA;
-    return RunBlock(r, [&](BitState& s) { return DecodeSequentialBlock(s, coef, c, dc, ac, r->se); });
+    return RunBlock(r,
+                    [&](BitState& s) { return DecodeSequentialBlock(s, coef, c, dc, ac, r->se); });
 }
 
 int32_t JpgDecBlockDCFirst(JpgHufReader* r, int16_t coef[64], JpgDecCompInfo* c) {

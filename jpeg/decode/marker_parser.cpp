@@ -17,12 +17,14 @@ int32_t ReadLength(JpgHufReader* r, int32_t* payload) {
     return JPG_OK;
 }
 
-#define LUPEX_READ_BYTE(r, v)                        \
-    do {                                             \
+#define LUPEX_READ_BYTE(r, v)                              \
+    do {                                                   \
         if (!ReadByte((r), &(v))) return JPG_ERR_BAD_DATA; \
     } while (0)
 
-bool IsLetter(uint8_t id, char upper) { return id == uint8_t(upper) || id == uint8_t(upper + 32); }
+bool IsLetter(uint8_t id, char upper) {
+    return id == uint8_t(upper) || id == uint8_t(upper + 32);
+}
 
 void SetColorType(JpgDecContext* d) {
     if (d->componentCount == 1) {
@@ -284,12 +286,9 @@ int32_t ReadDnl(JpgDecContext* d) {
     int32_t payload, value;
     if (int32_t s = ReadLength(r, &payload)) return s;
     if (payload != 2 || !ReadU16(r, &value)) return JPG_ERR_BAD_DATA;
-    if (d->sosSeen && value > 0 && value != d->height) {
-        d->height = value;
-        ComputeFrameGeometry(d);
-        if (d->scanKind == JPG_SCAN_SINGLE) ApplyMainScanGeometry(d);
-        for (Scan* s = d->scans; s; s = s->next) ApplyScanGeometry(d, s);
-    }
+    // A DNL may only give the height of a frame that has none, and a frame
+    // without one is refused: the frame's own height stands, as the file's
+    // information reports it and as every caller sized its planes from it.
     return JPG_OK;
 }
 

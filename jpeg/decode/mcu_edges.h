@@ -8,11 +8,11 @@
 namespace lupex::jpeg {
 
 enum : int32_t {
-    kEdgeInside = 0,      // transform in place
-    kEdgeColumns = 1,     // transform into the edge tile, copy the visible columns
-    kEdgeRows = 2,        // ... the visible rows
+    kEdgeInside = 0,   // transform in place
+    kEdgeColumns = 1,  // transform into the edge tile, copy the visible columns
+    kEdgeRows = 2,     // ... the visible rows
     kEdgeBoth = 3,
-    kEdgeOutside = 4      // nothing visible: the block is dropped
+    kEdgeOutside = 4  // nothing visible: the block is dropped
 };
 
 struct EdgeClip {

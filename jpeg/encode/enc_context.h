@@ -6,9 +6,9 @@
 
 #include "jpeg/common/adapters.h"
 #include "jpeg/common/dct.h"
-#include "jpeg/encoder.h"
 #include "jpeg/common/idct.h"
 #include "jpeg/common/index_table.h"
+#include "jpeg/encoder.h"
 
 // A Huffman code as the writer emits it; length 0: the symbol has no code.
 struct JpgHufCode {

@@ -8,7 +8,8 @@ int32_t EncodeBlock(JpgHufWriter* w, const int16_t* block, JpgEncCompInfo* c) {
 }
 
 EncBlockFn SelectEncodeBlock() {
-    static const EncBlockFn selected = platform::PickForLevel<EncBlockFn>(EncodeBlock, nullptr, EncodeBlockAvx2);
+    static const EncBlockFn selected =
+        platform::PickForLevel<EncBlockFn>(EncodeBlock, nullptr, EncodeBlockAvx2);
     return selected;
 }
 

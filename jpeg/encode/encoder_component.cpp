@@ -5,7 +5,7 @@
 
 #include "imaging/codec.h"
 #include "imaging/contract/component_support.h"
-#include "jpeg/encoder.h"
+#include "jpeg/encoder_component.h"
 
 namespace {
 

@@ -48,11 +48,11 @@ typedef struct OSC_NX {
     int32_t srcWidth, srcHeight;
     int32_t dstWidth, dstHeight;
     uint32_t format;
-    int32_t factor;        /* 2 or 3 */
-    const int16_t* table;  /* sr_param_data (2) or sr_param_data_3x_13 (3) */
-    int32_t edgePitch;     /* source width rounded up to a multiple of 4 */
-    uint8_t* edgeBitmap;   /* srcHeight x edgePitch bytes */
-    uint8_t* edgeMap;      /* srcHeight x edgePitch bytes */
+    int32_t factor;                 /* 2 or 3 */
+    const int16_t* table;           /* sr_param_data (2) or sr_param_data_3x_13 (3) */
+    int32_t edgePitch;              /* source width rounded up to a multiple of 4 */
+    uint8_t* edgeBitmap;            /* srcHeight x edgePitch bytes */
+    uint8_t* edgeMap;               /* srcHeight x edgePitch bytes */
     BL_RESIZE_TABLE** chromaTable1; /* the owning handle's chroma tables, or NULL */
     BL_RESIZE_TABLE** chromaTable2;
     otvMEvent* event;
@@ -78,10 +78,10 @@ typedef struct OSC_HANDLE {
     int32_t srcWidth, srcHeight;
     int32_t dstWidth, dstHeight;
     uint32_t format;
-    float scale;                  /* max(dstW / srcW, dstH / srcH) */
-    OSVLOFFSCREEN intermediate;   /* integer-factor result before the fit */
-    uint8_t* edgeSharpenBuffer;   /* 5 x (dstW rounded up to 4) bytes */
-    OSC_NX* nx;                   /* NULL unless the scale exceeds 1 */
+    float scale;                /* max(dstW / srcW, dstH / srcH) */
+    OSVLOFFSCREEN intermediate; /* integer-factor result before the fit */
+    uint8_t* edgeSharpenBuffer; /* 5 x (dstW rounded up to 4) bytes */
+    OSC_NX* nx;                 /* NULL unless the scale exceeds 1 */
     BL_RESIZE_TABLE* lumaTable;
     BL_RESIZE_TABLE* lumaTableCopy;
     BL_RESIZE_TABLE* chromaTable;
@@ -158,8 +158,8 @@ LUPEX_API MStatus OSC_InitSuperClarity(MMemHandle mem, OSC_HANDLE** handle, uint
 /* Enlarges (or reduces) src into dst. 2 for NULL arguments and for images
    whose sizes, planes or pitches do not match the handle, 3 for a format other
    than the handle's, else the integer-factor stage's status or 0. */
-LUPEX_API MStatus OSC_SuperClarity(OSC_HANDLE* handle, const OSVLOFFSCREEN* src,
-                                   OSVLOFFSCREEN* dst, const OSC_PARAM* param);
+LUPEX_API MStatus OSC_SuperClarity(OSC_HANDLE* handle, const OSVLOFFSCREEN* src, OSVLOFFSCREEN* dst,
+                                   const OSC_PARAM* param);
 /* Releases the handle and everything it holds; sets *handle to NULL. */
 LUPEX_API void OSC_UninitSuperClarity(MMemHandle mem, OSC_HANDLE** handle);
 
@@ -168,8 +168,8 @@ LUPEX_API void OSC_UninitSuperClarity(MMemHandle mem, OSC_HANDLE** handle);
 LUPEX_API MStatus OSC_InitSuperClarity_nX(MMemHandle mem, OSC_NX** record, uint32_t format,
                                           int32_t srcWidth, int32_t srcHeight, int32_t dstWidth,
                                           int32_t dstHeight);
-LUPEX_API MStatus OSC_SuperClarity_nX(OSC_NX* record, const OSVLOFFSCREEN* src,
-                                      OSVLOFFSCREEN* dst, const OSC_PARAM* param);
+LUPEX_API MStatus OSC_SuperClarity_nX(OSC_NX* record, const OSVLOFFSCREEN* src, OSVLOFFSCREEN* dst,
+                                      const OSC_PARAM* param);
 LUPEX_API void OSC_UninitSuperClarity_nX(MMemHandle mem, OSC_NX** record);
 LUPEX_API int32_t otvSuperClarityChromaThread(OSC_CHROMA_JOB* job);
 /* 0; 2 for a NULL or inconsistent context; 3 for an unsupported format or
@@ -185,9 +185,9 @@ LUPEX_API MStatus ImageResize_CpyMem_BL(MMemHandle mem, int32_t srcWidth, int32_
                                         int32_t channels, int32_t dstWidth, int32_t dstHeight,
                                         BL_RESIZE_TABLE** from, BL_RESIZE_TABLE** to);
 LUPEX_API MStatus ImageResize_BL(const uint8_t* src, int32_t srcWidth, int32_t srcHeight,
-                                 int32_t srcPitch, int32_t channels, uint8_t* dst,
-                                 int32_t dstWidth, int32_t dstHeight, int32_t firstRow,
-                                 int32_t endRow, int32_t dstPitch, BL_RESIZE_TABLE** table);
+                                 int32_t srcPitch, int32_t channels, uint8_t* dst, int32_t dstWidth,
+                                 int32_t dstHeight, int32_t firstRow, int32_t endRow,
+                                 int32_t dstPitch, BL_RESIZE_TABLE** table);
 LUPEX_API int32_t thread_ImageResize_BL(BL_RESIZE_JOB* job);
 
 /* ---- Edge maps and edge bitmaps ---- */
@@ -206,8 +206,7 @@ LUPEX_API void OSR_PreProcess_EdgeDilation(OSR_CONTEXT* context);
 LUPEX_API const uint8_t OSR_ClampTable[354];
 
 LUPEX_API void OSR_Bicubic_SeqBuf_3x_Edge(uint8_t* buffer, int32_t width, int32_t height,
-                                          int32_t pitch, const uint8_t* edgeMap,
-                                          int32_t edgePitch);
+                                          int32_t pitch, const uint8_t* edgeMap, int32_t edgePitch);
 LUPEX_API void OSR_Bicubic_SeqBuf_MT(OSR_CONTEXT* context);
 LUPEX_API void OSR_Bicubic_SeqBuf_3x_MT(OSR_CONTEXT* context);
 LUPEX_API void OSR_Bicubic_SeqBuf2_MT(OSR_CONTEXT* context);
@@ -239,10 +238,10 @@ LUPEX_API void TrainData_File2Array_3x(void);
 
 /* ---- Kernel families: one declaration per row of the kernel table ---- */
 
-#define LUPEX_OSR_SHAPE_PackedChroma                                                   \
+#define LUPEX_OSR_SHAPE_PackedChroma                                                          \
     (const uint8_t* src, int32_t srcWidth, int32_t srcHeight, int32_t srcPitch, uint8_t* dst, \
      int32_t dstWidth, int32_t dstHeight, int32_t dstPitch)
-#define LUPEX_OSR_SHAPE_BandedChroma                                                   \
+#define LUPEX_OSR_SHAPE_BandedChroma                                                          \
     (const uint8_t* src, int32_t srcWidth, int32_t srcHeight, int32_t srcPitch, uint8_t* dst, \
      int32_t dstWidth, int32_t dstHeight, int32_t firstRow, int32_t endRow, int32_t dstPitch)
 #define LUPEX_OSR_SHAPE_PlaneFill (uint8_t * buffer, int32_t width, int32_t height, int32_t pitch)

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
+#include "imaging/bitmap/pp_cache.h"
 #include "imaging/imaging_test_util.h"
 #include "imaging/mpp_counter.h"
-#include "imaging/bitmap/pp_cache.h"
 
 namespace {
 

@@ -83,7 +83,7 @@ TEST_F(CodecObject, AFailedOpenTriesTheNextCandidateAFailedCreationStops) {
     EXPECT_EQ(DecoderSettings().opens, 2);
 }
 
-// The Part's rule, with r = max(region / source) per side tested exactly.
+// The scale is chosen from r = max(region / source) per side, tested exactly.
 TEST(DctScale, ChoiceFollowsTheExactRatio) {
     struct Case {
         int w, h, rw, rh, shift;

@@ -10,7 +10,7 @@
 #include <tuple>
 
 #include "jpeg/decoder_component.h"
-#include "jpeg/encoder.h"
+#include "jpeg/encoder_component.h"
 
 namespace lupex::test::imaging {
 namespace {
@@ -65,7 +65,8 @@ std::vector<uint8_t> Cjpeg(const Picture& picture, const std::string& args) {
     return ReadFile(out);
 }
 
-std::vector<uint8_t> DjpegSamples(const std::vector<uint8_t>& jpeg, const std::string& args, size_t bytes) {
+std::vector<uint8_t> DjpegSamples(const std::vector<uint8_t>& jpeg, const std::string& args,
+                                  size_t bytes) {
     TempDir dir;
     const std::string in = dir / "in.jpg", out = dir / "out.pnm";
     WriteFile(in, jpeg);

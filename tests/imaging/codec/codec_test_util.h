@@ -27,7 +27,8 @@ const Picture& Photo(const std::string& name, int width, int height, bool grey =
 std::vector<uint8_t> Cjpeg(const Picture& picture, const std::string& args);
 // The last `bytes` bytes of what djpeg writes with the arguments: the samples
 // of its PGM or PPM. Fails the test (and gives nothing) on error.
-std::vector<uint8_t> DjpegSamples(const std::vector<uint8_t>& jpeg, const std::string& args, size_t bytes);
+std::vector<uint8_t> DjpegSamples(const std::vector<uint8_t>& jpeg, const std::string& args,
+                                  size_t bytes);
 
 // Planar YUV as TurboJPEG decodes it without upsampling (tjDecompressToYUVPlanes),
 // at 1/factor. Grey files have no chroma planes.

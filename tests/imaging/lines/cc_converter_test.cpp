@@ -222,8 +222,10 @@ TEST(ColourConverterEngines, AgreeOnArgbFromRgb24) {
             const std::vector<uint8_t> a = ConvertBlock(line.mcc, src, w * 3, w * 4, w, h);
             const std::vector<uint8_t> b = ConvertBlock(pp.mcc, src, w * 3, w * 4, w, h);
             for (size_t k = 0; k < a.size(); ++k) {
-                if (k % 4 == 3) ASSERT_EQ(a[k], 255);
-                else ASSERT_EQ(a[k], b[k]) << s << "->" << d << " byte " << k;
+                if (k % 4 == 3)
+                    ASSERT_EQ(a[k], 255);
+                else
+                    ASSERT_EQ(a[k], b[k]) << s << "->" << d << " byte " << k;
             }
         }
 }
@@ -340,7 +342,8 @@ TEST(ColourConverterProcess, BadInput) {
               MERR_INVALID_PARAM);
     const MIntRect huge = {INT32_MIN, 0, INT32_MAX, 1};
     const MIntRect wide = {0, 0, INT32_MAX / 4 + 1, 1};
-    EXPECT_EQ(MCC_Process(line.mcc, planes, &wide, pitches, nullptr, planes, pitches), MERR_INVALID_PARAM);
+    EXPECT_EQ(MCC_Process(line.mcc, planes, &wide, pitches, nullptr, planes, pitches),
+              MERR_INVALID_PARAM);
     EXPECT_EQ(MCC_Process(line.mcc, planes, &huge, pitches, nullptr, planes, pitches),
               MERR_INVALID_PARAM);
     // Empty and inverted rectangles convert nothing.

@@ -21,7 +21,8 @@ int32_t Logging(int32_t op, void* stream, void* args) {
     ++log->calls;
     log->lastOp = op;
     if (op == JPG_STREAM_SEEK) log->seek = *static_cast<JpgStreamSeekArgs*>(args);
-    if (op == JPG_STREAM_READ || op == JPG_STREAM_WRITE) return static_cast<JpgStreamData*>(args)->length;
+    if (op == JPG_STREAM_READ || op == JPG_STREAM_WRITE)
+        return static_cast<JpgStreamData*>(args)->length;
     return op == JPG_STREAM_TELL ? 1234 : 0;
 }
 

@@ -14,7 +14,9 @@
 namespace lupex::jpeg {
 namespace {
 
-double A(int k) { return k == 0 ? 1.0 : std::sqrt(2.0) * std::cos(k * M_PI / 16); }
+double A(int k) {
+    return k == 0 ? 1.0 : std::sqrt(2.0) * std::cos(k * M_PI / 16);
+}
 double B(int s, int k) {
     if (k == 0) return 1.0;
     int n = 1 << s;
@@ -54,7 +56,8 @@ Block RandomBlock(test::Rng& rng, int span, int32_t range, bool extremeTable) {
             b.coef[8 * v + u] = int16_t(int32_t(rng.Below(2 * range + 1)) - range);
     for (int k = 0; k < 64; ++k) {
         int32_t q = 1 + int32_t(rng.Below(extremeTable ? 65535 : 60));
-        b.dq[k] = extremeTable && rng.Below(4) == 0 ? int32_t(rng.Next()) : q * jpg_idct_scale_tbl[0][k];
+        b.dq[k] =
+            extremeTable && rng.Below(4) == 0 ? int32_t(rng.Next()) : q * jpg_idct_scale_tbl[0][k];
     }
     return b;
 }
@@ -74,7 +77,8 @@ void ExpectSameBytes(Kernel8 reference, Kernel8 simd, const Block& b, int pixelS
     ASSERT_EQ(std::memcmp(b1.coef, b2.coef, sizeof b1.coef), 0) << what;
 }
 
-void Idct4ScalarFull(uint8_t* o, int16_t* c, int32_t ps, int32_t rs, const int32_t* d, int32_t dup) {
+void Idct4ScalarFull(uint8_t* o, int16_t* c, int32_t ps, int32_t rs, const int32_t* d,
+                     int32_t dup) {
     Idct4Scalar(o, c, ps, rs, d, dup, false);
 }
 void Idct4SseFull(uint8_t* o, int16_t* c, int32_t ps, int32_t rs, const int32_t* d, int32_t dup) {
@@ -101,7 +105,8 @@ TEST(Idct, SimdFormsGiveTheScalarBytes) {
         {"4x4 sse", Idct4ScalarFull, Idct4SseFull, 4},
         {"4x4 one-harmonic sse", Idct4ScalarOne, Idct4SseOne, 2},
     };
-    if (lupex::platform::SimdRuns(lupex::platform::SimdLevel::kAvx2)) cases.push_back({"full avx2", FullIdct8Scalar, FullIdct8Avx2, 8});
+    if (lupex::platform::SimdRuns(lupex::platform::SimdLevel::kAvx2))
+        cases.push_back({"full avx2", FullIdct8Scalar, FullIdct8Avx2, 8});
     test::Rng rng(1234);
     const int iterations = test::kSanitized ? 300 : 3000;
     for (const SimdCase& c : cases) {
@@ -110,7 +115,8 @@ TEST(Idct, SimdFormsGiveTheScalarBytes) {
             int kind = i % 3;
             int32_t range = kind == 0 ? 64 : kind == 1 ? 2047 : 32767;
             Block b = RandomBlock(rng, c.span, range, kind == 2);
-            ExpectSameBytes(c.reference, c.simd, b, 1 + int(rng.Below(2)) * 2, int(rng.Below(2)), c.name);
+            ExpectSameBytes(c.reference, c.simd, b, 1 + int(rng.Below(2)) * 2, int(rng.Below(2)),
+                            c.name);
         }
         Block extreme;
         for (int k = 0; k < 64; ++k) {
@@ -153,8 +159,8 @@ TEST(Idct, SparsePathsAgreeWithFullPath) {
 }
 
 TEST(Idct, ExtremeDcClampsAtEveryScale) {
-    using Fn = void (*)(uint8_t*, int16_t*, int32_t, int32_t, const int32_t*, int32_t, int32_t,
-                        int32_t*);
+    using Fn =
+        void (*)(uint8_t*, int16_t*, int32_t, int32_t, const int32_t*, int32_t, int32_t, int32_t*);
     const Fn fns[4] = {JpgDQIDCT8, JpgDQIDCT4, JpgDQIDCT2, JpgDQIDCT1};
     for (int s = 0; s < 4; ++s) {
         int n = 8 >> s;
@@ -222,7 +228,8 @@ TEST(Fdct, RoundingVariantIsWithinOneStepOfTheExactTransform) {
             int a = int(rng.Below(256)), gx = int(rng.Below(9)) - 4, gy = int(rng.Below(9)) - 4;
             for (int y = 0; y < 8; ++y)
                 for (int x = 0; x < 8; ++x)
-                    s[8 * y + x] = uint8_t(std::clamp(a + gx * x + gy * y + int(rng.Below(21)) - 10, 0, 255));
+                    s[8 * y + x] =
+                        uint8_t(std::clamp(a + gx * x + gy * y + int(rng.Below(21)) - 10, 0, 255));
             int16_t coef[64];
             JpgFDCTQ_HQ(coef, s, 1, 8, forward);
             for (int v = 0; v < 8; ++v)
@@ -234,7 +241,8 @@ TEST(Fdct, RoundingVariantIsWithinOneStepOfTheExactTransform) {
                                    std::cos((2 * y + 1) * v * M_PI / 16);
                     double cu = u ? 1 : M_SQRT1_2, cv = v ? 1 : M_SQRT1_2;
                     double exact = 0.25 * cu * cv * sum / q;
-                    EXPECT_LE(std::abs(coef[8 * v + u] - std::lround(exact)), tolerance) << q << " " << u << v;
+                    EXPECT_LE(std::abs(coef[8 * v + u] - std::lround(exact)), tolerance)
+                        << q << " " << u << v;
                 }
         }
     }

@@ -40,7 +40,8 @@ struct FilledReader {
 };
 
 // Decodes the symbols of a bit string (MSB first, then padding of 1s).
-std::vector<std::pair<int, int>> DecodeBits(const HuffmanTable& t, const std::string& bits, int count) {
+std::vector<std::pair<int, int>> DecodeBits(const HuffmanTable& t, const std::string& bits,
+                                            int count) {
     std::vector<uint8_t> bytes((bits.size() + 7) / 8 + 16, 0xFF);
     for (size_t i = 0; i < bits.size(); ++i)
         if (bits[i] == '0') bytes[i / 8] &= uint8_t(~(0x80 >> (i % 8)));
@@ -63,7 +64,12 @@ TEST(HuffmanTable, DecodesNineAndSixteenBitCodes) {
     ASSERT_EQ(BuildHuffmanTable(LongCodeTable(), &t), JPG_OK);
     // Symbol 127: the 9-bit code 111111100; symbol 134: 1111111011111110;
     // symbol 136: 1111111100000000 (under prefix 255); symbol 5: 0000101.
-    auto got = DecodeBits(t, "111111100" "1111111011111110" "1111111100000000" "0000101", 4);
+    auto got = DecodeBits(t,
+                          "111111100"
+                          "1111111011111110"
+                          "1111111100000000"
+                          "0000101",
+                          4);
     ASSERT_EQ(got.size(), 4u);
     EXPECT_EQ(got[0], std::make_pair(127, 9));
     EXPECT_EQ(got[1], std::make_pair(134, 16));
@@ -77,7 +83,10 @@ TEST(HuffmanTable, MissingCodesDecodeAsSymbolZero) {
     raw.symbols[0] = 7;
     HuffmanTable t{};
     ASSERT_EQ(BuildHuffmanTable(raw, &t), JPG_OK);
-    auto got = DecodeBits(t, "00" "11", 2);
+    auto got = DecodeBits(t,
+                          "00"
+                          "11",
+                          2);
     EXPECT_EQ(got[0], std::make_pair(7, 2));
     EXPECT_EQ(got[1], std::make_pair(0, 0));  // no code with that prefix consumes nothing
 }

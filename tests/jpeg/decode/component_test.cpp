@@ -26,7 +26,8 @@ struct Opened {
     MStream* stream = nullptr;
     MCodecComponent* c = nullptr;
     MStatus openStatus = -1;
-    explicit Opened(const std::vector<uint8_t>& jpeg, void (*setup)(OMCM_CMgr*) = nullptr) : bytes(jpeg) {
+    explicit Opened(const std::vector<uint8_t>& jpeg, void (*setup)(OMCM_CMgr*) = nullptr)
+        : bytes(jpeg) {
         if (setup) setup(manager.m);
         void* out = nullptr;
         EXPECT_EQ(MDecoder_OJL2Create(manager.m, &out), MOK);
@@ -67,8 +68,8 @@ struct Opened {
 // Samples (x0..x0+w, y0..y0+h) of component k of a decode.
 bool RegionEquals(const Opened::Lines& l, int k, const Planes& ref, int x0, int y0, int w, int h) {
     for (int y = 0; y < h; ++y)
-        if (std::memcmp(&l.plane[k][size_t(y) * l.pitch[k]], &ref.plane[k][size_t(y0 + y) * ref.width[k] + x0],
-                        size_t(w)) != 0)
+        if (std::memcmp(&l.plane[k][size_t(y) * l.pitch[k]],
+                        &ref.plane[k][size_t(y0 + y) * ref.width[k] + x0], size_t(w)) != 0)
             return false;
     return true;
 }
@@ -134,7 +135,8 @@ TEST_P(ComponentLayouts, WholeImageAndRegionsEqualTheDecoder) {
         EXPECT_EQ(l.first, 0);
         EXPECT_EQ(l.count, 96);
         for (int k = 0; k < ref.planes.count; ++k)
-            EXPECT_TRUE(RegionEquals(l, k, ref.planes, 0, 0, ref.planes.width[k], ref.planes.height[k]))
+            EXPECT_TRUE(
+                RegionEquals(l, k, ref.planes, 0, 0, ref.planes.width[k], ref.planes.height[k]))
                 << "pass " << pass << " component " << k;
     }
 }
@@ -145,7 +147,8 @@ INSTANTIATE_TEST_SUITE_P(Files, ComponentLayouts,
                                            LayoutCase{"yuv440", "-sample 1x2", MD_OLD_COLOR_I440},
                                            LayoutCase{"yuv444", "-sample 1x1", MD_OLD_COLOR_I444},
                                            LayoutCase{"grey", "-grayscale", MD_OLD_COLOR_GRAY8},
-                                           LayoutCase{"progressive", "-progressive", MD_OLD_COLOR_I420}),
+                                           LayoutCase{"progressive", "-progressive",
+                                                      MD_OLD_COLOR_I420}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // 4:2:0, 101 x 75: 51 x 38 is the 1/2 scale, 13 x 10 the 1/8 one, 50 x 37 none.
@@ -156,7 +159,8 @@ TEST(DecoderComponent, OutputSizeSelectsTheScale) {
         int32_t w, h;
         MStatus status;
         int factor;
-    } wants[] = {{51, 38, MOK, 2}, {13, 10, MOK, 8}, {50, 37, MERR_UNSUPPORTED, 1}, {101, 75, MOK, 1}};
+    } wants[] = {
+        {51, 38, MOK, 2}, {13, 10, MOK, 8}, {50, 37, MERR_UNSUPPORTED, 1}, {101, 75, MOK, 1}};
     for (const Want& want : wants) {
         Opened o(j);
         int32_t size[2] = {want.w, want.h};
@@ -220,7 +224,8 @@ TEST(DecoderComponent, EdgeFillCompletesOddWidths) {
     ASSERT_EQ(l.status, MOK);
     for (int k = 1; k < 3; ++k)
         for (int y = 0; y < 7; ++y)
-            EXPECT_EQ(l.plane[k][size_t(y) * l.pitch[k] + 8], l.plane[k][size_t(y) * l.pitch[k] + 7]);
+            EXPECT_EQ(l.plane[k][size_t(y) * l.pitch[k] + 8],
+                      l.plane[k][size_t(y) * l.pitch[k] + 7]);
 }
 
 TEST(DecoderComponent, RgbFramesArePackedBlueGreenRed) {
@@ -241,7 +246,8 @@ TEST(DecoderComponent, RgbFramesArePackedBlueGreenRed) {
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 96; ++x)
             for (int k = 0; k < 3; ++k)
-                ASSERT_EQ(l.plane[0][size_t(y) * l.pitch[0] + 3 * x + k], ref.planes.plane[2 - k][size_t(y) * 96 + x]);
+                ASSERT_EQ(l.plane[0][size_t(y) * l.pitch[0] + 3 * x + k],
+                          ref.planes.plane[2 - k][size_t(y) * 96 + x]);
     Opened sub(Cjpeg(Fixture("coffee_96x64.ppm"), "-rgb -sample 2x2,1x1,1x1"));
     EXPECT_EQ(sub.openStatus, MERR_UNSUPPORTED);
 }
@@ -261,8 +267,10 @@ int32_t Forwarding(int32_t op, void* stream, void* args) {
             JpgStreamSeekArgs* a = static_cast<JpgStreamSeekArgs*>(args);
             return MStreamSeek(s, int16_t(a->origin), a->offset);
         }
-        case JPG_STREAM_TELL: return MStreamTell(s);
-        default: return 0;
+        case JPG_STREAM_TELL:
+            return MStreamTell(s);
+        default:
+            return 0;
     }
 }
 
@@ -316,7 +324,8 @@ TEST(DecoderComponent, FailuresAreTranslatedAndPutTheStreamBack) {
     std::vector<uint8_t> small(64);
     uint8_t* planes[3] = {small.data(), small.data(), small.data()};
     int32_t pitches[3] = {8, 8, 8}, first, count = 1;
-    EXPECT_EQ(MCodecDecoderOps(o.c)->Scanlines(o.c, planes, pitches, &first, &count), MERR_INVALID_PARAM);
+    EXPECT_EQ(MCodecDecoderOps(o.c)->Scanlines(o.c, planes, pitches, &first, &count),
+              MERR_INVALID_PARAM);
 }
 
 }  // namespace

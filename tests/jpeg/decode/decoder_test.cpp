@@ -34,7 +34,9 @@ bool SamePlanes(const Planes& a, const Planes& b) {
 // ---------------------------------------------------------------------------
 // Restart markers
 
-Bytes RestartFile() { return Cjpeg(Fixture("coffee_96x64.ppm"), "-quality 85 -restart 1B -grayscale"); }
+Bytes RestartFile() {
+    return Cjpeg(Fixture("coffee_96x64.ppm"), "-quality 85 -restart 1B -grayscale");
+}
 
 // With RST3 missing, the interval after RST2 meets RST4: the MCU whose
 // marker is missing decodes grey and the rest stays in step.
@@ -106,14 +108,15 @@ TEST_P(RandomAccess, RowsReadTwiceEqualTheLineWiseDecode) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, RandomAccess,
-                         ::testing::Values(AccessCase{"baseline", "-quality 90", 0},
-                                           AccessCase{"indexed", "-quality 90", 3},
-                                           AccessCase{"indexed_restart", "-quality 90 -restart 2B", 2},
-                                           AccessCase{"progressive", "-quality 90 -progressive", 0},
-                                           AccessCase{"multi_scan", "-quality 90 -scans @SCANS@", 0},
-                                           AccessCase{"grey_indexed", "-quality 90 -grayscale", 1}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Files, RandomAccess,
+    ::testing::Values(AccessCase{"baseline", "-quality 90", 0},
+                      AccessCase{"indexed", "-quality 90", 3},
+                      AccessCase{"indexed_restart", "-quality 90 -restart 2B", 2},
+                      AccessCase{"progressive", "-quality 90 -progressive", 0},
+                      AccessCase{"multi_scan", "-quality 90 -scans @SCANS@", 0},
+                      AccessCase{"grey_indexed", "-quality 90 -grayscale", 1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Single MCUs out of order, through an index or without, match the
 // corresponding samples of the full decode.
@@ -140,7 +143,9 @@ TEST(RandomAccess, SingleMcusInAnyOrder) {
             ASSERT_EQ(ojlJpgDecoderReadMCUs(dec.d, &req), JPG_OK);
             const Planes& f = full.planes;
             for (int r = 0; r < 16; ++r)
-                ASSERT_EQ(std::memcmp(&y[size_t(r) * 16], &f.plane[0][size_t(my * 16 + r) * f.width[0] + mx * 16], 16), 0)
+                ASSERT_EQ(std::memcmp(&y[size_t(r) * 16],
+                                      &f.plane[0][size_t(my * 16 + r) * f.width[0] + mx * 16], 16),
+                          0)
                     << "MCU " << mx << "," << my << " interval " << interval;
         }
     }
@@ -253,7 +258,8 @@ TEST(IndexTable, InstalledTableServesAnotherDecoder) {
     ASSERT_EQ(maker.Get(JPG_DEC_PROP_BUILD_INDEX, &any, 4), JPG_OK);
     JpgIndexTableRef ref{};
     ASSERT_EQ(maker.Get(JPG_DEC_PROP_INDEX, &ref, sizeof ref), JPG_OK);
-    Bytes table(reinterpret_cast<uint8_t*>(ref.table), reinterpret_cast<uint8_t*>(ref.table) + ref.size);
+    Bytes table(reinterpret_cast<uint8_t*>(ref.table),
+                reinterpret_cast<uint8_t*>(ref.table) + ref.size);
 
     // The same scan behind a longer header: the table's offsets shift.
     Bytes shifted = Splice(j, 2, 0, MakeSegment(0xFE, Bytes(300, 'x')));
@@ -401,7 +407,8 @@ TEST(DecoderObject, MoreLinesThanLeftDeliversTheRest) {
     EXPECT_EQ(y, DecodeOurs(dec.stream.bytes).planes.plane[0]);
     uint8_t* missing[3] = {y.data(), nullptr, v.data()};
     lines = 8;
-    EXPECT_EQ(ojlJpgDecoderScanlines(dec.d, missing, pitches, nullptr, &lines), JPG_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(ojlJpgDecoderScanlines(dec.d, missing, pitches, nullptr, &lines),
+              JPG_ERR_BAD_ARGUMENT);
 }
 
 // Every band size, read-buffer size and scale decodes the same image.
@@ -414,9 +421,84 @@ TEST(DecoderObject, BandsAndBufferSizesDoNotChangeTheImage) {
             for (int32_t readSize : {1, 700, 100000}) {
                 DecodeResult r = DecodeOurs(j, factor, band, readSize);
                 ASSERT_EQ(r.status, JPG_OK);
-                EXPECT_TRUE(SamePlanes(r.planes, whole.planes)) << factor << " " << band << " " << readSize;
+                EXPECT_TRUE(SamePlanes(r.planes, whole.planes))
+                    << factor << " " << band << " " << readSize;
             }
     }
+}
+
+// Bands of any height, whole MCU rows or not, put every row where one call
+// puts it and report only the lines they wrote.
+TEST(DecoderObject, BandsOfEveryHeightMatchTheOneCallDecode) {
+    LUPEX_REQUIRE_TOOL("cjpeg");
+    const Image photo = SkimagePhoto("astronaut", 256, 192);
+    for (const char* args : {"-quality 90", "-quality 85 -progressive",
+                             "-quality 80 -sample 2x1 -restart 2", "-quality 90 -grayscale"}) {
+        const Bytes j = Cjpeg(photo, args);
+        for (int factor : {1, 4}) {
+            const DecodeResult whole = DecodeOurs(j, factor);
+            ASSERT_EQ(whole.status, JPG_OK) << args;
+            for (int band = 1; band <= 33; ++band) {
+                const DecodeResult r = DecodeOurs(j, factor, band);
+                ASSERT_EQ(r.status, JPG_OK) << args << " band " << band;
+                EXPECT_TRUE(SamePlanes(r.planes, whole.planes))
+                    << args << " 1/" << factor << " band " << band;
+            }
+        }
+    }
+}
+
+Bytes Seed(const std::string& name) {
+    return ReadFile(DataDir() / "jpeg" / "seeds" / name);
+}
+
+// A DNL never changes the frame's height: a file decodes as the same file
+// without it (the seed has DNL 16 after the first scan of a 17 x 9
+// progressive file; a baseline file gets one after its scan).
+TEST(DecoderObject, DnlLeavesTheFrameHeight) {
+    LUPEX_REQUIRE_TOOL("cjpeg");
+    const Bytes dnl = {0xFF, 0xDC, 0x00, 0x04, 0x00, 0x10};
+    const Bytes taller = Seed("progressive_dnl_taller.jpg");
+    const auto at = std::search(taller.begin(), taller.end(), dnl.begin(), dnl.end());
+    ASSERT_NE(at, taller.end());
+    const Bytes progressive = Splice(taller, size_t(at - taller.begin()), dnl.size(), {});
+    const Bytes baseline = Cjpeg(Fixture("coffee_96x64.ppm"), "-quality 80");
+    const Bytes pairs[2][2] = {{progressive, taller},
+                               {baseline, Splice(baseline, baseline.size() - 2, 0, dnl)}};
+    for (const auto& [plain, withDnl] : pairs) {
+        Decoder a(plain), b(withDnl);
+        ASSERT_EQ(b.status, JPG_OK);
+        int32_t sa[2] = {}, sb[2] = {};
+        a.Get(JPG_DEC_PROP_SIZE, sa, 8);
+        b.Get(JPG_DEC_PROP_SIZE, sb, 8);
+        EXPECT_EQ(sa[1], sb[1]);
+        const DecodeResult ra = DecodeOurs(plain), rb = DecodeOurs(withDnl);
+        EXPECT_EQ(rb.status, JPG_OK);
+        EXPECT_TRUE(SamePlanes(ra.planes, rb.planes));
+    }
+}
+
+// A tiny file declaring a 65535 x 65535 frame with an index of one entry per
+// MCU: creation sizes nothing from the declared frame, and the index still
+// records the rows that are decoded.
+TEST(DecoderObject, TheIndexGrowsWithTheRowsDecoded) {
+    const Bytes huge = Seed("grey_declared_65535x65535.jpg");
+    const int64_t before = PeakRssBytes();
+    Decoder dec(huge, 1);
+    ASSERT_EQ(dec.status, JPG_OK);
+    std::vector<uint8_t> row(65536 * 8);
+    uint8_t* planes[3] = {row.data(), row.data(), row.data()};
+    int32_t pitches[3] = {65536, 65536, 65536};
+    for (int32_t y : {0, 1, 2, 5, 9}) {
+        JpgPlaneSet out{planes, pitches};
+        JpgReadRequest req{JPG_READ_SAMPLES, 8192, 0, y, &out};
+        ASSERT_EQ(ojlJpgDecoderReadMCUs(dec.d, &req), JPG_OK) << y;
+    }
+    // Back to a recorded row: the index entry serves it.
+    JpgPlaneSet out{planes, pitches};
+    JpgReadRequest back{JPG_READ_SAMPLES, 1, 100, 3, &out};
+    EXPECT_EQ(ojlJpgDecoderReadMCUs(dec.d, &back), JPG_OK);
+    EXPECT_LT(PeakRssBytes() - before, int64_t(64) << 20);
 }
 
 // Coefficients a reduced scale stores but does not transform must not reach
@@ -482,11 +564,13 @@ TEST(DecoderObject, DefaultScanlinesDecodesAFurtherStream) {
     for (int pass = 0; pass < 2; ++pass) {
         MemoryStream further{Bytes(j.begin() + 2, j.end())};
         JpgDecCreateParam p = further.Param();
-        ASSERT_EQ(ojlJpgDecoderSetProp(dec.d, JPG_DEC_PROP_STREAM, &p.stream, sizeof(void*)), JPG_OK);
+        ASSERT_EQ(ojlJpgDecoderSetProp(dec.d, JPG_DEC_PROP_STREAM, &p.stream, sizeof(void*)),
+                  JPG_OK);
         std::vector<uint8_t> y(96 * 64), u(48 * 32), v(48 * 32);
         uint8_t* planes[3] = {y.data(), u.data(), v.data()};
         int32_t pitches[3] = {96, 48, 48}, lines = 64;
-        ASSERT_EQ(ojlJpgDecoderDefaultScanlines(dec.d, planes, pitches, nullptr, &lines, &further), JPG_OK);
+        ASSERT_EQ(ojlJpgDecoderDefaultScanlines(dec.d, planes, pitches, nullptr, &lines, &further),
+                  JPG_OK);
         EXPECT_EQ(lines, 64);
         EXPECT_EQ(y, ref.planes.plane[0]) << "pass " << pass;
         EXPECT_EQ(v, ref.planes.plane[2]) << "pass " << pass;
@@ -498,7 +582,9 @@ struct FurtherStream {
     Bytes bytes;  // from after its SOI
 };
 
-Bytes AfterSoi(const Bytes& j) { return Bytes(j.begin() + 2, j.end()); }
+Bytes AfterSoi(const Bytes& j) {
+    return Bytes(j.begin() + 2, j.end());
+}
 
 // A further stream that does not fit the frame in place (another width,
 // sampling or frame type, a bad SOF, a scan of fewer components) is refused
@@ -556,7 +642,9 @@ TEST(DecoderObject, DefaultScanlinesRefusesAStreamOfAnotherFrame) {
     }
 }
 
-int32_t StopAtHalf(int32_t percent, void*) { return percent >= 50; }
+int32_t StopAtHalf(int32_t percent, void*) {
+    return percent >= 50;
+}
 
 TEST(DecoderObject, ProgressCallbackAborts) {
     LUPEX_REQUIRE_TOOL("cjpeg");
@@ -568,7 +656,8 @@ TEST(DecoderObject, ProgressCallbackAborts) {
         std::vector<uint8_t> buf(128 * 128);
         uint8_t* planes[3] = {buf.data(), buf.data(), buf.data()};
         int32_t pitches[3] = {128, 64, 64}, lines = 128;
-        EXPECT_EQ(ojlJpgDecoderScanlines(dec.d, planes, pitches, nullptr, &lines), JPG_ERR_ABORTED) << args;
+        EXPECT_EQ(ojlJpgDecoderScanlines(dec.d, planes, pitches, nullptr, &lines), JPG_ERR_ABORTED)
+            << args;
     }
 }
 
@@ -657,8 +746,9 @@ void DecodeEverything(const Bytes& j) {
 
 TEST(BadInput, TruncationsAndCorruptionsEndInAStatus) {
     LUPEX_REQUIRE_TOOL("cjpeg");
-    const char* kinds[] = {"-quality 90", "-quality 90 -progressive", "-quality 80 -restart 1B -sample 2x1",
-                           "-grayscale -optimize", "-quality 70 -sample 1x1 -progressive -restart 2B"};
+    const char* kinds[] = {"-quality 90", "-quality 90 -progressive",
+                           "-quality 80 -restart 1B -sample 2x1", "-grayscale -optimize",
+                           "-quality 70 -sample 1x1 -progressive -restart 2B"};
     Rng rng(2024);
     const int corruptions = kSanitized ? 40 : 150;
     for (const char* args : kinds) {

@@ -15,7 +15,9 @@ struct OracleCase {
     const char* args;
 };
 
-std::ostream& operator<<(std::ostream& os, const OracleCase& c) { return os << c.name; }
+std::ostream& operator<<(std::ostream& os, const OracleCase& c) {
+    return os << c.name;
+}
 
 Image SourceOf(const OracleCase& c) {
     std::string source = c.source;
@@ -39,7 +41,8 @@ const OracleCase kCases[] = {
     // One sequential scan per component; progressive files redefine their
     // Huffman tables before every scan.
     {"multi_scan_sequential", "astronaut_128x96.ppm", 0, 0, "-quality 85 -scans @SCANS@"},
-    {"progressive444_restart", "coffee_96x64.ppm", 0, 0, "-quality 92 -progressive -sample 1x1 -restart 1B"},
+    {"progressive444_restart", "coffee_96x64.ppm", 0, 0,
+     "-quality 92 -progressive -sample 1x1 -restart 1B"},
     {"odd_1x1", "astronaut_128x96.ppm", 1, 1, "-quality 90"},
     {"odd_17x13", "astronaut_128x96.ppm", 17, 13, "-quality 90"},
     {"odd_17x13_progressive", "coffee_96x64.ppm", 17, 13, "-quality 60 -progressive"},
@@ -49,7 +52,7 @@ const OracleCase kCases[] = {
 };
 
 class Oracle : public ::testing::TestWithParam<OracleCase> {
-protected:
+  protected:
     void SetUp() override {
         LUPEX_REQUIRE_TOOL("cjpeg");
         jpeg_ = Cjpeg(SourceOf(GetParam()), GetParam().args);

@@ -24,7 +24,9 @@ int32_t CreateStatus(const Bytes& jpeg) {
     return status;
 }
 
-size_t Payload(const Segment& s) { return s.offset + 4; }
+size_t Payload(const Segment& s) {
+    return s.offset + 4;
+}
 
 // Rewrites DHT ids 0, 1 to 2, 3 and the SOS selectors with them.
 Bytes HighTableIds(Bytes j, uint8_t frameCode) {
@@ -41,7 +43,8 @@ Bytes HighTableIds(Bytes j, uint8_t frameCode) {
         }
         if (s.code == 0xDA) {
             int ns = j[Payload(s)];
-            for (int i = 0; i < ns; ++i) j[Payload(s) + 2 + 2 * i] = uint8_t(j[Payload(s) + 2 + 2 * i] + 0x22);
+            for (int i = 0; i < ns; ++i)
+                j[Payload(s) + 2 + 2 * i] = uint8_t(j[Payload(s) + 2 + 2 * i] + 0x22);
         }
     }
     return j;
@@ -100,16 +103,24 @@ TEST(Parser, ToleratedVariantsDecodeLikeTheOriginal) {
     all256[14] = 1;  // 256 symbols: one code of 15 bits, 255 of 16
     all256[15] = 255;
     const Variant variants[] = {
-        {"bytes before SOI", [](const Bytes& j) { return Splice(j, 0, 0, {0x00, 0x12, 0xFF, 0x00, 0x34}); }},
+        {"bytes before SOI",
+         [](const Bytes& j) {
+             return Splice(j, 0, 0, {0x00, 0x12, 0xFF, 0x00, 0x34});
+         }},
         {"stray bytes between segments",
-         [](const Bytes& j) { return AfterSegment(j, 0xE0, {0x11, 0x22, 0x00, 0x33}); }},
+         [](const Bytes& j) {
+             return AfterSegment(j, 0xE0, {0x11, 0x22, 0x00, 0x33});
+         }},
         {"APP1 holding a whole JPEG",
          [&](const Bytes& j) {
              Bytes payload = {'E', 'x', 'i', 'f', 0, 0};
              payload.insert(payload.end(), thumbnail.begin(), thumbnail.end());
              return Splice(j, 2, 0, MakeSegment(0xE1, payload));
          }},
-        {"COM and TEM", [](const Bytes& j) { return Splice(j, 2, 0, {0xFF, 0xFE, 0, 4, 'h', 'i', 0xFF, 0x01}); }},
+        {"COM and TEM",
+         [](const Bytes& j) {
+             return Splice(j, 2, 0, {0xFF, 0xFE, 0, 4, 'h', 'i', 0xFF, 0x01});
+         }},
         {"mixed 8- and 16-bit DQT", MixedPrecisionDqt},
         {"table ids 2 and 3 under SOF1", [](const Bytes& j) { return HighTableIds(j, 0xC1); }},
         {"an unused table of exactly 256 symbols",
@@ -121,7 +132,8 @@ TEST(Parser, ToleratedVariantsDecodeLikeTheOriginal) {
         DecodeResult r = DecodeOurs(v.edit(original));
         ASSERT_EQ(r.createStatus, JPG_OK) << v.name;
         EXPECT_EQ(r.status, JPG_OK) << v.name;
-        for (int i = 0; i < 3; ++i) EXPECT_TRUE(r.planes.plane[i] == reference.planes.plane[i]) << v.name;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_TRUE(r.planes.plane[i] == reference.planes.plane[i]) << v.name;
     }
 }
 
@@ -140,11 +152,14 @@ TEST(Parser, RefusesWhatItCannotRead) {
     std::vector<int> overflow(16, 0);
     overflow[0] = 3;  // three codes of one bit
     const Refusal refusals[] = {
-        {"table id 2 under SOF0", [](const Bytes& j) { return HighTableIds(j, 0xC0); }, JPG_ERR_BAD_DATA},
-        {"257 Huffman symbols", [&](const Bytes& j) { return AfterSegment(j, 0xC0, DhtSegment(0x13, count257)); },
+        {"table id 2 under SOF0", [](const Bytes& j) { return HighTableIds(j, 0xC0); },
+         JPG_ERR_BAD_DATA},
+        {"257 Huffman symbols",
+         [&](const Bytes& j) { return AfterSegment(j, 0xC0, DhtSegment(0x13, count257)); },
          JPG_ERR_BAD_DATA},
         {"codes overflowing their length",
-         [&](const Bytes& j) { return AfterSegment(j, 0xC0, DhtSegment(0x13, overflow)); }, JPG_ERR_BAD_ARGUMENT},
+         [&](const Bytes& j) { return AfterSegment(j, 0xC0, DhtSegment(0x13, overflow)); },
+         JPG_ERR_BAD_ARGUMENT},
         {"components Cb, Y, Cr",
          [](const Bytes& j) {
              Bytes out = j;
@@ -154,19 +169,28 @@ TEST(Parser, RefusesWhatItCannotRead) {
              return out;
          },
          JPG_ERR_UNSUPPORTED},
-        {"lossless frame", [](const Bytes& j) {
+        {"lossless frame",
+         [](const Bytes& j) {
              Bytes out = j;
              std::vector<Segment> segs = HeaderSegments(j);
              out[FindSegment(segs, 0xC0)->offset + 1] = 0xC3;
              return out;
-         }, JPG_ERR_UNSUPPORTED},
-        {"hierarchical DHP", [](const Bytes& j) { return Splice(j, 2, 0, MakeSegment(0xDE, {0, 0})); },
+         },
          JPG_ERR_UNSUPPORTED},
-        {"height 0 (DNL)", [](const Bytes& j) { return EditByte(EditByte(j, 0xC0, 1, 0), 0xC0, 2, 0); },
+        {"hierarchical DHP",
+         [](const Bytes& j) {
+             return Splice(j, 2, 0, MakeSegment(0xDE, {0, 0}));
+         },
+         JPG_ERR_UNSUPPORTED},
+        {"height 0 (DNL)",
+         [](const Bytes& j) { return EditByte(EditByte(j, 0xC0, 1, 0), 0xC0, 2, 0); },
          JPG_ERR_BAD_DATA},
-        {"sampling factor 0", [](const Bytes& j) { return EditByte(j, 0xC0, 7, 0x02); }, JPG_ERR_BAD_DATA},
-        {"sampling factor 5", [](const Bytes& j) { return EditByte(j, 0xC0, 7, 0x52); }, JPG_ERR_BAD_DATA},
-        {"quantisation table id 4", [](const Bytes& j) { return EditByte(j, 0xC0, 8, 4); }, JPG_ERR_BAD_DATA},
+        {"sampling factor 0", [](const Bytes& j) { return EditByte(j, 0xC0, 7, 0x02); },
+         JPG_ERR_BAD_DATA},
+        {"sampling factor 5", [](const Bytes& j) { return EditByte(j, 0xC0, 7, 0x52); },
+         JPG_ERR_BAD_DATA},
+        {"quantisation table id 4", [](const Bytes& j) { return EditByte(j, 0xC0, 8, 4); },
+         JPG_ERR_BAD_DATA},
         {"two components",
          [](const Bytes& j) {
              std::vector<Segment> segs = HeaderSegments(j);
@@ -176,13 +200,22 @@ TEST(Parser, RefusesWhatItCannotRead) {
              return Splice(j, s->offset, s->size, MakeSegment(0xC0, payload));
          },
          JPG_ERR_UNSUPPORTED},
-        {"a scan component twice", [](const Bytes& j) { return EditByte(j, 0xDA, 5, 2); }, JPG_ERR_BAD_DATA},
+        {"a scan component twice", [](const Bytes& j) { return EditByte(j, 0xDA, 5, 2); },
+         JPG_ERR_BAD_DATA},
         {"a scan component the frame lacks", [](const Bytes& j) { return EditByte(j, 0xDA, 1, 9); },
          JPG_ERR_BAD_DATA},
-        {"a second SOI", [](const Bytes& j) { return AfterSegment(j, 0xE0, {0xFF, 0xD8}); }, JPG_ERR_BAD_DATA},
-        {"DRI of length 5", [](const Bytes& j) { return AfterSegment(j, 0xE0, MakeSegment(0xDD, {0, 1, 0})); },
+        {"a second SOI",
+         [](const Bytes& j) {
+             return AfterSegment(j, 0xE0, {0xFF, 0xD8});
+         },
          JPG_ERR_BAD_DATA},
-        {"DQT length not used up", [](const Bytes& j) { return AfterSegment(j, 0xE0, MakeSegment(0xDB, {0})); },
+        {"DRI of length 5",
+         [](const Bytes& j) {
+             return AfterSegment(j, 0xE0, MakeSegment(0xDD, {0, 1, 0}));
+         },
+         JPG_ERR_BAD_DATA},
+        {"DQT length not used up",
+         [](const Bytes& j) { return AfterSegment(j, 0xE0, MakeSegment(0xDB, {0})); },
          JPG_ERR_BAD_DATA},
         {"cut inside the header",
          [](const Bytes& j) {
@@ -209,9 +242,10 @@ TEST(Parser, RefusesBadProgressiveScanParameters) {
     const Segment* sos = FindSegment(segs, 0xDA);
     size_t ns = progressive[Payload(*sos)];
     size_t ssAt = 1 + 2 * ns;
-    EXPECT_EQ(CreateStatus(EditByte(progressive, 0xDA, ssAt + 1, 64)), JPG_ERR_BAD_DATA);   // Se 64
-    EXPECT_EQ(CreateStatus(EditByte(progressive, 0xDA, ssAt + 2, 0x0E)), JPG_ERR_BAD_DATA); // Al 14
-    EXPECT_EQ(CreateStatus(EditByte(progressive, 0xDA, ssAt, 1)), JPG_ERR_BAD_DATA);        // AC, 3 comps
+    EXPECT_EQ(CreateStatus(EditByte(progressive, 0xDA, ssAt + 1, 64)), JPG_ERR_BAD_DATA);  // Se 64
+    EXPECT_EQ(CreateStatus(EditByte(progressive, 0xDA, ssAt + 2, 0x0E)),
+              JPG_ERR_BAD_DATA);                                                      // Al 14
+    EXPECT_EQ(CreateStatus(EditByte(progressive, 0xDA, ssAt, 1)), JPG_ERR_BAD_DATA);  // AC, 3 comps
 }
 
 // A file cut inside its entropy-coded data still delivers every line; what
@@ -228,7 +262,8 @@ TEST(Parser, TruncatedScanDecodesGrey) {
     // The last row of blocks is all grey, the first equals the full decode.
     for (int y = p.height[0] - 8; y < p.height[0]; ++y)
         for (int x = 0; x < p.width[0]; ++x) ASSERT_EQ(p.plane[0][size_t(y) * p.width[0] + x], 128);
-    EXPECT_TRUE(std::equal(p.plane[0].begin(), p.plane[0].begin() + 8 * p.width[0], full.planes.plane[0].begin()));
+    EXPECT_TRUE(std::equal(p.plane[0].begin(), p.plane[0].begin() + 8 * p.width[0],
+                           full.planes.plane[0].begin()));
 }
 
 // DC categories above 11 cannot come from 8-bit data: bad data, not a read

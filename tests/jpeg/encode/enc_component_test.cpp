@@ -7,6 +7,7 @@
 
 #include "imaging/codec.h"
 #include "jpeg/encode/enc_test_util.h"
+#include "jpeg/encoder_component.h"
 
 namespace lupex::test {
 namespace {
@@ -72,10 +73,10 @@ TEST(EncoderComponent, EncodesLikeTheEncoderObjectForEverySourceFormat) {
         ASSERT_EQ(comp.Lines(yuv), MOK);
         ASSERT_EQ(comp.Close(), MOK);
         std::vector<uint8_t> bytes = StreamBytes(comp.stream);
-        EncodeSpec spec;
-        spec.colorType = f.colorType;
-        spec.band = 0;
-        EXPECT_EQ(bytes, EncodeYuv(spec, yuv).bytes) << "format " << f.oldId;
+        EncodeSettings settings;
+        settings.colorType = f.colorType;
+        settings.band = 0;
+        EXPECT_EQ(bytes, EncodeYuv(settings, yuv).bytes) << "format " << f.oldId;
         EXPECT_EQ(Djpeg(bytes).err, "");
     }
 }
@@ -98,10 +99,10 @@ TEST(EncoderComponent, PackedYuyvIsCodedAs422) {
     int32_t lines = 32;
     ASSERT_EQ(comp.Ops()->Scanlines(comp.c, planes, pitches, &lines), MOK);
     ASSERT_EQ(comp.Close(), MOK);
-    EncodeSpec spec;
-    spec.colorType = JPG_ENC_YUV422;
-    spec.quality = 85;
-    EXPECT_EQ(StreamBytes(comp.stream), EncodeYuv(spec, yuv).bytes);
+    EncodeSettings settings;
+    settings.colorType = JPG_ENC_YUV422;
+    settings.quality = 85;
+    EXPECT_EQ(StreamBytes(comp.stream), EncodeYuv(settings, yuv).bytes);
 }
 
 TEST(EncoderComponent, PropertiesSizesAndStatuses) {

@@ -107,15 +107,15 @@ Coefficients Expected(const Layout& l, CoefficientImage& im) {
 }
 
 Encoded EncodeCoefficients(const Layout& l, CoefficientImage& im, int restart, int bufferSize = 0) {
-    EncodeSpec spec;
-    spec.writeBufferSize = bufferSize;
-    spec.colorType = JPG_ENC_COEFFICIENTS;
-    spec.sampling = l.sampling;
-    spec.restart = restart;
+    EncodeSettings settings;
+    settings.writeBufferSize = bufferSize;
+    settings.colorType = JPG_ENC_COEFFICIENTS;
+    settings.sampling = l.sampling;
+    settings.restart = restart;
     uint8_t* planes[3] = {reinterpret_cast<uint8_t*>(im.data.data()), nullptr, nullptr};
     int32_t pitches[3] = {im.mcusPerRow * im.blocksPerMcu * 128, 0, 0};
-    spec.band = im.height;
-    return EncodePlanes(spec, im.width, im.height, planes, pitches);
+    settings.band = im.height;
+    return EncodePlanes(settings, im.width, im.height, planes, pitches);
 }
 
 TEST(EncoderEntropy, CoefficientsRoundTripThroughLibjpeg) {

@@ -24,10 +24,10 @@ TEST(EncoderIndex, RandomAccessThroughTheIndexEqualsSequentialDecoding) {
     Rng rng(3);
     for (int interval : {1, 3, 100}) {
         for (int restart : {0, 2}) {
-            EncodeSpec spec;
-            spec.indexInterval = interval;
-            spec.restart = restart;
-            Encoded e = EncodeYuv(spec, yuv);
+            EncodeSettings settings;
+            settings.indexInterval = interval;
+            settings.restart = restart;
+            Encoded e = EncodeYuv(settings, yuv);
             ASSERT_EQ(e.destroy, JPG_OK);
             ASSERT_FALSE(e.index.empty());
             int perRow = (mcusPerRow + interval - 1) / interval;

@@ -50,20 +50,20 @@ struct Fixture {
 
 TEST(EncoderObject, AFailedWriteIsReportedWhereItHappensOrAtTheEnd) {
     Yuv yuv = SmallYuv(128, 96);
-    EncodeSpec spec;
-    Encoded whole = EncodeYuv(spec, yuv);
+    EncodeSettings settings;
+    Encoded whole = EncodeYuv(settings, yuv);
     ASSERT_EQ(whole.destroy, JPG_OK);
     int64_t size = int64_t(whole.bytes.size());
     ASSERT_GT(size, 4096);  // the first flush comes during the lines
     for (int64_t limit :
          {int64_t(0), int64_t(1), int64_t(600), int64_t(4095), size / 2, size - 2, size - 1}) {
-        spec.limit = limit;
-        Encoded e = EncodeYuv(spec, yuv);
+        settings.limit = limit;
+        Encoded e = EncodeYuv(settings, yuv);
         EXPECT_TRUE(e.scan == JPG_ERR_WRITE || (e.scan == JPG_OK && e.destroy == JPG_ERR_WRITE))
             << "limit " << limit << ": " << e.scan << " " << e.destroy;
     }
-    spec.limit = size;
-    EXPECT_EQ(EncodeYuv(spec, yuv).destroy, JPG_OK);
+    settings.limit = size;
+    EXPECT_EQ(EncodeYuv(settings, yuv).destroy, JPG_OK);
 }
 
 TEST(EncoderObject, AFullDiskSeenOnlyAtTheLastFlushIsReported) {
@@ -183,11 +183,11 @@ TEST(EncoderObject, OpenHeightIsRewrittenAtDestruction) {
         EXPECT_EQ(d.status, 0);
         EXPECT_EQ(d.err, "");
 
-        EncodeSpec spec;
-        spec.band = 32;
-        spec.quality = 85;
-        spec.fdct = 0;
-        EXPECT_EQ(EncodeYuv(spec, yuv).bytes, f.sink.bytes);  // as if the height were known
+        EncodeSettings settings;
+        settings.band = 32;
+        settings.quality = 85;
+        settings.fdct = 0;
+        EXPECT_EQ(EncodeYuv(settings, yuv).bytes, f.sink.bytes);  // as if the height were known
     }
 }
 
@@ -369,10 +369,10 @@ TEST(EncoderObject, HeaderAtCreateStreamsCompleteTheTables) {
         ToolResult d = Djpeg(file);
         EXPECT_EQ(d.status, 0) << round;
         EXPECT_EQ(d.err, "") << round;
-        EncodeSpec spec;
-        spec.quality = 85;
-        spec.fdct = 0;
-        EXPECT_EQ(d.out, Djpeg(EncodeYuv(spec, yuv).bytes).out) << round;
+        EncodeSettings settings;
+        settings.quality = 85;
+        settings.fdct = 0;
+        EXPECT_EQ(d.out, Djpeg(EncodeYuv(settings, yuv).bytes).out) << round;
     }
     EXPECT_EQ(ojlJpgEncoderDestroy(e), JPG_OK);
 }

@@ -9,12 +9,12 @@
 
 #include "common/test_util.h"
 #include "jpeg/common/dct.h"
+#include "jpeg/common/fdct.h"
 #include "jpeg/encode/enc_bitwriter.h"
 #include "jpeg/encode/enc_context.h"
 #include "jpeg/encode/enc_entropy_impl.h"
 #include "jpeg/encode/enc_fdct.h"
 #include "jpeg/encode/enc_test_util.h"
-#include "jpeg/common/fdct.h"
 
 namespace lupex::jpeg {
 namespace {
@@ -96,7 +96,8 @@ void CheckForward(Rng& rng, int rounds) {
             ForwardDctSse<biased>(sse, a.data(), step, pitch, qa);
             ASSERT_EQ(0, std::memcmp(refA, sse, sizeof sse))
                 << "SSE step " << step << " round " << i;
-            if (step != 1 || !lupex::platform::SimdRuns(lupex::platform::SimdLevel::kAvx2)) continue;
+            if (step != 1 || !lupex::platform::SimdRuns(lupex::platform::SimdLevel::kAvx2))
+                continue;
             alignas(32) int16_t pa[64], pb[64];
             ForwardDctPairAvx2<biased>(ForwardBlock{pa, a.data(), pitch, qa},
                                        ForwardBlock{pb, b.data(), pitch, qb});
@@ -139,7 +140,8 @@ TEST(EncoderSimd, ZigzagShufflesFollowTheNaturalOrderTable) {
 // Two encoders with the same tables, one coding with each build; their
 // streams, statuses and predictors must agree on every block.
 TEST(EncoderSimd, Avx2EntropyCoderEqualsTheBaseline) {
-    if (!lupex::platform::SimdRuns(lupex::platform::SimdLevel::kAvx2)) GTEST_SKIP() << "no AVX2 and BMI2 here";
+    if (!lupex::platform::SimdRuns(lupex::platform::SimdLevel::kAvx2))
+        GTEST_SKIP() << "no AVX2 and BMI2 here";
     test::ByteSink sinks[2];
     JpgEncContext* e[2] = {};
     for (int i = 0; i < 2; ++i) {

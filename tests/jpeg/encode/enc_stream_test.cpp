@@ -55,12 +55,12 @@ TEST_P(EncoderStream, DecodesCleanlyAndFaithfully) {
     LUPEX_REQUIRE_TOOL("djpeg");
     const StreamCase& c = GetParam();
     Yuv yuv = MakeYuv(Crop(Photo("astronaut", 256, 192), 0, 0, c.width, c.height), c.hsub, c.vsub);
-    EncodeSpec spec;
-    spec.colorType = c.colorType;
-    spec.quality = c.quality;
-    spec.restart = c.restart;
-    spec.band = c.band;
-    Encoded e = EncodeYuv(spec, yuv);
+    EncodeSettings settings;
+    settings.colorType = c.colorType;
+    settings.quality = c.quality;
+    settings.restart = c.restart;
+    settings.band = c.band;
+    Encoded e = EncodeYuv(settings, yuv);
     ASSERT_EQ(e.create, JPG_OK);
     ASSERT_EQ(e.scan, JPG_OK);
     ASSERT_EQ(e.destroy, JPG_OK);
@@ -86,10 +86,10 @@ TEST(EncoderStreamQualities, EveryQualityDecodesCleanly) {
     LUPEX_REQUIRE_TOOL("djpeg");
     Yuv yuv = MakeYuv(Crop(Photo("astronaut", 256, 192), 64, 48, 40, 24), 2, 2);
     for (int q = 1; q <= 100; ++q) {
-        EncodeSpec spec;
-        spec.quality = q;
-        spec.fdct = q % 2;
-        Encoded e = EncodeYuv(spec, yuv);
+        EncodeSettings settings;
+        settings.quality = q;
+        settings.fdct = q % 2;
+        Encoded e = EncodeYuv(settings, yuv);
         ASSERT_EQ(e.scan, JPG_OK) << q;
         ASSERT_EQ(e.destroy, JPG_OK) << q;
         ToolResult d = Djpeg(e.bytes);
@@ -126,11 +126,11 @@ TEST(EncoderHeader, SegmentsEqualCjpegFromQuality25) {
         Yuv yuv = MakeYuv(rgb, hsub, vsub);
         for (int q : {25, 50, 75, 85, 90, 95, 100}) {
             for (int restart : {0, 2}) {
-                EncodeSpec spec;
-                spec.colorType = s.colorType;
-                spec.quality = q;
-                spec.restart = restart;
-                Encoded ours = EncodeYuv(spec, yuv);
+                EncodeSettings settings;
+                settings.colorType = s.colorType;
+                settings.quality = q;
+                settings.restart = restart;
+                Encoded ours = EncodeYuv(settings, yuv);
                 ASSERT_EQ(ours.destroy, JPG_OK);
                 std::string args =
                     "-baseline -quality " + std::to_string(q) + " " + s.cjpegSampling;
@@ -146,9 +146,9 @@ TEST(EncoderHeader, LowQualitiesCapTheChromaScale) {
     // Below quality 21 the chroma table stops at scale 240 (5000 / 21 = 238).
     Yuv yuv = MakeYuv(Crop(Photo("astronaut", 256, 192), 0, 0, 16, 16), 2, 2);
     for (int q : {1, 10, 20}) {
-        EncodeSpec spec;
-        spec.quality = q;
-        Encoded e = EncodeYuv(spec, yuv);
+        EncodeSettings settings;
+        settings.quality = q;
+        Encoded e = EncodeYuv(settings, yuv);
         std::vector<uint8_t> dqt = HeaderSegments(e.bytes, {0xDB});
         ASSERT_EQ(dqt.size(), 2u * 69);
         int scale = 5000 / q;
@@ -291,16 +291,16 @@ TEST_P(EncoderLayout, SameStreamAsPlanarTwin) {
     const LayoutCase& c = GetParam();
     for (auto [w, h] : {std::pair{64, 48}, std::pair{37, 29}}) {
         Yuv yuv = MakeYuv(Crop(Photo("astronaut", 256, 192), 30, 20, w, h), c.hsub, c.vsub);
-        EncodeSpec twin;
+        EncodeSettings twin;
         twin.colorType = c.twin;
         twin.restart = 2;
         Encoded expected = EncodeYuv(twin, yuv);
         ASSERT_EQ(expected.destroy, JPG_OK);
         Packed packed = Pack(yuv, c.type);
-        EncodeSpec spec = twin;
-        spec.colorType = c.type;
-        spec.sampling = c.sampling;
-        Encoded got = EncodePlanes(spec, w, h, packed.planes, packed.pitches);
+        EncodeSettings settings = twin;
+        settings.colorType = c.type;
+        settings.sampling = c.sampling;
+        Encoded got = EncodePlanes(settings, w, h, packed.planes, packed.pitches);
         ASSERT_EQ(got.scan, JPG_OK);
         ASSERT_EQ(got.destroy, JPG_OK);
         EXPECT_EQ(got.bytes, expected.bytes) << w << "x" << h;
@@ -322,19 +322,19 @@ TEST(EncoderRgb, PlanarAndPackedRgbGiveOneStreamCloseToTheSource) {
             for (int i = 0; i < w * h; ++i) plane[k][i] = rgb.pixels[size_t(i) * 3 + k];
         }
         for (int sampling = 0; sampling <= 4; ++sampling) {
-            EncodeSpec spec;
-            spec.colorType = JPG_ENC_RGB24;
-            spec.sampling = sampling;
-            spec.quality = 95;
+            EncodeSettings settings;
+            settings.colorType = JPG_ENC_RGB24;
+            settings.sampling = sampling;
+            settings.quality = 95;
             uint8_t* packed[3] = {rgb.pixels.data(), nullptr, nullptr};
             int32_t packedPitch[3] = {3 * w, 0, 0};
-            Encoded a = EncodePlanes(spec, w, h, packed, packedPitch);
+            Encoded a = EncodePlanes(settings, w, h, packed, packedPitch);
             ASSERT_EQ(a.scan, JPG_OK);
             ASSERT_EQ(a.destroy, JPG_OK);
-            spec.colorType = JPG_ENC_RGB_PLANAR;
+            settings.colorType = JPG_ENC_RGB_PLANAR;
             uint8_t* planes[3] = {plane[0].data(), plane[1].data(), plane[2].data()};
             int32_t pitches[3] = {w, w, w};
-            Encoded b = EncodePlanes(spec, w, h, planes, pitches);
+            Encoded b = EncodePlanes(settings, w, h, planes, pitches);
             EXPECT_EQ(a.bytes, b.bytes) << "sampling " << sampling;
 
             ToolResult d = Djpeg(a.bytes, sampling == 4 ? "-dct int -pnm" : "-dct int -ppm");
@@ -371,13 +371,13 @@ TEST(EncoderRgb, Rgb565Input) {
             expected.pixels[size_t(i) * 3 + 1] = uint8_t((p[1] >> 2) << 2);
             expected.pixels[size_t(i) * 3 + 2] = uint8_t((p[2] >> 3) << 3);
         }
-        EncodeSpec spec;
-        spec.colorType = JPG_ENC_RGB565;
-        spec.sampling = 0;
-        spec.quality = 95;
+        EncodeSettings settings;
+        settings.colorType = JPG_ENC_RGB565;
+        settings.sampling = 0;
+        settings.quality = 95;
         uint8_t* planes[3] = {words.data(), nullptr, nullptr};
         int32_t pitches[3] = {2 * w, 0, 0};
-        Encoded e = EncodePlanes(spec, w, h, planes, pitches);
+        Encoded e = EncodePlanes(settings, w, h, planes, pitches);
         ASSERT_EQ(e.scan, JPG_OK);
         ASSERT_EQ(e.destroy, JPG_OK);
         ToolResult d = Djpeg(e.bytes, "-dct int -ppm");
@@ -386,8 +386,8 @@ TEST(EncoderRgb, Rgb565Input) {
         size_t n = size_t(3) * w * h;
         EXPECT_GE(Psnr(d.out.data() + d.out.size() - n, expected.pixels.data(), n), 28.0);
 
-        spec.sampling = 1;
-        Encoded refused = EncodePlanes(spec, w, h, planes, pitches);
+        settings.sampling = 1;
+        Encoded refused = EncodePlanes(settings, w, h, planes, pitches);
         EXPECT_EQ(refused.scan, JPG_ERR_UNSUPPORTED);
     }
 }

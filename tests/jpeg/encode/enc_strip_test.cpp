@@ -13,16 +13,16 @@ namespace {
 
 // Rows [top, top + rows) of the image as a strip of a height-high frame.
 Encoded EncodeStrip(const Yuv& yuv, int top, int rows, int quality, int attacher) {
-    EncodeSpec spec;
-    spec.quality = quality;
-    spec.height = yuv.height;
-    spec.attacher = attacher;
-    spec.band = 32;
+    EncodeSettings settings;
+    settings.quality = quality;
+    settings.height = yuv.height;
+    settings.attacher = attacher;
+    settings.band = 32;
     uint8_t* planes[3] = {
         const_cast<uint8_t*>(yuv.plane[0].data()) + size_t(top) * yuv.pitch[0],
         const_cast<uint8_t*>(yuv.plane[1].data()) + size_t(top / 2) * yuv.pitch[1],
         const_cast<uint8_t*>(yuv.plane[2].data()) + size_t(top / 2) * yuv.pitch[2]};
-    return EncodePlanes(spec, yuv.width, rows, planes, yuv.pitch);
+    return EncodePlanes(settings, yuv.width, rows, planes, yuv.pitch);
 }
 
 // Bit position where the strip's entropy-coded data ends (trailer offset 28).

@@ -135,33 +135,34 @@ const Image& Photo(const std::string& name, int w, int h) {
     return cache.emplace(key, std::move(im)).first->second;
 }
 
-Encoded EncodePlanes(const EncodeSpec& spec, int width, int lines, uint8_t* const planes[3],
+Encoded EncodePlanes(const EncodeSettings& settings, int width, int lines, uint8_t* const planes[3],
                      const int32_t pitches[3]) {
     Encoded out;
     ByteSink sink;
-    sink.limit = spec.limit;
-    JpgEncCreateParam p = SinkParam(sink, width, spec.height >= 0 ? spec.height : lines, spec.colorType);
-    p.samplingMode = spec.sampling;
-    p.writeBufferSize = spec.writeBufferSize;
+    sink.limit = settings.limit;
+    JpgEncCreateParam p =
+        SinkParam(sink, width, settings.height >= 0 ? settings.height : lines, settings.colorType);
+    p.samplingMode = settings.sampling;
+    p.writeBufferSize = settings.writeBufferSize;
     JpgEncContext* e = nullptr;
     out.create = ojlJpgEncoderCreate(&e, &p);
     if (out.create != JPG_OK) return out;
-    int32_t v = spec.quality;
+    int32_t v = settings.quality;
     EXPECT_EQ(ojlJpgEncoderSetProp(e, JPG_ENC_PROP_QUALITY, &v, 4), JPG_OK);
-    v = spec.fdct;
+    v = settings.fdct;
     EXPECT_EQ(ojlJpgEncoderSetProp(e, JPG_ENC_PROP_FDCT_MODE, &v, 4), JPG_OK);
-    v = spec.restart;
+    v = settings.restart;
     EXPECT_EQ(ojlJpgEncoderSetProp(e, JPG_ENC_PROP_RESTART, &v, 4), JPG_OK);
-    if (spec.attacher) {
+    if (settings.attacher) {
         v = 1;
         EXPECT_EQ(ojlJpgEncoderSetProp(e, JPG_ENC_PROP_ATTACHER, &v, 4), JPG_OK);
     }
-    if (spec.indexInterval) {
-        v = spec.indexInterval;
+    if (settings.indexInterval) {
+        v = settings.indexInterval;
         EXPECT_EQ(ojlJpgEncoderSetProp(e, JPG_ENC_PROP_INDEX_INTERVAL, &v, 4), JPG_OK);
     }
     out.scan = JPG_OK;
-    int band = spec.band > 0 ? spec.band : lines;
+    int band = settings.band > 0 ? settings.band : lines;
     for (int done = 0; done < lines && out.scan == JPG_OK;) {
         int32_t count = std::min(band, lines - done);
         int32_t start = done;
@@ -170,7 +171,7 @@ Encoded EncodePlanes(const EncodeSpec& spec, int width, int lines, uint8_t* cons
         out.scan = ojlJpgEncoderScanlines(e, ps, pt, &start, &count);
         done += count;
     }
-    if (spec.indexInterval && out.scan == JPG_OK) {
+    if (settings.indexInterval && out.scan == JPG_OK) {
         JpgIndexTableRef ref{};
         if (ojlJpgEncoderGetProp(e, JPG_ENC_PROP_INDEX, &ref, sizeof ref) == JPG_OK)
             out.index.assign(reinterpret_cast<uint8_t*>(ref.table),
@@ -181,12 +182,12 @@ Encoded EncodePlanes(const EncodeSpec& spec, int width, int lines, uint8_t* cons
     return out;
 }
 
-Encoded EncodeYuv(const EncodeSpec& spec, const Yuv& yuv) {
+Encoded EncodeYuv(const EncodeSettings& settings, const Yuv& yuv) {
     uint8_t* planes[3] = {
         const_cast<uint8_t*>(yuv.plane[0].data()),
         yuv.plane[1].empty() ? nullptr : const_cast<uint8_t*>(yuv.plane[1].data()),
         yuv.plane[2].empty() ? nullptr : const_cast<uint8_t*>(yuv.plane[2].data())};
-    return EncodePlanes(spec, yuv.width, yuv.height, planes, yuv.pitch);
+    return EncodePlanes(settings, yuv.width, yuv.height, planes, yuv.pitch);
 }
 
 ToolResult Djpeg(const std::vector<uint8_t>& jpeg, const std::string& args) {

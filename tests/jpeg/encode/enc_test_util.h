@@ -40,7 +40,7 @@ Yuv MakeYuv(const Image& rgb, int hsub, int vsub);
 // A cached skimage photograph (generated once per program).
 const Image& Photo(const std::string& name, int w, int h);
 
-struct EncodeSpec {
+struct EncodeSettings {
     int colorType = JPG_ENC_YUV420;
     int sampling = 0;
     int quality = 90;
@@ -61,9 +61,9 @@ struct Encoded {
 };
 
 // Encodes `lines` lines of the planes (plane pointers at line 0) in bands.
-Encoded EncodePlanes(const EncodeSpec& spec, int width, int lines, uint8_t* const planes[3],
+Encoded EncodePlanes(const EncodeSettings& settings, int width, int lines, uint8_t* const planes[3],
                      const int32_t pitches[3]);
-Encoded EncodeYuv(const EncodeSpec& spec, const Yuv& yuv);
+Encoded EncodeYuv(const EncodeSettings& settings, const Yuv& yuv);
 
 struct ToolResult {
     int status = -1;
