@@ -12,7 +12,7 @@
 
 #include "common/mosaic.h"
 #include "common/ratio.h"
-#include "jpeg/editor.h"
+#include "jpeg/editor_component.h"
 
 namespace {
 

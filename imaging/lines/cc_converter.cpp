@@ -7,8 +7,8 @@
 
 #include "imaging/bitmap/color_id.h"
 #include "imaging/imaging.h"
-#include "imaging/lines/line_conv_state.h"
 #include "imaging/lines/cc_process_at.h"
+#include "imaging/lines/line_conv_state.h"
 #include "imaging/pp_wrapper.h"
 
 struct MCC {
@@ -161,8 +161,8 @@ MStatus MccProcessAt(MCC* mcc, uint8_t* destinationPlanes[3], const MIntPoint& p
     if (!mcc || !destinationPlanes || !destinationPitches || !sourcePlanes || !sourcePitches)
         return MERR_INVALID_PARAM;
     if (!mcc->useLineConverter)
-        return MPProcessEx(mcc->postProcessor, destinationPlanes, &point, &rect,
-                           destinationPitches, sourcePlanes, sourcePitches);
+        return MPProcessEx(mcc->postProcessor, destinationPlanes, &point, &rect, destinationPitches,
+                           sourcePlanes, sourcePitches);
     // The line converter starts at the planes: both move to the rectangle.
     const MdConvertState* state = mcc->lineConverter;
     const int64_t dx = int64_t(rect.left) - point.x, dy = int64_t(rect.top) - point.y;
@@ -172,11 +172,10 @@ MStatus MccProcessAt(MCC* mcc, uint8_t* destinationPlanes[3], const MIntPoint& p
     uint8_t* source[3] = {sourcePlanes[0] + int64_t(rect.top) * sourcePitches[0] +
                               int64_t(rect.left) * (state->sourceBits / 8),
                           nullptr, nullptr};
-    uint8_t* destination[3] = {destinationPlanes[0] + dy * destinationPitches[0] +
-                                   dx * (state->destinationBits / 8),
-                               nullptr, nullptr};
-    return MCC_Process(mcc, destination, &rect, destinationPitches, nullptr, source,
-                       sourcePitches);
+    uint8_t* destination[3] = {
+        destinationPlanes[0] + dy * destinationPitches[0] + dx * (state->destinationBits / 8),
+        nullptr, nullptr};
+    return MCC_Process(mcc, destination, &rect, destinationPitches, nullptr, source, sourcePitches);
 }
 
 }  // namespace lupex::imaging

@@ -3,6 +3,8 @@
 // editor's descriptors, 24-bit RGB converted to and from the planes through
 // the colour converter, and the framework's property ids mapped onto the
 // editor's.
+#include "jpeg/editor_component.h"
+
 #include <algorithm>
 #include <cstring>
 

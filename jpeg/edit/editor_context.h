@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "imaging/codec.h"
 #include "jpeg/edit/dct_transform.h"
 #include "jpeg/editor.h"
 #include "jpeg/encoder.h"

@@ -9,8 +9,8 @@
 
 #include "common/test_util.h"
 #include "imaging/cc_converter.h"
-#include "imaging/lines/cc_process_at.h"
 #include "imaging/imaging_test_util.h"
+#include "imaging/lines/cc_process_at.h"
 #include "imaging/mpp_counter.h"
 #include "imaging/pp_wrapper.h"
 

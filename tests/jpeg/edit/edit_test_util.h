@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "jpeg/editor.h"
+#include "jpeg/editor_component.h"
 #include "jpeg/jpeg_test_util.h"
 
 namespace lupex::test {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "jpeg/editor.h"
+#include "jpeg/editor_component.h"
 
 namespace {
 
