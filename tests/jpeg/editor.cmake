@@ -13,5 +13,5 @@ lupex_test(jpeg_editor_tests LABEL jpeg
 
 lupex_fuzz(jpeg_editor_fuzz
     SOURCES edit/fuzz_editor.cpp
-    SEEDS "${PROJECT_SOURCE_DIR}/tests/data/jpeg/seeds;${PROJECT_SOURCE_DIR}/tests/data/jpeg/editor_seeds"
+    SEEDS ${PROJECT_SOURCE_DIR}/tests/data/jpeg/seeds ${PROJECT_SOURCE_DIR}/tests/data/jpeg/editor_seeds
     SECONDS 60)
