@@ -145,7 +145,8 @@ LUPEX_API MStatus jpgSHEditorWriteData(jpgSHEditor* editor, jpgSHEditorData* dat
    that do not hold the region. */
 LUPEX_API MStatus jpgSHEditorRotateDCTData(jpgSHEditor* editor, const jpgSHEditorData* in,
                                            jpgSHEditorData* out);
-/* Kept for callers of the editor's first form: they do nothing and return 0. */
+/* They do nothing and return 0: the code and the crop are properties, the
+   read geometry comes from jpgSHEditorGetDataInfo. */
 LUPEX_API MStatus jpgSHEditorRotate(jpgSHEditor* editor, int32_t code);
 LUPEX_API MStatus jpgSHEditorCrop(jpgSHEditor* editor, const MIntRect* rect);
 LUPEX_API MStatus jpgSHEditorGetReadDataInfo(jpgSHEditor* editor, MIntRect* rect,
