@@ -3,7 +3,7 @@
 // sampling.
 #include <cstring>
 
-#include "gif/internal/decoder.h"
+#include "gif/decoder.h"
 
 namespace lupex::gif {
 namespace {

@@ -2,12 +2,12 @@
 // seven slots, delivering 8-bit palette-index rows of the selected frame.
 #include <cstring>
 
+#include "gif/component.h"
+#include "gif/decoder.h"
 #include "gif/gif.h"
 #include "gif/gif_components.h"
-#include "gif/internal/component.h"
-#include "gif/internal/decoder.h"
-#include "gif/internal/properties.h"
-#include "imaging/component_support.h"
+#include "gif/properties.h"
+#include "imaging/contract/component_support.h"
 
 namespace lupex::gif {
 namespace {

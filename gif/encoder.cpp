@@ -3,7 +3,7 @@
 // and end (and whenever the next block would not fit), and the frames' rows.
 #include <cstring>
 
-#include "gif/internal/encoder.h"
+#include "gif/encoder.h"
 
 namespace lupex::gif {
 namespace {

@@ -4,13 +4,13 @@
 // the quantiser and is remapped to it before it is written.
 #include <cstring>
 
+#include "gif/component.h"
+#include "gif/encoder.h"
 #include "gif/gif.h"
 #include "gif/gif_components.h"
-#include "gif/internal/component.h"
-#include "gif/internal/encoder.h"
-#include "gif/internal/properties.h"
+#include "gif/properties.h"
 #include "gif/quant/quant.h"
-#include "imaging/component_support.h"
+#include "imaging/contract/component_support.h"
 
 namespace lupex::gif {
 namespace {

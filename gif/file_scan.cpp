@@ -2,7 +2,7 @@
 // screen size, the loop information and the number of images.
 #include <cstring>
 
-#include "gif/internal/reader.h"
+#include "gif/reader.h"
 
 namespace lupex::gif {
 namespace {

@@ -1,7 +1,7 @@
 // LZW decoding of GIF image data.
 #include <cstring>
 
-#include "gif/internal/lzw_decoder.h"
+#include "gif/lzw_decoder.h"
 
 namespace lupex::gif {
 namespace {

@@ -2,7 +2,7 @@
 // sub-blocks.
 #include <cstring>
 
-#include "gif/internal/encoder.h"
+#include "gif/encoder.h"
 
 namespace lupex::gif {
 namespace {

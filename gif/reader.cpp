@@ -1,7 +1,7 @@
 // The GIF reader's window, header and frame search.
 #include <cstring>
 
-#include "gif/internal/reader.h"
+#include "gif/reader.h"
 
 namespace lupex::gif {
 namespace {

@@ -4,7 +4,7 @@
 // becomes one palette entry at its per-axis median.
 #include <cstring>
 
-#include "gif/quant/internal/quant_internal.h"
+#include "gif/quant/quant_internal.h"
 
 namespace lupex::quant {
 namespace {

@@ -19,8 +19,8 @@
 #include <climits>
 #include <cstring>
 
-#include "gif/quant/internal/neural_net.h"
-#include "gif/quant/internal/quant_internal.h"
+#include "gif/quant/neural_net.h"
+#include "gif/quant/quant_internal.h"
 
 namespace lupex::quant {
 namespace {

@@ -2,7 +2,7 @@
 // one-shot, split and asynchronous forms of Wu's method.
 #include <cstring>
 
-#include "gif/quant/internal/quant_internal.h"
+#include "gif/quant/quant_internal.h"
 #include "platform/internal.h"
 
 namespace lupex::quant {

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "gif/quant/internal/quant_internal.h"
+#include "gif/quant/quant_internal.h"
 
 namespace lupex::quant {
 namespace {

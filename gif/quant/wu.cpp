@@ -11,7 +11,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "gif/quant/internal/quant_internal.h"
+#include "gif/quant/quant_internal.h"
 
 namespace lupex::quant {
 namespace {

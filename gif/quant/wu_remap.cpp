@@ -3,7 +3,7 @@
 // (or to the neighbourhood's mean) where the chosen colour is far off.
 #include <cstring>
 
-#include "gif/quant/internal/quant_internal.h"
+#include "gif/quant/quant_internal.h"
 
 namespace lupex::quant {
 namespace {

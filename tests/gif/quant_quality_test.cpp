@@ -11,7 +11,7 @@
 #include <map>
 
 #include "gif/quant/quant.h"
-#include "imaging/codec_test_util.h"
+#include "imaging/codec/codec_test_util.h"
 
 namespace lupex::test::gif {
 namespace {

@@ -7,10 +7,10 @@
 #include <array>
 #include <cstring>
 
-#include "gif/quant/internal/neural_net.h"
-#include "gif/quant/internal/quant_internal.h"
+#include "gif/quant/neural_net.h"
 #include "gif/quant/quant.h"
-#include "imaging/codec_test_util.h"
+#include "gif/quant/quant_internal.h"
+#include "imaging/codec/codec_test_util.h"
 
 namespace lupex::test::gif {
 namespace {
