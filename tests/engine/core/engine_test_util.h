@@ -1,0 +1,189 @@
+// Engines over a pool or the system heap, bursts of plane images cut from
+// held-out photographs (python3-skimage's data images) with noise and shifts.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/core/otv.h"
+#include "platform/pool_layout.h"
+#include "tests/common/test_util.h"
+#include "tests/engine/upscale/upscale_test_util.h"
+
+namespace lupex::test {
+
+inline const char* PhotoDir() {
+    return "/usr/lib/python3/dist-packages/skimage/data/";
+}
+
+// A photograph as 8-bit BGR, enlarged (area-preserving cubic) to at least w x h
+// and cropped to exactly that. Fails the test when it cannot be read.
+inline cv::Mat Photo(const char* name, int w, int h) {
+    cv::Mat img = cv::imread(std::string(PhotoDir()) + name, cv::IMREAD_COLOR);
+    EXPECT_FALSE(img.empty()) << "photograph missing: " << name;
+    if (img.empty()) return cv::Mat(h, w, CV_8UC3, cv::Scalar(128, 128, 128));
+    const double s = std::max(double(w) / img.cols, double(h) / img.rows);
+    if (s > 1) cv::resize(img, img, cv::Size(), s, s, cv::INTER_CUBIC);
+    return img(cv::Rect((img.cols - w) / 2, (img.rows - h) / 2, w, h)).clone();
+}
+
+// The Y, U and V planes (BT.601 full range, chroma of every second pixel pair
+// averaged) of a BGR picture.
+struct Yuv {
+    cv::Mat y, u, v;  // y full size, u and v (w/2) x h (4:2:2 sampling)
+};
+inline Yuv ToYuv(const cv::Mat& bgr) {
+    cv::Mat ycc;
+    cv::cvtColor(bgr, ycc, cv::COLOR_BGR2YCrCb);
+    std::vector<cv::Mat> ch;
+    cv::split(ycc, ch);
+    Yuv out;
+    out.y = ch[0];
+    cv::resize(ch[2], out.u, cv::Size(bgr.cols / 2, bgr.rows), 0, 0, cv::INTER_AREA);
+    cv::resize(ch[1], out.v, cv::Size(bgr.cols / 2, bgr.rows), 0, 0, cv::INTER_AREA);
+    return out;
+}
+
+// Fills a plane image of any engine format from Y, U, V planes at offset (x, y)
+// (x even), adding Gaussian noise of sigma to luma and sigma / 2 to chroma.
+inline void FillFrame(OwnedImage& f, const Yuv& src, int x0, int y0, double sigma, uint64_t seed) {
+    std::mt19937_64 rng(seed);
+    std::normal_distribution<double> luma(0, sigma), chroma(0, sigma / 2);
+    auto noisy = [&](uint8_t v, std::normal_distribution<double>& n) {
+        const double r = sigma > 0 ? std::nearbyint(v + n(rng)) : v;
+        return uint8_t(r < 0 ? 0 : r > 255 ? 255 : r);
+    };
+    OSVLOFFSCREEN& d = f.d;
+    const bool packed = d.format == OSVL_PAF_YUYV || d.format == OSVL_PAF_UYVY;
+    const bool planar = d.format == OSVL_PAF_I420 || d.format == OSVL_PAF_I422;
+    const bool half =
+        d.format == OSVL_PAF_I420 || d.format == OSVL_PAF_NV12 || d.format == OSVL_PAF_NV21;
+    const bool vu = d.format == OSVL_PAF_NV21 || d.format == OSVL_PAF_NV61;
+    const int lumaOff = d.format == OSVL_PAF_UYVY ? 1 : 0;
+    for (int y = 0; y < d.height; ++y)
+        for (int x = 0; x < d.width; ++x) {
+            const uint8_t v = noisy(src.y.at<uint8_t>(y0 + y, x0 + x), luma);
+            if (packed)
+                d.plane[0][size_t(y) * d.pitch[0] + 2 * x + lumaOff] = v;
+            else
+                d.plane[0][size_t(y) * d.pitch[0] + x] = v;
+        }
+    const int rows = half ? d.height / 2 : d.height;
+    for (int r = 0; r < rows; ++r)
+        for (int m = 0; m < d.width / 2; ++m) {
+            const int sy = y0 + (half ? 2 * r : r), sx = x0 / 2 + m;
+            const uint8_t u = noisy(src.u.at<uint8_t>(sy, sx), chroma);
+            const uint8_t v = noisy(src.v.at<uint8_t>(sy, sx), chroma);
+            if (packed) {
+                uint8_t* p = d.plane[0] + size_t(r) * d.pitch[0] + 4 * m;
+                p[1 - lumaOff] = u;
+                p[3 - lumaOff] = v;
+            } else if (planar) {
+                d.plane[1][size_t(r) * d.pitch[1] + m] = u;
+                d.plane[2][size_t(r) * d.pitch[2] + m] = v;
+            } else {
+                uint8_t* p = d.plane[1] + size_t(r) * d.pitch[1] + 2 * m;
+                p[0] = vu ? v : u;
+                p[1] = vu ? u : v;
+            }
+        }
+}
+
+// The bytes of an image's rows (padding left out), plane after plane.
+inline std::vector<uint8_t> Bytes(const OSVLOFFSCREEN& d) {
+    std::vector<uint8_t> out;
+    const bool packed = d.format == OSVL_PAF_YUYV || d.format == OSVL_PAF_UYVY;
+    const bool planar = d.format == OSVL_PAF_I420 || d.format == OSVL_PAF_I422;
+    const bool half =
+        d.format == OSVL_PAF_I420 || d.format == OSVL_PAF_NV12 || d.format == OSVL_PAF_NV21;
+    auto rows = [&](const uint8_t* p, int pitch, int n, int bytes) {
+        for (int y = 0; y < n; ++y)
+            out.insert(out.end(), p + size_t(y) * pitch, p + size_t(y) * pitch + bytes);
+    };
+    rows(d.plane[0], d.pitch[0], d.height, packed ? 2 * d.width : d.width);
+    if (packed) return out;
+    const int n = half ? d.height / 2 : d.height;
+    if (planar) {
+        rows(d.plane[1], d.pitch[1], n, d.width / 2);
+        rows(d.plane[2], d.pitch[2], n, d.width / 2);
+    } else {
+        rows(d.plane[1], d.pitch[1], n, d.width);
+    }
+    return out;
+}
+
+// A burst of owned frames and the list that points at them.
+struct Burst {
+    std::vector<std::unique_ptr<OwnedImage>> frames;
+    OTV_FRAMELIST list{};
+    Burst(uint32_t format, int w, int h, int n, int pad = 8) {
+        for (int i = 0; i < n; ++i)
+            frames.push_back(std::make_unique<OwnedImage>(format, w, h, pad));
+        Relist();
+    }
+    void Relist() {
+        list = OTV_FRAMELIST{};
+        list.count = int32_t(frames.size());
+        for (size_t i = 0; i < frames.size(); ++i) list.frame[i] = &frames[i]->d;
+    }
+    OwnedImage& operator[](size_t i) { return *frames[i]; }
+};
+
+// Where the engine's memory comes from: a pool over one block (the front
+// end's road), or the system heap, where AddressSanitizer sees every block.
+enum class Memory { kPool, kHeap };
+
+inline std::vector<Memory> Memories() {
+    if (kSanitized) return {Memory::kPool, Memory::kHeap};
+    return {Memory::kPool};
+}
+inline std::string MemoryName(const ::testing::TestParamInfo<Memory>& i) {
+    return i.param == Memory::kPool ? "Pool" : "Heap";
+}
+
+// An open engine over the chosen memory, released (and the pool checked back
+// to its first state) at the end.
+class EngineHolder {
+  public:
+    explicit EngineHolder(Memory m, size_t poolBytes = size_t(48) << 20) {
+        if (m == Memory::kPool) {
+            block_.resize(poolBytes);
+            mem_ = MMemMgrCreate(block_.data(), int32_t(block_.size()));
+            EXPECT_NE(mem_, nullptr);
+            std::memcpy(&before_, mem_, sizeof before_);
+        }
+        EXPECT_EQ(OTV_Init(mem_, &engine_), MOK);
+    }
+    ~EngineHolder() {
+        EXPECT_EQ(OTV_Uninit(&engine_), MOK);
+        if (mem_) EXPECT_EQ(std::memcmp(&before_, mem_, sizeof before_), 0) << "pool not restored";
+    }
+    OTV_ENGINE* get() const { return engine_; }
+    MMemHandle mem() const { return mem_; }
+
+  private:
+    std::vector<uint8_t> block_;
+    MMemHandle mem_ = nullptr;
+    lupex::platform::MMemPoolHeader before_{};
+    OTV_ENGINE* engine_ = nullptr;
+};
+
+inline OTV_PARAM Param(int32_t reference = -10, int32_t level = 2, int32_t mode = 1) {
+    OTV_PARAM p;
+    OTV_GetDefaultParam(&p);
+    p.reference = reference;
+    p.level = level;
+    p.mode = mode;
+    return p;
+}
+
+}  // namespace lupex::test
