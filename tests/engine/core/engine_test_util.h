@@ -121,13 +121,15 @@ inline std::vector<uint8_t> Bytes(const OSVLOFFSCREEN& d) {
     return out;
 }
 
-// A burst of owned frames and the list that points at them.
+// A burst of owned frames and the list that points at them; frame k's rows
+// are padded by pads[k] bytes (the last pad repeated).
 struct Burst {
     std::vector<std::unique_ptr<OwnedImage>> frames;
     OTV_FRAMELIST list{};
-    Burst(uint32_t format, int w, int h, int n, int pad = 8) {
+    Burst(uint32_t format, int w, int h, int n, std::vector<int> pads = {8}) {
         for (int i = 0; i < n; ++i)
-            frames.push_back(std::make_unique<OwnedImage>(format, w, h, pad));
+            frames.push_back(std::make_unique<OwnedImage>(
+                format, w, h, pads[std::min<size_t>(i, pads.size() - 1)]));
         Relist();
     }
     void Relist() {
@@ -137,6 +139,32 @@ struct Burst {
     }
     OwnedImage& operator[](size_t i) { return *frames[i]; }
 };
+
+// n noisy frames (noise of sigma, independent per frame) of one photograph,
+// frame k's content moved by moves[k] pixels (x even).
+inline Burst NoisyBurst(uint32_t format, int w, int h, int n, double sigma,
+                        const char* photo = "astronaut.png",
+                        const std::vector<std::pair<int, int>>& moves = {},
+                        std::vector<int> pads = {8}) {
+    const Yuv src = ToYuv(Photo(photo, w + 64, h + 64));
+    Burst b(format, w, h, n, pads);
+    for (int k = 0; k < n; ++k) {
+        const auto m = k < int(moves.size()) ? moves[k] : std::pair<int, int>{0, 0};
+        FillFrame(b[k], src, 32 - m.first, 32 - m.second, sigma, 1000 + k);
+    }
+    return b;
+}
+
+// Makes every odd chroma row of a 4:2:2 image equal to the row above (the
+// rows the fusion leaves in pairs).
+inline void PairChromaRows(OwnedImage& f) {
+    const uint32_t fm = f.d.format;
+    if (fm != OSVL_PAF_NV16 && fm != OSVL_PAF_NV61 && fm != OSVL_PAF_I422) return;
+    for (int p = 1; p <= (fm == OSVL_PAF_I422 ? 2 : 1); ++p)
+        for (int y = 0; y + 1 < f.d.height; y += 2)
+            std::memcpy(f.d.plane[p] + size_t(y + 1) * f.d.pitch[p],
+                        f.d.plane[p] + size_t(y) * f.d.pitch[p], size_t(f.d.pitch[p]));
+}
 
 // Where the engine's memory comes from: a pool over one block (the front
 // end's road), or the system heap, where AddressSanitizer sees every block.

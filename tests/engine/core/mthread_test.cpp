@@ -29,13 +29,13 @@ TEST(Event, SignalReleasesExactlyOneWait) {
     otvMEvent* e = otvMEventCreate(0);
     ASSERT_NE(e, nullptr);
     ASSERT_EQ(otvMEventSignal(e), MOK);
-    ASSERT_EQ(otvMEventSignal(e), MOK); // absorbed by the first
+    ASSERT_EQ(otvMEventSignal(e), MOK);  // absorbed by the first
     WaitJob job{e};
     otvMThread t = otvMThreadCreate(WaitTwice, &job);
     ASSERT_TRUE(t.started);
     while (job.stage.load() < 1) std::this_thread::yield();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(job.stage.load(), 1); // the second wait blocks
+    EXPECT_EQ(job.stage.load(), 1);  // the second wait blocks
     otvMEventSignal(e);
     otvMThreadExit(t);
     EXPECT_EQ(job.stage.load(), 2);

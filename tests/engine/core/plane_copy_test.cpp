@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int W = 6, H = 4; // width 6: the third chroma pair of a row is not word-aligned
+constexpr int W = 6, H = 4;  // width 6: the third chroma pair of a row is not word-aligned
 
 // An image with its own block; pitches wider than the rows.
 struct Image {
@@ -33,11 +33,19 @@ struct Image {
     }
 };
 
-uint8_t Y(int x, int y) { return uint8_t(10 + x + 16 * y); }
-uint8_t U(int cx, int cy) { return uint8_t(100 + cx + 8 * cy); }
-uint8_t V(int cx, int cy) { return uint8_t(200 + cx + 8 * cy); }
+uint8_t Y(int x, int y) {
+    return uint8_t(10 + x + 16 * y);
+}
+uint8_t U(int cx, int cy) {
+    return uint8_t(100 + cx + 8 * cy);
+}
+uint8_t V(int cx, int cy) {
+    return uint8_t(200 + cx + 8 * cy);
+}
 
-bool HalfHeight(uint32_t f) { return f == OSVL_PAF_I420 || f == OSVL_PAF_NV12 || f == OSVL_PAF_NV21; }
+bool HalfHeight(uint32_t f) {
+    return f == OSVL_PAF_I420 || f == OSVL_PAF_NV12 || f == OSVL_PAF_NV21;
+}
 
 // Writes the model: luma Y(x, y), chroma of pixel pair j on chroma row r.
 void Fill(Image& img) {
@@ -45,25 +53,27 @@ void Fill(Image& img) {
     const int rows = HalfHeight(d.format) ? d.height / 2 : d.height;
     for (int y = 0; y < d.height; ++y)
         for (int x = 0; x < d.width; ++x) {
-            if (d.format == OSVL_PAF_YUYV) d.plane[0][y * d.pitch[0] + 2 * x] = Y(x, y);
-            else d.plane[0][y * d.pitch[0] + x] = Y(x, y);
+            if (d.format == OSVL_PAF_YUYV)
+                d.plane[0][y * d.pitch[0] + 2 * x] = Y(x, y);
+            else
+                d.plane[0][y * d.pitch[0] + x] = Y(x, y);
         }
     for (int r = 0; r < rows; ++r)
         for (int j = 0; j < d.width / 2; ++j) {
             switch (d.format) {
-            case OSVL_PAF_I420:
-            case OSVL_PAF_I422:
-                d.plane[1][r * d.pitch[1] + j] = U(j, r);
-                d.plane[2][r * d.pitch[2] + j] = V(j, r);
-                break;
-            case OSVL_PAF_NV12:
-            case OSVL_PAF_NV16:
-                d.plane[1][r * d.pitch[1] + 2 * j] = U(j, r);
-                d.plane[1][r * d.pitch[1] + 2 * j + 1] = V(j, r);
-                break;
-            default:
-                d.plane[1][r * d.pitch[1] + 2 * j] = V(j, r);
-                d.plane[1][r * d.pitch[1] + 2 * j + 1] = U(j, r);
+                case OSVL_PAF_I420:
+                case OSVL_PAF_I422:
+                    d.plane[1][r * d.pitch[1] + j] = U(j, r);
+                    d.plane[2][r * d.pitch[2] + j] = V(j, r);
+                    break;
+                case OSVL_PAF_NV12:
+                case OSVL_PAF_NV16:
+                    d.plane[1][r * d.pitch[1] + 2 * j] = U(j, r);
+                    d.plane[1][r * d.pitch[1] + 2 * j + 1] = V(j, r);
+                    break;
+                default:
+                    d.plane[1][r * d.pitch[1] + 2 * j] = V(j, r);
+                    d.plane[1][r * d.pitch[1] + 2 * j + 1] = U(j, r);
             }
         }
 }
@@ -163,10 +173,12 @@ TEST(CopyImageRect, CopiesLumaAndChromaWithinBothImages) {
     otvCopyImageRect(&src.d, &dst.d, 4, 2, 8, 6, 6, 4);
     for (int r = 0; r < 4; ++r)
         EXPECT_EQ(std::memcmp(dst.d.plane[0] + (6 + r) * dst.d.pitch[0] + 8,
-                              src.d.plane[0] + (2 + r) * src.d.pitch[0] + 4, 6), 0);
+                              src.d.plane[0] + (2 + r) * src.d.pitch[0] + 4, 6),
+                  0);
     for (int r = 0; r < 2; ++r)
         EXPECT_EQ(std::memcmp(dst.d.plane[1] + (3 + r) * dst.d.pitch[1] + 8,
-                              src.d.plane[1] + (1 + r) * src.d.pitch[1] + 4, 6), 0);
+                              src.d.plane[1] + (1 + r) * src.d.pitch[1] + 4, 6),
+                  0);
     // A rectangle reaching past both images is clipped (the sanitizer run
     // shows nothing is touched outside).
     otvCopyImageRect(&src.d, &dst.d, 16, 10, 18, 8, 40, 40);

@@ -43,7 +43,7 @@ TEST(CheckRect, AcceptsCropsAboveHundredAndRoundsToEven) {
 
 struct SubImageCase {
     uint32_t format;
-    int64_t plane1Offset; // for left 10, top 6, pitches P
+    int64_t plane1Offset;  // for left 10, top 6, pitches P
     int64_t plane2Offset;
 };
 
@@ -59,8 +59,10 @@ TEST_P(SubImage, AdvancesPlanesByTheLayout) {
     EXPECT_EQ(sub.height, 50);
     const bool packed = GetParam().format == OSVL_PAF_YUYV || GetParam().format == OSVL_PAF_UYVY;
     EXPECT_EQ(sub.plane[0] - parent.plane[0], 6 * p + (packed ? 20 : 10));
-    if (GetParam().plane1Offset >= 0) EXPECT_EQ(sub.plane[1] - parent.plane[1], GetParam().plane1Offset);
-    if (GetParam().plane2Offset >= 0) EXPECT_EQ(sub.plane[2] - parent.plane[2], GetParam().plane2Offset);
+    if (GetParam().plane1Offset >= 0)
+        EXPECT_EQ(sub.plane[1] - parent.plane[1], GetParam().plane1Offset);
+    if (GetParam().plane2Offset >= 0)
+        EXPECT_EQ(sub.plane[2] - parent.plane[2], GetParam().plane2Offset);
     EXPECT_EQ(sub.pitch[0], parent.pitch[0]);
 }
 
@@ -159,7 +161,8 @@ TEST(ImageDown16, SamplesEverySixteenthPixelWithinTheSource) {
         for (int x = 0; x < 40; ++x) src.plane[0][y * src.pitch[0] + x] = uint8_t(y * 3 + x);
     Image_down_16(&src, &dst);
     for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 3; ++x) EXPECT_EQ(dst.plane[0][y * dst.pitch[0] + x], uint8_t(48 * y + 16 * x));
+        for (int x = 0; x < 3; ++x)
+            EXPECT_EQ(dst.plane[0][y * dst.pitch[0] + x], uint8_t(48 * y + 16 * x));
     // Destination pixels with no source sample (16 x 3 = 48 > 40) stay as they were.
     EXPECT_EQ(dst.plane[0][3], 0);
 }
@@ -171,11 +174,15 @@ TEST(ImageRectCopy, CopiesLumaAndChromaOfTheClippedRectangle) {
     const MIntRect r{10, 4, 26, 12};
     Image_Rect_Copy(&src, &dst, &r);
     for (int y = 0; y < 8; ++y)
-        EXPECT_EQ(std::memcmp(dst.plane[0] + y * dst.pitch[0], src.plane[0] + (4 + y) * src.pitch[0] + 10, 16), 0);
+        EXPECT_EQ(std::memcmp(dst.plane[0] + y * dst.pitch[0],
+                              src.plane[0] + (4 + y) * src.pitch[0] + 10, 16),
+                  0);
     for (int y = 0; y < 4; ++y)
-        EXPECT_EQ(std::memcmp(dst.plane[1] + y * dst.pitch[1], src.plane[1] + (2 + y) * src.pitch[1] + 10, 16), 0);
+        EXPECT_EQ(std::memcmp(dst.plane[1] + y * dst.pitch[1],
+                              src.plane[1] + (2 + y) * src.pitch[1] + 10, 16),
+                  0);
     const MIntRect beyond{60, 28, 200, 200};
-    Image_Rect_Copy(&src, &dst, &beyond); // clipped to 4 x 4, no read past the source
+    Image_Rect_Copy(&src, &dst, &beyond);  // clipped to 4 x 4, no read past the source
     EXPECT_EQ(dst.plane[0][3], src.plane[0][28 * src.pitch[0] + 63]);
 }
 
