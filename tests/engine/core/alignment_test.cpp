@@ -5,6 +5,8 @@
 // the repair of an outlying block, and progress.
 #include <gtest/gtest.h>
 
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 #include <opencv2/photo.hpp>
 
 #include <cstdlib>
@@ -22,13 +24,23 @@ using lupex::test::OwnedImage;
 // A 2 x 2 mosaic of four photographs, so that every block has texture.
 lupex::test::Yuv Mosaic(int w, int h) {
     const char* names[4] = {"chelsea.png", "coffee.png", "rocket.jpg", "motorcycle_left.png"};
-    cv::Mat m(h, w, CV_8UC3);
+    lupex::test::Yuv m;
+    m.w = w, m.h = h;
+    m.y.resize(size_t(w) * h), m.u.resize(size_t(w / 2) * h), m.v.resize(size_t(w / 2) * h);
+    const int qw = (w / 2) & ~1, qh = h / 2;
     for (int i = 0; i < 4; ++i) {
-        const int x = (i % 2) * (w / 2), y = (i / 2) * (h / 2);
-        lupex::test::Photo(names[i], w - w / 2, h - h / 2)
-            .copyTo(m(cv::Rect(x, y, w - w / 2, h - h / 2)));
+        const int x0 = (i % 2) * qw, y0 = (i / 2) * qh, pw = i % 2 ? w - qw : qw,
+                  ph = i / 2 ? h - qh : qh;
+        const lupex::test::Yuv& p = lupex::test::PhotoYuv(names[i], pw, ph);
+        for (int y = 0; y < ph; ++y) {
+            for (int x = 0; x < pw; ++x) m.y[size_t(y0 + y) * w + x0 + x] = p.Y(x, y);
+            for (int k = 0; k < pw / 2; ++k) {
+                m.u[size_t(y0 + y) * (w / 2) + x0 / 2 + k] = p.U(k, y);
+                m.v[size_t(y0 + y) * (w / 2) + x0 / 2 + k] = p.V(k, y);
+            }
+        }
     }
-    return lupex::test::ToYuv(m);
+    return m;
 }
 
 // Frame k of a burst is the scene's window at (margin, margin) moved by

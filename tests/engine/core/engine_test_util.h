@@ -1,14 +1,13 @@
 // Engines over a pool or the system heap, bursts of plane images cut from
-// held-out photographs (python3-skimage's data images) with noise and shifts.
+// held-out photographs (python3-skimage's data images, decoded by Pillow)
+// with noise and shifts.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <opencv2/core.hpp>
-#include <opencv2/imgcodecs.hpp>
-#include <opencv2/imgproc.hpp>
-
+#include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -25,32 +24,64 @@ inline const char* PhotoDir() {
     return "/usr/lib/python3/dist-packages/skimage/data/";
 }
 
-// A photograph as 8-bit BGR, enlarged (area-preserving cubic) to at least w x h
-// and cropped to exactly that. Fails the test when it cannot be read.
-inline cv::Mat Photo(const char* name, int w, int h) {
-    cv::Mat img = cv::imread(std::string(PhotoDir()) + name, cv::IMREAD_COLOR);
-    EXPECT_FALSE(img.empty()) << "photograph missing: " << name;
-    if (img.empty()) return cv::Mat(h, w, CV_8UC3, cv::Scalar(128, 128, 128));
-    const double s = std::max(double(w) / img.cols, double(h) / img.rows);
-    if (s > 1) cv::resize(img, img, cv::Size(), s, s, cv::INTER_CUBIC);
-    return img(cv::Rect((img.cols - w) / 2, (img.rows - h) / 2, w, h)).clone();
-}
-
-// The Y, U and V planes (BT.601 full range, chroma of every second pixel pair
-// averaged) of a BGR picture.
+// The Y, U and V planes (BT.601 full range; U and V of every pixel pair
+// averaged, 4:2:2 sampling) of a picture.
 struct Yuv {
-    cv::Mat y, u, v;  // y full size, u and v (w/2) x h (4:2:2 sampling)
+    int w = 0, h = 0;
+    std::vector<uint8_t> y, u, v;  // y: w x h, u and v: (w / 2) x h
+    uint8_t Y(int x, int yy) const { return y[size_t(yy) * w + x]; }
+    uint8_t U(int m, int yy) const { return u[size_t(yy) * (w / 2) + m]; }
+    uint8_t V(int m, int yy) const { return v[size_t(yy) * (w / 2) + m]; }
 };
-inline Yuv ToYuv(const cv::Mat& bgr) {
-    cv::Mat ycc;
-    cv::cvtColor(bgr, ycc, cv::COLOR_BGR2YCrCb);
-    std::vector<cv::Mat> ch;
-    cv::split(ycc, ch);
-    Yuv out;
-    out.y = ch[0];
-    cv::resize(ch[2], out.u, cv::Size(bgr.cols / 2, bgr.rows), 0, 0, cv::INTER_AREA);
-    cv::resize(ch[1], out.v, cv::Size(bgr.cols / 2, bgr.rows), 0, 0, cv::INTER_AREA);
-    return out;
+
+// A photograph decoded by Pillow, enlarged (bicubic) to cover w x h and
+// cropped to it around its centre, as Y, U and V. Fails the test when the
+// photograph or the oracle is missing.
+inline const Yuv& PhotoYuv(const char* name, int w, int h) {
+    static std::map<std::string, Yuv> cache;
+    const std::string key = std::string(name) + "/" + std::to_string(w) + "x" + std::to_string(h);
+    if (auto it = cache.find(key); it != cache.end()) return it->second;
+    TempDir dir;
+    const std::string out = dir / "rgb.bin";
+    const std::string script =
+        "from PIL import Image\n"
+        "im = Image.open('" +
+        std::string(PhotoDir()) + name +
+        "').convert('RGB')\n"
+        "w, h = " +
+        std::to_string(w) + ", " + std::to_string(h) +
+        "\n"
+        "s = max(w / im.width, h / im.height)\n"
+        "if s > 1: im = im.resize((max(w, round(im.width * s)), max(h, round(im.height * s))), "
+        "Image.BICUBIC)\n"
+        "x, y = (im.width - w) // 2, (im.height - h) // 2\n"
+        "open('" +
+        out + "', 'wb').write(im.crop((x, y, x + w, y + h)).tobytes())\n";
+    WriteFile(dir / "photo.py", script.data(), script.size());
+    EXPECT_EQ(Run(std::string(Python()) + " " + (dir / "photo.py")).status, 0)
+        << "photograph or Pillow missing: " << name;
+    std::vector<uint8_t> rgb = ReadFile(out);
+    rgb.resize(size_t(w) * h * 3, 128);
+    Yuv& c = cache[key];
+    c.w = w, c.h = h;
+    c.y.resize(size_t(w) * h);
+    c.u.resize(size_t(w / 2) * h);
+    c.v.resize(size_t(w / 2) * h);
+    auto clamp = [](double v) { return uint8_t(v < 0 ? 0 : v > 255 ? 255 : std::lround(v)); };
+    for (int yy = 0; yy < h; ++yy)
+        for (int m = 0; m < w / 2; ++m) {
+            double cb = 0, cr = 0;
+            for (int i = 0; i < 2; ++i) {
+                const uint8_t* p = &rgb[(size_t(yy) * w + 2 * m + i) * 3];
+                const double r = p[0], g = p[1], b = p[2];
+                c.y[size_t(yy) * w + 2 * m + i] = clamp(0.299 * r + 0.587 * g + 0.114 * b);
+                cb += 128 - 0.168736 * r - 0.331264 * g + 0.5 * b;
+                cr += 128 + 0.5 * r - 0.418688 * g - 0.081312 * b;
+            }
+            c.u[size_t(yy) * (w / 2) + m] = clamp(cb / 2);
+            c.v[size_t(yy) * (w / 2) + m] = clamp(cr / 2);
+        }
+    return c;
 }
 
 // Fills a plane image of any engine format from Y, U, V planes at offset (x, y)
@@ -71,7 +102,7 @@ inline void FillFrame(OwnedImage& f, const Yuv& src, int x0, int y0, double sigm
     const int lumaOff = d.format == OSVL_PAF_UYVY ? 1 : 0;
     for (int y = 0; y < d.height; ++y)
         for (int x = 0; x < d.width; ++x) {
-            const uint8_t v = noisy(src.y.at<uint8_t>(y0 + y, x0 + x), luma);
+            const uint8_t v = noisy(src.Y(x0 + x, y0 + y), luma);
             if (packed)
                 d.plane[0][size_t(y) * d.pitch[0] + 2 * x + lumaOff] = v;
             else
@@ -81,8 +112,8 @@ inline void FillFrame(OwnedImage& f, const Yuv& src, int x0, int y0, double sigm
     for (int r = 0; r < rows; ++r)
         for (int m = 0; m < d.width / 2; ++m) {
             const int sy = y0 + (half ? 2 * r : r), sx = x0 / 2 + m;
-            const uint8_t u = noisy(src.u.at<uint8_t>(sy, sx), chroma);
-            const uint8_t v = noisy(src.v.at<uint8_t>(sy, sx), chroma);
+            const uint8_t u = noisy(src.U(sx, sy), chroma);
+            const uint8_t v = noisy(src.V(sx, sy), chroma);
             if (packed) {
                 uint8_t* p = d.plane[0] + size_t(r) * d.pitch[0] + 4 * m;
                 p[1 - lumaOff] = u;
@@ -146,7 +177,7 @@ inline Burst NoisyBurst(uint32_t format, int w, int h, int n, double sigma,
                         const char* photo = "astronaut.png",
                         const std::vector<std::pair<int, int>>& moves = {},
                         std::vector<int> pads = {8}) {
-    const Yuv src = ToYuv(Photo(photo, w + 64, h + 64));
+    const Yuv& src = PhotoYuv(photo, w + 64, h + 64);
     Burst b(format, w, h, n, pads);
     for (int k = 0; k < n; ++k) {
         const auto m = k < int(moves.size()) ? moves[k] : std::pair<int, int>{0, 0};

@@ -81,7 +81,7 @@ TEST_P(Fusion, TheReferenceAloneAndItsIndex) {
 // at level 2: the noise left, over the luma away from the unfused strips,
 // against the model of the weight classes.
 TEST(Denoising, ResidualNoiseFollowsTheModel) {
-    const lupex::test::Yuv src = lupex::test::ToYuv(lupex::test::Photo("astronaut.png", 704, 544));
+    const lupex::test::Yuv& src = lupex::test::PhotoYuv("astronaut.png", 704, 544);
     OwnedImage clean(OSVL_PAF_NV21, 640, 480);
     lupex::test::FillFrame(clean, src, 32, 32, 0, 0);
     struct Point {
