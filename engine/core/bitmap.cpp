@@ -365,7 +365,7 @@ MStatus otvPyrBitLevelInit(MMemHandle mem, otvPyrBitLevel* level, int32_t width,
 
 MStatus otvCreat_ComputeBitMaps(OTV_ENGINE* engine, otvPyrBit** pyramid, uint8_t** bitmap,
                                 const OSVLOFFSCREEN* image, int32_t threshold, int32_t width,
-                                int32_t height, int32_t top, int32_t bottom, int32_t pitch,
+                                int32_t height, int32_t top, int32_t bottom, int32_t,
                                 int32_t compute) {
     if (!IsOpen(engine) || !pyramid || !bitmap || top < 0 || bottom < 0 || top > 30)
         return MERR_INVALID_PARAM;
@@ -374,7 +374,7 @@ MStatus otvCreat_ComputeBitMaps(OTV_ENGINE* engine, otvPyrBit** pyramid, uint8_t
     if (const MStatus st = CreateSearchBitmaps(engine->memHandle, width, height, top, bottom, &bm))
         return st;
     if (compute) {
-        const LumaPlane luma = LumaOf(image->plane[0], pitch, image->format);
+        const LumaPlane luma = LumaOf(image);
         ComputeBlockLevels(&bm, luma, width, height, threshold);
         ComputePlainLevels(&bm, luma, width, height, threshold);
     }

@@ -56,6 +56,14 @@ void ReleaseHandle(OTV_ENGINE* e) {
     if (mem) MMemMgrDestroy(mem);
 }
 
+// Pitches the stages may double (4:2:2 chroma read on every second row)
+// without leaving int32.
+bool PitchesInRange(const OSVLOFFSCREEN* f) {
+    for (int p = 0; p < 4; ++p)
+        if (f->plane[p] && f->pitch[p] > (1 << 29)) return false;
+    return true;
+}
+
 }  // namespace
 
 MStatus CheckBurst(const OTV_FRAMELIST* frames) {
@@ -69,7 +77,7 @@ MStatus CheckBurst(const OTV_FRAMELIST* frames) {
         const OSVLOFFSCREEN* f = frames->frame[i];
         if (!f || f->format != f0->format || f->width != f0->width || f->height != f0->height)
             return MERR_INVALID_PARAM;
-        if (!PlanesCover(f, f->width, f->height)) return MERR_INVALID_PARAM;
+        if (!PlanesCover(f, f->width, f->height) || !PitchesInRange(f)) return MERR_INVALID_PARAM;
     }
     return MOK;
 }
@@ -77,7 +85,7 @@ MStatus CheckBurst(const OTV_FRAMELIST* frames) {
 MStatus CheckOutput(const OSVLOFFSCREEN* dst, const OSVLOFFSCREEN* frame) {
     if (!dst || !frame || dst->width != frame->width || dst->height != frame->height)
         return MERR_INVALID_PARAM;
-    if (!PlanesCover(dst, dst->width, dst->height)) return MERR_INVALID_PARAM;
+    if (!PlanesCover(dst, dst->width, dst->height) || !PitchesInRange(dst)) return MERR_INVALID_PARAM;
     return dst->format == frame->format || IsAdmittedPair(frame->format, dst->format)
                ? MOK
                : MERR_INVALID_PARAM;

@@ -44,7 +44,7 @@ uint32_t otvCalcImageVariance(const OSVLOFFSCREEN* frame, uint8_t* scratch, int3
     if (wr <= 0 || hr <= 0 || scratchPitch < wr || x0 < 0 || y0 < 0) return 0;
     // Every sample read lies inside the frame.
     if (x0 + 4 * (wr - 1) + 2 >= frame->width || y0 + 4 * (hr - 1) + 2 >= frame->height) return 0;
-    const LumaPlane luma = LumaOf(frame->plane[0], pitch, frame->format).Window(x0, y0);
+    const LumaPlane luma = LumaOf(frame).Window(x0, y0);
     uint8_t* prev = scratch;
     uint8_t* cur = scratch + scratchPitch;
     uint32_t score = 0;
