@@ -160,14 +160,9 @@ int32_t thread_block_img_alignment_step1_fast(otvBlockAlignWorker* w) {
             }
             if (status != MOK) break;
             AddShared(TilesDone(e, w->workerNo), 1);
-            if (w->workerNo == 1 && w->progress) {
-                const OTV_PROGRESS& p = *w->progress;
-                const int32_t done = LoadShared(e->tilesDone1) + LoadShared(e->tilesDone2);
-                if (done * p.step / 8 + p.percent >= w->nextReport && p.callback) {
-                    if (p.callback(w->nextReport, 0, p.user) != 0) status = MERR_CANCELLED;
-                    w->nextReport += 5;
-                }
-            }
+            const int32_t done = LoadShared(e->tilesDone1) + LoadShared(e->tilesDone2);
+            if (w->workerNo == 1 && ReportShare(w->progress, done, 8, &w->nextReport))
+                status = MERR_CANCELLED;
             if (status == MOK) status = LoadShared(WorkerResult(e, other));
         }
     StoreResult(WorkerResult(e, w->workerNo), status);

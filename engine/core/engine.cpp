@@ -85,10 +85,19 @@ MStatus CheckBurst(const OTV_FRAMELIST* frames) {
 MStatus CheckOutput(const OSVLOFFSCREEN* dst, const OSVLOFFSCREEN* frame) {
     if (!dst || !frame || dst->width != frame->width || dst->height != frame->height)
         return MERR_INVALID_PARAM;
-    if (!PlanesCover(dst, dst->width, dst->height) || !PitchesInRange(dst)) return MERR_INVALID_PARAM;
+    if (!PlanesCover(dst, dst->width, dst->height) || !PitchesInRange(dst))
+        return MERR_INVALID_PARAM;
     return dst->format == frame->format || IsAdmittedPair(frame->format, dst->format)
                ? MOK
                : MERR_INVALID_PARAM;
+}
+
+MStatus CheckStageCall(const OTV_ENGINE* engine, const OTV_FRAMELIST* frames, int32_t reference,
+                       const OSVLOFFSCREEN* dst) {
+    if (!IsOpen(engine)) return MERR_INVALID_PARAM;
+    if (const MStatus st = CheckBurst(frames)) return st;
+    if (reference < 0 || reference >= frames->count) return MERR_INVALID_PARAM;
+    return dst ? CheckOutput(dst, frames->frame[reference]) : MOK;
 }
 
 LumaPlane LumaOf(const uint8_t* plane0, int32_t pitch, uint32_t format) {

@@ -31,6 +31,11 @@ MStatus CheckBurst(const OTV_FRAMELIST* frames);
 // plane copies convert to, with every plane present.
 MStatus CheckOutput(const OSVLOFFSCREEN* dst, const OSVLOFFSCREEN* frame);
 
+// The checks of a stage's entry: an open handle, a good burst, a reference
+// inside the list and, when given, a good output.
+MStatus CheckStageCall(const OTV_ENGINE* engine, const OTV_FRAMELIST* frames, int32_t reference,
+                       const OSVLOFFSCREEN* dst);
+
 // The luma samples of an image: byte x of each row for the planar and
 // semi-planar formats, byte 2x of packed YUYV and byte 2x + 1 of UYVY.
 struct LumaPlane {
@@ -53,6 +58,16 @@ LumaPlane LumaOf(const uint8_t* plane0, int32_t pitch, uint32_t format);
 // asks to stop.
 inline bool Cancelled(const OTV_PROGRESS* progress, int32_t percent) {
     return progress && progress->callback && progress->callback(percent, 0, progress->user) != 0;
+}
+
+// Worker 1's report over a sub-stage of `total` items: once `done` items bring
+// percent + done * step / total to *nextReport, reports that value and raises
+// it by 5 (one report a call at most). True when the callback asks to stop.
+inline bool ReportShare(const OTV_PROGRESS* p, int32_t done, int32_t total, int32_t* nextReport) {
+    if (!p || p->percent + (done * p->step) / total < *nextReport) return false;
+    const bool stop = Cancelled(p, *nextReport);
+    *nextReport += 5;
+    return stop;
 }
 
 // The counters and result words that a stage's workers share.

@@ -28,9 +28,7 @@ Settings SettingsOf(const OTV_PARAM* param, int32_t n) {
 }
 
 MStatus CheckCall(const OTV_ENGINE* engine, const OTV_FRAMELIST* frames, const OSVLOFFSCREEN* dst) {
-    if (!IsOpen(engine)) return MERR_INVALID_PARAM;
-    if (const MStatus st = CheckBurst(frames)) return st;
-    return dst ? CheckOutput(dst, frames->frame[0]) : MOK;
+    return CheckStageCall(engine, frames, 0, dst);
 }
 
 bool TooSmall(const OSVLOFFSCREEN* f) {

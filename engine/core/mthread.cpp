@@ -111,4 +111,6 @@ int32_t otvMThreadExit(otvMThread thread) {
     return 0;
 }
 
-int32_t otvMThreadDestory(otvMThread thread) { return otvMThreadExit(thread); }
+int32_t otvMThreadDestory(otvMThread thread) {
+    return otvMThreadExit(thread);
+}

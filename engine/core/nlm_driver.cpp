@@ -180,15 +180,10 @@ MStatus otvNLMTile(otvNLMWorkerArgs* args, int32_t col, int32_t row) {
 
     // Progress: worker 1 reports on the calling thread, at most once a tile.
     AddShared(TilesDone(e, args->workerNo), 1);
-    const OTV_PROGRESS* p = args->progress;
-    if (args->workerNo == 1 && p) {
+    if (args->workerNo == 1) {
         int32_t done = 0;
         for (int32_t w = 1; w <= 4; ++w) done += LoadShared(TilesDone(e, w));
-        if (p->percent + (done * p->step) / kTiles >= args->nextReport) {
-            const bool stop = Cancelled(p, args->nextReport);
-            args->nextReport += 5;
-            if (stop) return MERR_CANCELLED;
-        }
+        if (ReportShare(args->progress, done, kTiles, &args->nextReport)) return MERR_CANCELLED;
     }
     // A cancellation or failure elsewhere stops this worker after its tile.
     for (int32_t w = 1; w <= 4; ++w)
@@ -224,11 +219,9 @@ MStatus otvMulti_Image_Denoise_Alignment_NLM_Block_I420(OTV_ENGINE* engine,
                                                         OSVLOFFSCREEN* dst, OTV_BLOCKSHIFT**,
                                                         int32_t reference, int32_t,
                                                         OTV_PROGRESS* progress) {
-    if (!IsOpen(engine)) return MERR_INVALID_PARAM;
-    if (const MStatus st = CheckBurst(frames)) return st;
-    if (reference < 0 || reference >= frames->count) return MERR_INVALID_PARAM;
+    if (!dst) return MERR_INVALID_PARAM;
+    if (const MStatus st = CheckStageCall(engine, frames, reference, dst)) return st;
     const OSVLOFFSCREEN* ref = frames->frame[reference];
-    if (const MStatus st = CheckOutput(dst, ref)) return st;
     int32_t valid = 0;
     for (int32_t i = 0; i < frames->count; ++i) valid += engine->valid[i] ? 1 : 0;
     const int32_t W = ref->width, H = ref->height;

@@ -82,15 +82,9 @@ MStatus otvNLMTile_YUYV(otvNLMHalfArgs* a) {
         for (int32_t j = 0; j < kCells; ++j) {
             a->gathered += GatherCell(*a, i, j);
             AddShared(TilesDone(e, a->workerNo), 1);
-            const OTV_PROGRESS* p = a->progress;
-            if (a->workerNo == 1 && p) {
-                const int32_t done = LoadShared(e->tilesDone1) + LoadShared(e->tilesDone2);
-                if (p->percent + (done * p->step) / (kCells * kCells) >= a->nextReport) {
-                    const bool stop = Cancelled(p, a->nextReport);
-                    a->nextReport += 5;
-                    if (stop) return MERR_CANCELLED;
-                }
-            }
+            const int32_t done = LoadShared(e->tilesDone1) + LoadShared(e->tilesDone2);
+            if (a->workerNo == 1 && ReportShare(a->progress, done, kCells * kCells, &a->nextReport))
+                return MERR_CANCELLED;
             if (const int32_t st = LoadShared(WorkerResult(e, other))) return st;
         }
     return MOK;
@@ -108,13 +102,9 @@ MStatus otvMulti_Image_Denoise_Alignment_NLM_Block_YUYV(OTV_ENGINE* engine,
                                                         OSVLOFFSCREEN* dst, OTV_BLOCKSHIFT**,
                                                         int32_t reference, int32_t,
                                                         OTV_PROGRESS* progress) {
-    if (!IsOpen(engine)) return MERR_INVALID_PARAM;
-    if (const MStatus st = CheckBurst(frames)) return st;
-    const OSVLOFFSCREEN* ref = frames->frame[0];
+    if (const MStatus st = CheckStageCall(engine, frames, reference, dst)) return st;
+    const OSVLOFFSCREEN* ref = frames->frame[reference];
     if (LayoutOf(ref->format).kind != PlaneKind::kPacked) return MERR_INVALID_PARAM;
-    if (reference < 0 || reference >= frames->count) return MERR_INVALID_PARAM;
-    ref = frames->frame[reference];
-    if (dst && CheckOutput(dst, ref) != MOK) return MERR_INVALID_PARAM;
 
     MMemHandle mem = engine->memHandle;
     const int64_t words =

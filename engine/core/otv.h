@@ -269,17 +269,16 @@ LUPEX_API MStatus otvEnhanceOfDenoise(OTV_ENGINE* engine, const OTV_FRAMELIST* f
    1920, sum of neighbour differences) into engine->score and gives the
    highest- and lowest-scoring frames whose valid flag is set (ties: the lower
    index). 0, 2, 4. */
-LUPEX_API MStatus otvRefImageSelect(OTV_ENGINE* engine, const OTV_FRAMELIST* frames,
-                                    int32_t* best, int32_t* worst);
+LUPEX_API MStatus otvRefImageSelect(OTV_ENGINE* engine, const OTV_FRAMELIST* frames, int32_t* best,
+                                    int32_t* worst);
 LUPEX_API int32_t thread_variance_compuate(struct otvVarianceJob* job);
 /* Score of one frame over the reduced window (x0, y0, reducedWidth x
    reducedHeight samples of 4 x 4 pixels), reading luma rows `pitch` apart;
    scratch holds two rows of scratchPitch bytes. 0 for a window outside the
    frame. */
 LUPEX_API uint32_t otvCalcImageVariance(const OSVLOFFSCREEN* frame, uint8_t* scratch,
-                                        int32_t reducedWidth, int32_t reducedHeight,
-                                        int32_t pitch, int32_t scratchPitch, int32_t x0,
-                                        int32_t y0);
+                                        int32_t reducedWidth, int32_t reducedHeight, int32_t pitch,
+                                        int32_t scratchPitch, int32_t x0, int32_t y0);
 
 /* ---- Global frame alignment ---- */
 
@@ -319,8 +318,8 @@ LUPEX_API void otvComputeBitmaps2Interleave(const uint8_t* plane, int32_t width,
                                             int32_t pitch, struct otvPyrBitLevel* level,
                                             int32_t threshold, int32_t j, uint32_t format);
 LUPEX_API void otvBitImageShrink2(const uint8_t* src, int32_t srcRows, int32_t srcWidth,
-                                  int32_t srcPitch, uint8_t* dst, int32_t dstRows,
-                                  int32_t dstWidth, int32_t dstPitch, int32_t level);
+                                  int32_t srcPitch, uint8_t* dst, int32_t dstRows, int32_t dstWidth,
+                                  int32_t dstPitch, int32_t level);
 /* Differing bits of A and of B displaced by (dx, dy), over their overlap. */
 LUPEX_API int32_t otvBitmapOperation2(const uint8_t* a, const uint8_t* b, int32_t width,
                                       int32_t rows, int32_t pitch, int32_t dx, int32_t dy);
@@ -342,13 +341,10 @@ LUPEX_API int32_t thread_total_img_alignment(struct otvAlignWorker* worker);
 
 /* The checkerboard blocks searched from each frame's seeded block shifts, the
    others by vector median. 0, 2, 4, 6. */
-LUPEX_API MStatus otvAlignment2ImageArrayBlock8_Fast(OTV_ENGINE* engine,
-                                                     const OTV_FRAMELIST* frames,
-                                                     const int32_t* valid, int32_t reference,
-                                                     int32_t width, int32_t height, int32_t pitch,
-                                                     OTV_SHIFT** shifts, OTV_BLOCKSHIFT** blocks,
-                                                     int32_t maxShift, int32_t unused,
-                                                     OTV_PROGRESS* progress);
+LUPEX_API MStatus otvAlignment2ImageArrayBlock8_Fast(
+    OTV_ENGINE* engine, const OTV_FRAMELIST* frames, const int32_t* valid, int32_t reference,
+    int32_t width, int32_t height, int32_t pitch, OTV_SHIFT** shifts, OTV_BLOCKSHIFT** blocks,
+    int32_t maxShift, int32_t unused, OTV_PROGRESS* progress);
 LUPEX_API int32_t thread_block_img_alignment_step1_fast(struct otvBlockAlignWorker* worker);
 /* Median threshold of one block; unless keepOnly also through threshold2 and
    512 through out3 (each when not NULL). */
@@ -419,7 +415,7 @@ LUPEX_API MStatus otvNLMTile_YUYV(struct otvNLMHalfArgs* args);
 #define LUPEX_NLM_SHAPE_FrameBand (struct otvNLMBlockJob * job, int32_t frame, int32_t band)
 #define LUPEX_NLM_SHAPE_Result \
     (struct otvNLMBlockJob * job, const struct otvPlaneWindow* placed, int32_t band)
-#define LUPEX_NLM_SHAPE_Group                                                           \
+#define LUPEX_NLM_SHAPE_Group                                                                \
     (uint8_t * dst, int32_t dstPitch, const int32_t* sums, int32_t sumPitch, int32_t weight, \
      const int32_t* reciprocal)
 #define LUPEX_NLM_KERNEL(name, shape, impl) LUPEX_API void name LUPEX_NLM_SHAPE_##shape;

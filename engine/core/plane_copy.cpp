@@ -9,8 +9,12 @@
 namespace lupex::engine {
 namespace {
 
-uint8_t* Row(uint8_t* plane, int32_t pitch, int64_t y) { return plane + y * pitch; }
-const uint8_t* Row(const uint8_t* plane, int32_t pitch, int64_t y) { return plane + y * pitch; }
+uint8_t* Row(uint8_t* plane, int32_t pitch, int64_t y) {
+    return plane + y * pitch;
+}
+const uint8_t* Row(const uint8_t* plane, int32_t pitch, int64_t y) {
+    return plane + y * pitch;
+}
 
 void CopyRows(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, int64_t rows,
               int64_t bytes) {
@@ -118,10 +122,26 @@ int32_t otvCopyImageRect(const OSVLOFFSCREEN* src, OSVLOFFSCREEN* dst, int32_t s
     // Clip the rectangle to both images so that a caller's shift can never
     // address outside either.
     int64_t x0 = sx, y0 = sy, x1 = dx, y1 = dy, cw = w, chh = h;
-    if (x0 < 0) { cw += x0; x1 -= x0; x0 = 0; }
-    if (y0 < 0) { chh += y0; y1 -= y0; y0 = 0; }
-    if (x1 < 0) { cw += x1; x0 -= x1; x1 = 0; }
-    if (y1 < 0) { chh += y1; y0 -= y1; y1 = 0; }
+    if (x0 < 0) {
+        cw += x0;
+        x1 -= x0;
+        x0 = 0;
+    }
+    if (y0 < 0) {
+        chh += y0;
+        y1 -= y0;
+        y0 = 0;
+    }
+    if (x1 < 0) {
+        cw += x1;
+        x0 -= x1;
+        x1 = 0;
+    }
+    if (y1 < 0) {
+        chh += y1;
+        y0 -= y1;
+        y1 = 0;
+    }
     cw = std::min({cw, int64_t(src->width) - x0, int64_t(dst->width) - x1});
     chh = std::min({chh, int64_t(src->height) - y0, int64_t(dst->height) - y1});
     if (cw <= 0 || chh <= 0) return MOK;
@@ -131,11 +151,11 @@ int32_t otvCopyImageRect(const OSVLOFFSCREEN* src, OSVLOFFSCREEN* dst, int32_t s
                     Row(src->plane[0], src->pitch[0], y0 + r) + x0, size_t(cw));
     const uint32_t f = src->format;
     const int64_t csx = (x0 + 1) / 2, csy = (y0 + 1) / 2, cdx = (x1 + 1) / 2, cdy = (y1 + 1) / 2;
-    const int64_t crows = std::min({chh / 2, int64_t(src->height) / 2 - csy,
-                                    int64_t(dst->height) / 2 - cdy});
+    const int64_t crows =
+        std::min({chh / 2, int64_t(src->height) / 2 - csy, int64_t(dst->height) / 2 - cdy});
     if (f == OSVL_PAF_I420) {
-        const int64_t cols = std::min({cw / 2, int64_t(src->width) / 2 - csx,
-                                       int64_t(dst->width) / 2 - cdx});
+        const int64_t cols =
+            std::min({cw / 2, int64_t(src->width) / 2 - csx, int64_t(dst->width) / 2 - cdx});
         for (int p = 1; p <= 2; ++p) {
             if (!src->plane[p] || !dst->plane[p] || cols <= 0) continue;
             for (int64_t r = 0; r < crows; ++r)
@@ -143,8 +163,8 @@ int32_t otvCopyImageRect(const OSVLOFFSCREEN* src, OSVLOFFSCREEN* dst, int32_t s
                             Row(src->plane[p], src->pitch[p], csy + r) + csx, size_t(cols));
         }
     } else if (f == OSVL_PAF_NV12 || f == OSVL_PAF_NV21) {
-        const int64_t pairs = std::min({cw / 2, int64_t(src->width) / 2 - csx,
-                                        int64_t(dst->width) / 2 - cdx});
+        const int64_t pairs =
+            std::min({cw / 2, int64_t(src->width) / 2 - csx, int64_t(dst->width) / 2 - cdx});
         if (src->plane[1] && dst->plane[1] && pairs > 0) {
             for (int64_t r = 0; r < crows; ++r)
                 std::memcpy(Row(dst->plane[1], dst->pitch[1], cdy + r) + 2 * cdx,

@@ -10,7 +10,9 @@
 namespace lupex::engine {
 namespace {
 
-uint8_t* Advance(uint8_t* plane, int64_t offset) { return plane ? plane + offset : nullptr; }
+uint8_t* Advance(uint8_t* plane, int64_t offset) {
+    return plane ? plane + offset : nullptr;
+}
 
 }  // namespace
 }  // namespace lupex::engine
@@ -25,33 +27,33 @@ OSVLOFFSCREEN* otvGetInterstedImg(OSVLOFFSCREEN* out, int32_t left, int32_t top,
     img.height = bottom - top;
     const int64_t l = left, t = top;
     switch (parent->format) {
-    case OSVL_PAF_YUYV:
-    case OSVL_PAF_UYVY:
-        img.plane[0] = Advance(parent->plane[0], t * parent->pitch[0] + 2 * l);
-        break;
-    case OSVL_PAF_I420:
-        img.plane[0] = Advance(parent->plane[0], t * parent->pitch[0] + l);
-        img.plane[1] = Advance(parent->plane[1], (t / 2) * parent->pitch[1] + l / 2);
-        img.plane[2] = Advance(parent->plane[2], (t / 2) * parent->pitch[2] + l / 2);
-        break;
-    case OSVL_PAF_I422:
-        img.plane[0] = Advance(parent->plane[0], t * parent->pitch[0] + l);
-        img.plane[1] = Advance(parent->plane[1], t * parent->pitch[1] + l / 2);
-        img.plane[2] = Advance(parent->plane[2], t * parent->pitch[2] + l / 2);
-        break;
-    case OSVL_PAF_NV12:
-    case OSVL_PAF_NV21:
-        img.plane[0] = Advance(parent->plane[0], t * parent->pitch[0] + l);
-        img.plane[1] = Advance(parent->plane[1], (t / 2) * parent->pitch[1] + l);
-        break;
-    case OSVL_PAF_NV16:
-    case OSVL_PAF_NV61:
-        img.plane[0] = Advance(parent->plane[0], t * parent->pitch[0] + l);
-        img.plane[1] = Advance(parent->plane[1], t * parent->pitch[1] + l);
-        break;
-    default:
-        img.plane[0] = Advance(parent->plane[0], t * parent->pitch[0] + l);
-        break;
+        case OSVL_PAF_YUYV:
+        case OSVL_PAF_UYVY:
+            img.plane[0] = Advance(parent->plane[0], t * parent->pitch[0] + 2 * l);
+            break;
+        case OSVL_PAF_I420:
+            img.plane[0] = Advance(parent->plane[0], t * parent->pitch[0] + l);
+            img.plane[1] = Advance(parent->plane[1], (t / 2) * parent->pitch[1] + l / 2);
+            img.plane[2] = Advance(parent->plane[2], (t / 2) * parent->pitch[2] + l / 2);
+            break;
+        case OSVL_PAF_I422:
+            img.plane[0] = Advance(parent->plane[0], t * parent->pitch[0] + l);
+            img.plane[1] = Advance(parent->plane[1], t * parent->pitch[1] + l / 2);
+            img.plane[2] = Advance(parent->plane[2], t * parent->pitch[2] + l / 2);
+            break;
+        case OSVL_PAF_NV12:
+        case OSVL_PAF_NV21:
+            img.plane[0] = Advance(parent->plane[0], t * parent->pitch[0] + l);
+            img.plane[1] = Advance(parent->plane[1], (t / 2) * parent->pitch[1] + l);
+            break;
+        case OSVL_PAF_NV16:
+        case OSVL_PAF_NV61:
+            img.plane[0] = Advance(parent->plane[0], t * parent->pitch[0] + l);
+            img.plane[1] = Advance(parent->plane[1], t * parent->pitch[1] + l);
+            break;
+        default:
+            img.plane[0] = Advance(parent->plane[0], t * parent->pitch[0] + l);
+            break;
     }
     *out = img;
     return out;
@@ -115,7 +117,8 @@ MStatus Creat_Image(MMemHandle mem, OSVLOFFSCREEN** out, int32_t width, int32_t 
         return MERR_UNSUPPORTED;
     const int64_t pitch0 = Pitch4(w);
     const int64_t pc = Pitch4(w / 2);
-    const int64_t bytes = format == OSVL_PAF_I420 ? (pitch0 + pc) * h : pitch0 * h + (pitch0 * h) / 2;
+    const int64_t bytes =
+        format == OSVL_PAF_I420 ? (pitch0 + pc) * h : pitch0 * h + (pitch0 * h) / 2;
     if (bytes > INT32_MAX) return MERR_INVALID_PARAM;
 
     OSVLOFFSCREEN* img = AllocateArray<OSVLOFFSCREEN>(mem, 1);

@@ -12,25 +12,35 @@ enum class PlaneKind { kPacked, kPlanar, kSemiPlanar, kNone };
 
 struct PlaneLayout {
     PlaneKind kind;
-    bool halfHeightChroma; // 4:2:0: chroma rows = height / 2
-    bool vuOrder;          // semi-planar with V first (NV21, NV61)
+    bool halfHeightChroma;  // 4:2:0: chroma rows = height / 2
+    bool vuOrder;           // semi-planar with V first (NV21, NV61)
 };
 
 constexpr PlaneLayout LayoutOf(uint32_t format) {
     switch (format) {
-    case OSVL_PAF_YUYV:
-    case OSVL_PAF_UYVY: return {PlaneKind::kPacked, false, false};
-    case OSVL_PAF_I420: return {PlaneKind::kPlanar, true, false};
-    case OSVL_PAF_I422: return {PlaneKind::kPlanar, false, false};
-    case OSVL_PAF_NV12: return {PlaneKind::kSemiPlanar, true, false};
-    case OSVL_PAF_NV21: return {PlaneKind::kSemiPlanar, true, true};
-    case OSVL_PAF_NV16: return {PlaneKind::kSemiPlanar, false, false};
-    case OSVL_PAF_NV61: return {PlaneKind::kSemiPlanar, false, true};
-    default: return {PlaneKind::kNone, false, false};
+        case OSVL_PAF_YUYV:
+        case OSVL_PAF_UYVY:
+            return {PlaneKind::kPacked, false, false};
+        case OSVL_PAF_I420:
+            return {PlaneKind::kPlanar, true, false};
+        case OSVL_PAF_I422:
+            return {PlaneKind::kPlanar, false, false};
+        case OSVL_PAF_NV12:
+            return {PlaneKind::kSemiPlanar, true, false};
+        case OSVL_PAF_NV21:
+            return {PlaneKind::kSemiPlanar, true, true};
+        case OSVL_PAF_NV16:
+            return {PlaneKind::kSemiPlanar, false, false};
+        case OSVL_PAF_NV61:
+            return {PlaneKind::kSemiPlanar, false, true};
+        default:
+            return {PlaneKind::kNone, false, false};
     }
 }
 
-constexpr bool IsEngineFormat(uint32_t format) { return LayoutOf(format).kind != PlaneKind::kNone; }
+constexpr bool IsEngineFormat(uint32_t format) {
+    return LayoutOf(format).kind != PlaneKind::kNone;
+}
 
 // Bytes of one luma row (plane 0) of a row of `width` pixels.
 constexpr int64_t LumaRowBytes(uint32_t format, int64_t width) {
@@ -48,18 +58,24 @@ constexpr int64_t ChromaRows(uint32_t format, int64_t height) {
 // interleaved pair plane, 0 when packed.
 constexpr int64_t ChromaRowBytes(uint32_t format, int64_t width) {
     switch (LayoutOf(format).kind) {
-    case PlaneKind::kPlanar: return width / 2;
-    case PlaneKind::kSemiPlanar: return width;
-    default: return 0;
+        case PlaneKind::kPlanar:
+            return width / 2;
+        case PlaneKind::kSemiPlanar:
+            return width;
+        default:
+            return 0;
     }
 }
 
 // Number of chroma planes the format uses (U and V, or the one pair plane).
 constexpr int ChromaPlaneCount(uint32_t format) {
     switch (LayoutOf(format).kind) {
-    case PlaneKind::kPlanar: return 2;
-    case PlaneKind::kSemiPlanar: return 1;
-    default: return 0;
+        case PlaneKind::kPlanar:
+            return 2;
+        case PlaneKind::kSemiPlanar:
+            return 1;
+        default:
+            return 0;
     }
 }
 
@@ -73,7 +89,9 @@ bool PlanesCover(const OSVLOFFSCREEN* image, int32_t width, int32_t height);
 bool IsAdmittedPair(uint32_t from, uint32_t to);
 
 // Rounds a row of `bytes` bytes up to a multiple of 4: ((bytes * 8 + 31) / 32) * 4.
-constexpr int64_t Pitch4(int64_t bytes) { return ((bytes * 8 + 31) / 32) * 4; }
+constexpr int64_t Pitch4(int64_t bytes) {
+    return ((bytes * 8 + 31) / 32) * 4;
+}
 
 // A block of `bytes` bytes from the memory handle, or NULL (also for sizes
 // outside 1 .. INT32_MAX).

@@ -23,7 +23,7 @@ int32_t ThreadBody(void* job) {
 
 template <class Job, int32_t (*Body)(Job*)>
 class WorkerShare {
-public:
+  public:
     // `event` and `thread` are the slots of the stage's record that hold this
     // share's done event and thread while it runs.
     WorkerShare(Job* job, otvMEvent** event, otvMThread* thread)
@@ -54,7 +54,7 @@ public:
         *thread_ = otvMThread{};
     }
 
-private:
+  private:
     Job* job_;
     otvMEvent** event_;
     otvMThread* thread_;
