@@ -2,7 +2,9 @@ cmake_minimum_required(VERSION 3.25)
 # Runs an X-macro table through the preprocessor and writes the names it lists.
 # Each row K(name, ...) becomes the line "LUPEX_EXPORT_NAME name".
 file(WRITE ${OUT}.in "#define ${MACRO}(name, ...) LUPEX_EXPORT_NAME name\n#include \"${TABLE}\"\n")
-execute_process(COMMAND ${CXX} -E -P -x c++ -I${INC} ${OUT}.in
+string(REPLACE ":" ";" inc_dirs "${INC}")
+list(TRANSFORM inc_dirs PREPEND -I)
+execute_process(COMMAND ${CXX} -E -P -x c++ ${inc_dirs} ${OUT}.in
                 OUTPUT_VARIABLE text RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
     message(FATAL_ERROR "preprocessing ${TABLE} failed")

@@ -13,7 +13,8 @@ bool lupex::convert::PlanesPresent(const MPP_FORMAT_DESC& d, uint8_t* const* pla
 }
 
 MPP_RESULT MPPRunPass(MPP_PASS* pass, uint8_t* const* dstPlanes, const MIntRect* rect,
-                      const int32_t* dstPitches, uint8_t* const* srcPlanes, const int32_t* srcPitches) {
+                      const int32_t* dstPitches, uint8_t* const* srcPlanes,
+                      const int32_t* srcPitches) {
     if (!pass || !dstPlanes || !dstPitches || !srcPlanes || !srcPitches) return MERR_INVALID_PARAM;
     if (!PlanesPresent(pass->dstDesc, dstPlanes) || !PlanesPresent(pass->srcDesc, srcPlanes))
         return MERR_INVALID_PARAM;
@@ -48,6 +49,6 @@ int32_t MPPRunBand(MPP_PASS* pass, const MIntRect* bandIn) {
     if (pass->flip) FlipUpDownRect(&area, &band);
     if (pass->mirror) MFlipLeftRightRect(&area, &band);
     if (pass->swapXY) MSwapRect(&band);
-    return ANY_ANY_Bilinear_No_Table(&band, pitches, pass->srcDesc.pitch, planes, pass->srcDesc.plane,
-                                     pass->context);
+    return ANY_ANY_Bilinear_No_Table(&band, pitches, pass->srcDesc.pitch, planes,
+                                     pass->srcDesc.plane, pass->context);
 }

@@ -8,7 +8,8 @@ namespace lupex::convert {
 
 // The destination area of a pass: origin to origin plus size.
 inline MIntRect PassArea(const MPP_PASS* pass) {
-    return {pass->dstOrgX, pass->dstOrgY, pass->dstOrgX + pass->dstWidth, pass->dstOrgY + pass->dstHeight};
+    return {pass->dstOrgX, pass->dstOrgY, pass->dstOrgX + pass->dstWidth,
+            pass->dstOrgY + pass->dstHeight};
 }
 
 // True when every plane that a side's format uses (three for planar and
@@ -28,7 +29,8 @@ void ForEachBand(const MPP_PASS* pass, const MIntRect& r, F&& f) {
     const int32_t h = pass->passType == 4 ? 64 : 32;
     const int32_t height = r.bottom - r.top;
     int32_t offset = 0;
-    for (; offset < height - h; offset += h) f(MIntRect{r.left, r.top + offset, r.right, r.top + offset + h});
+    for (; offset < height - h; offset += h)
+        f(MIntRect{r.left, r.top + offset, r.right, r.top + offset + h});
     f(MIntRect{r.left, r.top + offset, r.right, r.bottom});
 }
 
@@ -41,6 +43,7 @@ struct SplitPlan {
     MIntRect strips[4];
 };
 SplitPlan PlanSplit(const MppPostProcessor* h, const MIntRect& r, uint8_t* const* dstPlanes,
-                    const int32_t* dstPitches, uint8_t* const* srcPlanes, const int32_t* srcPitches);
+                    const int32_t* dstPitches, uint8_t* const* srcPlanes,
+                    const int32_t* srcPitches);
 
 }  // namespace lupex::convert

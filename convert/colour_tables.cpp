@@ -26,8 +26,12 @@ namespace {
 
 // g(x) = 4h + 256 with h = x >> 1 for a negative x, else x: 0 is unity, 128
 // triples, -128 gives 0.
-int32_t GainFactor(int32_t x) { return (x < 0 ? (x >> 1) : x) * 4 + 256; }
-int32_t HalfIfNegative(int32_t x) { return x < 0 ? (x >> 1) : x; }
+int32_t GainFactor(int32_t x) {
+    return (x < 0 ? (x >> 1) : x) * 4 + 256;
+}
+int32_t HalfIfNegative(int32_t x) {
+    return x < 0 ? (x >> 1) : x;
+}
 
 }  // namespace
 
@@ -43,9 +47,9 @@ int32_t MPPAdjustOffset(const MPP_CONVERT_CONTEXT* ctx, int32_t* out, int32_t a,
                         int32_t coefficient) {
     const int64_t fold = (int64_t(-4) * HalfIfNegative(ctx->param.saturation) * coefficient) >> 1;
     const int32_t a1 = int32_t(uint32_t(int64_t(a) + fold));
-    const int32_t r = int32_t(uint32_t(
-        int64_t(a1) + MPPFixMul(-4 * HalfIfNegative(ctx->param.contrast),
-                                int32_t(uint32_t(int64_t(pivot) - a1)))));
+    const int32_t r =
+        int32_t(uint32_t(int64_t(a1) + MPPFixMul(-4 * HalfIfNegative(ctx->param.contrast),
+                                                 int32_t(uint32_t(int64_t(pivot) - a1)))));
     if (out) *out = r;
     return r;
 }
@@ -58,17 +62,25 @@ constexpr int32_t kPivot = 0x800000;  // 128.0 in 16.16
 struct YuvToRgbSet {
     int32_t y, vr, vg, ub, ug, rOffset, gOffset, bOffset;
 };
-constexpr YuvToRgbSet kYuvToRgb601Full = {65536, 91881, 46802, 116130, 22554, 11760828, 8877496, 14864613};
-constexpr YuvToRgbSet kYuvToRgb709Full = {65536, 103206, 30677, 121609, 12275, 13210380, 5497894, 15565901};
-constexpr YuvToRgbSet kYuvToRgb709Video = {76605, 117952, 35062, 138982, 14031, 16323497, 5058226, 19015401};
-constexpr YuvToRgbSet kYuvToRgb601Video = {76605, 105048, 53510, 132796, 25788, 14671780, 8924535, 18223517};
+constexpr YuvToRgbSet kYuvToRgb601Full = {65536, 91881,    46802,   116130,
+                                          22554, 11760828, 8877496, 14864613};
+constexpr YuvToRgbSet kYuvToRgb709Full = {65536, 103206,   30677,   121609,
+                                          12275, 13210380, 5497894, 15565901};
+constexpr YuvToRgbSet kYuvToRgb709Video = {76605, 117952,   35062,   138982,
+                                           14031, 16323497, 5058226, 19015401};
+constexpr YuvToRgbSet kYuvToRgb601Video = {76605, 105048,   53510,   132796,
+                                           25788, 14671780, 8924535, 18223517};
 
 const YuvToRgbSet& YuvToRgbFor(MPP_COLOR_SPACE cs) {
     switch (cs) {
-    case MPP_CS_601_FULL: return kYuvToRgb601Full;
-    case MPP_CS_709_FULL: return kYuvToRgb709Full;
-    case MPP_CS_709_VIDEO: return kYuvToRgb709Video;
-    default: return kYuvToRgb601Video;
+        case MPP_CS_601_FULL:
+            return kYuvToRgb601Full;
+        case MPP_CS_709_FULL:
+            return kYuvToRgb709Full;
+        case MPP_CS_709_VIDEO:
+            return kYuvToRgb709Video;
+        default:
+            return kYuvToRgb601Video;
     }
 }
 
@@ -77,21 +89,31 @@ const YuvToRgbSet& YuvToRgbFor(MPP_COLOR_SPACE cs) {
 struct RgbToYuvSet {
     int32_t ry, gy, by, ru, gu, bu, rv, gv, bv;
 };
-constexpr RgbToYuvSet kRgbToYuv601Full = {19595, 38470, 7471, 11058, 21710, 32768, 32768, 27439, 5329};
-constexpr RgbToYuvSet kRgbToYuv709Full = {13933, 46871, 4732, 7510, 25258, 32768, 32768, 29766, 3005};
-constexpr RgbToYuvSet kRgbToYuv709Video = {11921, 40095, 4050, 6573, 22099, 28672, 28672, 26044, 2629};
-constexpr RgbToYuvSet kRgbToYuv601Video = {16763, 32910, 6391, 9676, 18999, 28672, 28672, 24012, 4663};
+constexpr RgbToYuvSet kRgbToYuv601Full = {19595, 38470, 7471,  11058, 21710,
+                                          32768, 32768, 27439, 5329};
+constexpr RgbToYuvSet kRgbToYuv709Full = {13933, 46871, 4732,  7510, 25258,
+                                          32768, 32768, 29766, 3005};
+constexpr RgbToYuvSet kRgbToYuv709Video = {11921, 40095, 4050,  6573, 22099,
+                                           28672, 28672, 26044, 2629};
+constexpr RgbToYuvSet kRgbToYuv601Video = {16763, 32910, 6391,  9676, 18999,
+                                           28672, 28672, 24012, 4663};
 
 const RgbToYuvSet& RgbToYuvFor(MPP_COLOR_SPACE cs) {
     switch (cs) {
-    case MPP_CS_601_FULL: return kRgbToYuv601Full;
-    case MPP_CS_709_FULL: return kRgbToYuv709Full;
-    case MPP_CS_709_VIDEO: return kRgbToYuv709Video;
-    default: return kRgbToYuv601Video;
+        case MPP_CS_601_FULL:
+            return kRgbToYuv601Full;
+        case MPP_CS_709_FULL:
+            return kRgbToYuv709Full;
+        case MPP_CS_709_VIDEO:
+            return kRgbToYuv709Video;
+        default:
+            return kRgbToYuv601Video;
     }
 }
 
-int32_t Wrap32(int64_t v) { return int32_t(uint32_t(uint64_t(v))); }
+int32_t Wrap32(int64_t v) {
+    return int32_t(uint32_t(uint64_t(v)));
+}
 
 // One channel's clamp base and shift: 16-bit destinations keep 5-bit channels
 // in bytes 0..159 (base 64 << 3) and 6-bit ones in bytes 160..479 (base 288 << 2).
@@ -112,16 +134,18 @@ struct YuvToRgbTerms {
     int32_t Y(int32_t i) const { return Wrap32(int64_t(i) * yStep * 16); }
     int32_t UHigh(int32_t i) const {
         return int32_t((int64_t(b.base) * (int64_t(1) << (16 + b.shift)) + bStart + 0x8000 +
-                        int64_t(i) * ub) >> 12);
+                        int64_t(i) * ub) >>
+                       12);
     }
     int32_t ULow(int32_t i) const { return int32_t((int64_t(i) * ug) >> 12); }
     int32_t VHigh(int32_t i) const {
         return int32_t((int64_t(r.base) * (int64_t(1) << (16 + r.shift)) + rStart + 0x8000 +
-                        int64_t(i) * vr) >> 12);
+                        int64_t(i) * vr) >>
+                       12);
     }
     int32_t VLow(int32_t i) const {
-        return int32_t((int64_t(g.base) * (int64_t(1) << (16 + g.shift)) + gStart +
-                        int64_t(i) * vg) >> 12);
+        return int32_t(
+            (int64_t(g.base) * (int64_t(1) << (16 + g.shift)) + gStart + int64_t(i) * vg) >> 12);
     }
 };
 
@@ -190,8 +214,10 @@ MPP_RESULT BuildYuvToRgb(MPP_CONVERT_CONTEXT* ctx) {
         int32_t& c = ctx->param.contrast;
         int32_t& s = ctx->param.saturation;
         if (c <= 0 && s <= 0) break;
-        if (c >= s) --c;
-        else --s;
+        if (c >= s)
+            --c;
+        else
+            --s;
         t = ComputeTerms(ctx, sixteen);
     }
 
@@ -201,11 +227,13 @@ MPP_RESULT BuildYuvToRgb(MPP_CONVERT_CONTEXT* ctx) {
     MMemSet(block, 0, size);
     const int32_t* off = sixteen ? kYuv2Rgb16Offsets : kYuv2RgbOffsets;
     if (sixteen) {
-        for (int32_t k = 0; k < 160; ++k) block[k] = uint8_t(k < 64 ? 0 : (k - 64 > 31 ? 31 : k - 64));
+        for (int32_t k = 0; k < 160; ++k)
+            block[k] = uint8_t(k < 64 ? 0 : (k - 64 > 31 ? 31 : k - 64));
         for (int32_t k = 0; k < 320; ++k)
             block[160 + k] = uint8_t(k < 128 ? 0 : (k - 128 > 63 ? 63 : k - 128));
     } else {
-        for (int32_t k = 0; k < 1280; ++k) block[k] = uint8_t(k < 512 ? 0 : (k - 512 > 255 ? 255 : k - 512));
+        for (int32_t k = 0; k < 1280; ++k)
+            block[k] = uint8_t(k < 512 ? 0 : (k - 512 > 255 ? 255 : k - 512));
     }
     uint32_t* words = reinterpret_cast<uint32_t*>(block);
     uint32_t* yt = words + off[0];
@@ -247,7 +275,9 @@ MPP_RESULT BuildRgbToYuv(MPP_CONVERT_CONTEXT* ctx) {
     return MOK;
 }
 
-uint8_t ClampByte(int32_t v) { return uint8_t(v < 0 ? 0 : (v > 255 ? 255 : v)); }
+uint8_t ClampByte(int32_t v) {
+    return uint8_t(v < 0 ? 0 : (v > 255 ? 255 : v));
+}
 
 MPP_RESULT BuildAdjust(MPP_CONVERT_CONTEXT* ctx) {
     uint8_t* map = static_cast<uint8_t*>(MMemAlloc(nullptr, MPP_YUV_ADJUST_TABLE_SIZE));
@@ -295,9 +325,13 @@ MPP_RESULT BuildAdjust(MPP_CONVERT_CONTEXT* ctx) {
 
 MPP_RESULT lupex::convert::BuildLookupBlock(MPP_CONVERT_CONTEXT* ctx) {
     switch (ctx->convClass) {
-    case MPP_CLASS_YUV_TO_RGB: return BuildYuvToRgb(ctx);
-    case MPP_CLASS_RGB_TO_YUV: return BuildRgbToYuv(ctx);
-    case MPP_CLASS_YUV_TO_YUV: return ctx->adjustTable ? BuildAdjust(ctx) : MOK;
-    default: return MOK;
+        case MPP_CLASS_YUV_TO_RGB:
+            return BuildYuvToRgb(ctx);
+        case MPP_CLASS_RGB_TO_YUV:
+            return BuildRgbToYuv(ctx);
+        case MPP_CLASS_YUV_TO_YUV:
+            return ctx->adjustTable ? BuildAdjust(ctx) : MOK;
+        default:
+            return MOK;
     }
 }

@@ -17,9 +17,10 @@ struct Pixel {
 
 // Per-band state of the plain converter.
 class GenericBand {
-public:
+  public:
     GenericBand(const MIntRect* band, const int32_t* dstPitches, const int32_t* srcPitches,
-                uint8_t* const* dstPlanes, uint8_t* const* srcPlanes, const MPP_CONVERT_CONTEXT* ctx)
+                uint8_t* const* dstPlanes, uint8_t* const* srcPlanes,
+                const MPP_CONVERT_CONTEXT* ctx)
         : b_(*band), srcPitch_(srcPitches), srcPlane_(srcPlanes), ctx_(ctx) {
         const MPP_FORMAT_DESC& dd = ctx->dstDesc;
         for (int i = 0; i < 3; ++i) {
@@ -66,7 +67,7 @@ public:
         }
     }
 
-private:
+  private:
     void SetRows(RowSample s) {
         wy_ = s.weight;
         for (int i = 0; i < 3; ++i) {
@@ -113,9 +114,11 @@ private:
                     if (swapped) pc ^= 1;
                     return r[int64_t(pc) * stride];
                 };
-                px.c[i] = bilinear_[i] ? Interpolated(i, col.col, wx, [&](const uint8_t* r, int32_t cc) {
-                    return sample(r, cc);
-                }) : sample(row_[i], col.col);
+                px.c[i] =
+                    bilinear_[i]
+                        ? Interpolated(i, col.col, wx,
+                                       [&](const uint8_t* r, int32_t cc) { return sample(r, cc); })
+                        : sample(row_[i], col.col);
             }
             if (planes == 1) px.c[1] = px.c[2] = 128;
             return px;
@@ -126,11 +129,13 @@ private:
             for (int ch = 0; ch < 3; ++ch) {
                 // Palette entries hold B, G, R; channel 0 is R.
                 const int byteOfEntry = 2 - ch;
-                px.c[ch] = Interpolated(ch, col.col, wx, [&](const uint8_t* r, int32_t cc) -> int32_t {
-                    const int32_t bit = cc * bits;
-                    const int32_t index = (r[bit >> 3] >> (8 - bits - (bit & 7))) & ((1 << bits) - 1);
-                    return pal[index * 4 + byteOfEntry];
-                });
+                px.c[ch] =
+                    Interpolated(ch, col.col, wx, [&](const uint8_t* r, int32_t cc) -> int32_t {
+                        const int32_t bit = cc * bits;
+                        const int32_t index =
+                            (r[bit >> 3] >> (8 - bits - (bit & 7))) & ((1 << bits) - 1);
+                        return pal[index * 4 + byteOfEntry];
+                    });
             }
             return px;
         }
@@ -157,38 +162,40 @@ private:
     void Convert(Pixel* px) {
         const MPP_CONVERT_CONTEXT* c = ctx_;
         switch (c->convClass) {
-        case MPP_CLASS_YUV_TO_RGB: {
-            const uint32_t* w = reinterpret_cast<const uint32_t*>(c->lut);
-            const uint32_t yt = w[c->yTableOffset + px->c[0]];
-            const uint32_t ut = w[c->uTableOffset + px->c[1]];
-            const uint32_t vt = w[c->vTableOffset + px->c[2]];
-            uint32_t idx[3] = {(vt + yt) >> 20, (((ut + vt) << 16) + yt) >> 20, (ut + yt) >> 20};  // R, G, B
-            const bool sixteen = c->dstInfo.depth == 16;
-            for (int ch = 0; ch < 3; ++ch) {
-                if (c->dither) idx[ch] += uint32_t(err_[ch]);
-                const int32_t bits = c->dstLayout.chanBits[ch];
-                px->c[ch] = c->lut[sixteen ? (idx[ch] >> (8 - bits)) : idx[ch]];
-                if (c->dither) err_[ch] = int32_t(idx[ch]) & mask_[ch];
+            case MPP_CLASS_YUV_TO_RGB: {
+                const uint32_t* w = reinterpret_cast<const uint32_t*>(c->lut);
+                const uint32_t yt = w[c->yTableOffset + px->c[0]];
+                const uint32_t ut = w[c->uTableOffset + px->c[1]];
+                const uint32_t vt = w[c->vTableOffset + px->c[2]];
+                uint32_t idx[3] = {(vt + yt) >> 20, (((ut + vt) << 16) + yt) >> 20,
+                                   (ut + yt) >> 20};  // R, G, B
+                const bool sixteen = c->dstInfo.depth == 16;
+                for (int ch = 0; ch < 3; ++ch) {
+                    if (c->dither) idx[ch] += uint32_t(err_[ch]);
+                    const int32_t bits = c->dstLayout.chanBits[ch];
+                    px->c[ch] = c->lut[sixteen ? (idx[ch] >> (8 - bits)) : idx[ch]];
+                    if (c->dither) err_[ch] = int32_t(idx[ch]) & mask_[ch];
+                }
+                px->alpha = c->alpha;
+                break;
             }
-            px->alpha = c->alpha;
-            break;
-        }
-        case MPP_CLASS_RGB_TO_YUV: {
-            const int32_t* t = reinterpret_cast<const int32_t*>(c->lut);
-            const int32_t r = px->c[0], g = px->c[1], b = px->c[2];
-            px->c[0] = ((t[r] + t[256 + g] + t[512 + b]) >> 16) & 0xFF;
-            px->c[1] = ((t[768 + r] + t[1024 + g] + t[1280 + b]) >> 16) & 0xFF;
-            px->c[2] = ((t[1280 + r] + t[1536 + g] + t[1792 + b]) >> 16) & 0xFF;
-            break;
-        }
-        case MPP_CLASS_YUV_TO_YUV:
-            if (c->adjustTable) {
-                px->c[0] = c->lut[px->c[0]];
-                px->c[1] = c->lut[256 + px->c[1]];
-                px->c[2] = c->lut[256 + px->c[2]];
+            case MPP_CLASS_RGB_TO_YUV: {
+                const int32_t* t = reinterpret_cast<const int32_t*>(c->lut);
+                const int32_t r = px->c[0], g = px->c[1], b = px->c[2];
+                px->c[0] = ((t[r] + t[256 + g] + t[512 + b]) >> 16) & 0xFF;
+                px->c[1] = ((t[768 + r] + t[1024 + g] + t[1280 + b]) >> 16) & 0xFF;
+                px->c[2] = ((t[1280 + r] + t[1536 + g] + t[1792 + b]) >> 16) & 0xFF;
+                break;
             }
-            break;
-        default: break;
+            case MPP_CLASS_YUV_TO_YUV:
+                if (c->adjustTable) {
+                    px->c[0] = c->lut[px->c[0]];
+                    px->c[1] = c->lut[256 + px->c[1]];
+                    px->c[2] = c->lut[256 + px->c[2]];
+                }
+                break;
+            default:
+                break;
         }
     }
 
@@ -200,7 +207,8 @@ private:
             const bool reduced = c->convClass == MPP_CLASS_YUV_TO_RGB && c->dstInfo.depth == 16;
             uint32_t v = 0;
             for (int ch = 0; ch < 3; ++ch) {
-                const uint32_t value = reduced ? uint32_t(px.c[ch]) : uint32_t(px.c[ch]) >> (8 - dl.chanBits[ch]);
+                const uint32_t value =
+                    reduced ? uint32_t(px.c[ch]) : uint32_t(px.c[ch]) >> (8 - dl.chanBits[ch]);
                 if (dl.chanBits[ch]) v |= value << dl.chanPos[ch];
             }
             if (alphaByte_ >= 0) {
@@ -223,7 +231,8 @@ private:
         }
         dst_[0][yOff] = uint8_t(px.c[0]);
         if (dstCode_ == MPP_FMT_GREY) return;
-        for (int i = 1; i < 3; ++i) dst_[i][int64_t(xAxis_[i].Index(x)) * xAdv_[i]] = uint8_t(px.c[i]);
+        for (int i = 1; i < 3; ++i)
+            dst_[i][int64_t(xAxis_[i].Index(x)) * xAdv_[i]] = uint8_t(px.c[i]);
     }
 
     // The destination column of kernel pixel (x, y).
@@ -259,7 +268,8 @@ private:
 }  // namespace
 
 int32_t ANY_ANY_C_SLOW(const MIntRect* band, const int32_t* dstPitches, const int32_t* srcPitches,
-                       uint8_t* const* dstPlanes, uint8_t* const* srcPlanes, const MPP_CONVERT_CONTEXT* ctx) {
+                       uint8_t* const* dstPlanes, uint8_t* const* srcPlanes,
+                       const MPP_CONVERT_CONTEXT* ctx) {
     if (band->left >= band->right || band->top >= band->bottom) return 0;
     if (ctx->route != MPP_ROUTE_GENERIC_PLAIN &&
         (GenericCopyPath(band, dstPitches, srcPitches, dstPlanes, srcPlanes, ctx) ||

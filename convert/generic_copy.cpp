@@ -34,8 +34,8 @@ bool RgbKeptBits(const MPP_CONVERT_CONTEXT* ctx, uint32_t* keep) {
 }
 
 // Rows of n pixels of kBytes bytes, all bytes kept: memcpy, or a reversal.
-void CopyRows(const MIntRect& b, int32_t bytes, const uint8_t* src, int64_t sp, uint8_t* dst, int64_t dp,
-              bool mirrored) {
+void CopyRows(const MIntRect& b, int32_t bytes, const uint8_t* src, int64_t sp, uint8_t* dst,
+              int64_t dp, bool mirrored) {
     const int32_t n = b.right - b.left;
     const RowKernels& rows = Rows();
     for (int32_t y = 0; y < b.bottom - b.top; ++y) {
@@ -47,15 +47,18 @@ void CopyRows(const MIntRect& b, int32_t bytes, const uint8_t* src, int64_t sp, 
         }
         // The corner pixel is the row's rightmost one.
         uint8_t* left = out - int64_t(n - 1) * bytes;
-        if (bytes == 2) rows.reversePairs(left, in, n);
-        else if (bytes == 3) rows.reverse24(left, in, n);
-        else rows.reverse32(left, in, n);
+        if (bytes == 2)
+            rows.reversePairs(left, in, n);
+        else if (bytes == 3)
+            rows.reverse24(left, in, n);
+        else
+            rows.reverse32(left, in, n);
     }
 }
 
 // Rows of RGB pixels whose unused bits the per-pixel rules clear.
-void CopyRowsMasked(const MIntRect& b, int32_t bytes, uint32_t keep, const uint8_t* src, int64_t sp, uint8_t* dst,
-                    int64_t dp, bool mirrored) {
+void CopyRowsMasked(const MIntRect& b, int32_t bytes, uint32_t keep, const uint8_t* src, int64_t sp,
+                    uint8_t* dst, int64_t dp, bool mirrored) {
     const int32_t n = b.right - b.left;
     uint8_t mask[4];
     for (int k = 0; k < 4; ++k) mask[k] = uint8_t(keep >> (8 * k));
@@ -72,8 +75,8 @@ void CopyRowsMasked(const MIntRect& b, int32_t bytes, uint32_t keep, const uint8
 // Packed 4:2:2 at an even column offset: whole pairs of pixels are whole
 // four-byte groups; a pixel alone at either end of the band writes its group's
 // chroma and its own luma byte only.
-void CopyPacked422(const MIntRect& b, const MPP_CONVERT_CONTEXT* ctx, const uint8_t* srcGroups, int64_t sp,
-                   uint8_t* dstRow, int64_t dp) {
+void CopyPacked422(const MIntRect& b, const MPP_CONVERT_CONTEXT* ctx, const uint8_t* srcGroups,
+                   int64_t sp, uint8_t* dstRow, int64_t dp) {
     const MPP_FORMAT_DESC& d = ctx->dstDesc;
     const int32_t swapped = IsSwappedLumaYUV422(d.formatCode) ? 1 : 0;
     const int32_t first = (b.left + 1) & ~1, end = b.right & ~1;
@@ -100,9 +103,11 @@ void CopyPacked422(const MIntRect& b, const MPP_CONVERT_CONTEXT* ctx, const uint
 }  // namespace
 
 bool GenericCopyPath(const MIntRect* band, const int32_t* dstPitches, const int32_t* srcPitches,
-                     uint8_t* const* dstPlanes, uint8_t* const* srcPlanes, const MPP_CONVERT_CONTEXT* ctx) {
+                     uint8_t* const* dstPlanes, uint8_t* const* srcPlanes,
+                     const MPP_CONVERT_CONTEXT* ctx) {
     const MPP_FORMAT_CODE code = ctx->srcDesc.formatCode;
-    if (code != ctx->dstDesc.formatCode || ctx->swapXY || ctx->adjustTable || !SamplesOneToOne(band, ctx))
+    if (code != ctx->dstDesc.formatCode || ctx->swapXY || ctx->adjustTable ||
+        !SamplesOneToOne(band, ctx))
         return false;
     const MIntRect& b = *band;
     const int32_t dx = ctx->srcOrgX - ctx->dstOrgX, dy = ctx->srcOrgY - ctx->dstOrgY;
@@ -114,8 +119,10 @@ bool GenericCopyPath(const MIntRect* band, const int32_t* dstPitches, const int3
         const int32_t bytes = ctx->dstInfo.depth / 8;
         const uint8_t* src = srcPlanes[0] + int64_t(b.top + dy) * sp + int64_t(b.left + dx) * bytes;
         const uint32_t all = bytes == 4 ? 0xFFFFFFFFu : (1u << (8 * bytes)) - 1;
-        if (keep == all) CopyRows(b, bytes, src, sp, dstPlanes[0], dp, mirrored);
-        else CopyRowsMasked(b, bytes, keep, src, sp, dstPlanes[0], dp, mirrored);
+        if (keep == all)
+            CopyRows(b, bytes, src, sp, dstPlanes[0], dp, mirrored);
+        else
+            CopyRowsMasked(b, bytes, keep, src, sp, dstPlanes[0], dp, mirrored);
         return true;
     }
     if (ctx->convClass != MPP_CLASS_YUV_TO_YUV) return false;
@@ -123,7 +130,8 @@ bool GenericCopyPath(const MIntRect* band, const int32_t* dstPitches, const int3
     // offset[0] bytes before.
     const int64_t lumaOffset = ctx->srcDesc.offset[0];
     if (IsPacked444(code)) {
-        const uint8_t* src = srcPlanes[0] - lumaOffset + int64_t(b.top + dy) * sp + int64_t(b.left + dx) * 3;
+        const uint8_t* src =
+            srcPlanes[0] - lumaOffset + int64_t(b.top + dy) * sp + int64_t(b.left + dx) * 3;
         CopyRows(b, 3, src, sp, dstPlanes[0] - lumaOffset, dp, mirrored);
         return true;
     }

@@ -15,6 +15,7 @@ namespace lupex::convert {
 // other bits cleared); mirroring is served for the pixel formats without
 // shared chroma. Returns false, writing nothing, for every other job.
 bool GenericCopyPath(const MIntRect* band, const int32_t* dstPitches, const int32_t* srcPitches,
-                     uint8_t* const* dstPlanes, uint8_t* const* srcPlanes, const MPP_CONVERT_CONTEXT* ctx);
+                     uint8_t* const* dstPlanes, uint8_t* const* srcPlanes,
+                     const MPP_CONVERT_CONTEXT* ctx);
 
 }  // namespace lupex::convert

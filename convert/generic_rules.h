@@ -13,14 +13,17 @@ namespace lupex::convert {
 // columns only at or beyond the clip's edges and rows only beyond them, and
 // both are monotone, so the band's corner pixels decide.
 inline bool SamplesOneToOne(const MIntRect* band, const MPP_CONVERT_CONTEXT* ctx) {
-    if (!ctx->oneToOne || ctx->bilinear || ctx->xStep != 0x10000 || ctx->yStep != 0x10000) return false;
+    if (!ctx->oneToOne || ctx->bilinear || ctx->xStep != 0x10000 || ctx->yStep != 0x10000)
+        return false;
     const int32_t dx = ctx->srcOrgX - ctx->dstOrgX, dy = ctx->srcOrgY - ctx->dstOrgY;
     const auto column = [&](int32_t x) {
-        const int32_t pos = int32_t(uint32_t(int64_t(x - ctx->dstOrgX) * 65536 + int64_t(ctx->srcOrgX) * 65536));
+        const int32_t pos =
+            int32_t(uint32_t(int64_t(x - ctx->dstOrgX) * 65536 + int64_t(ctx->srcOrgX) * 65536));
         return ZonedColumn(x, pos, ctx, false).col == x + dx;
     };
     const auto row = [&](int32_t y) {
-        const int32_t pos = int32_t(uint32_t(int64_t(y - ctx->dstOrgY) * 65536 + int64_t(ctx->srcOrgY) * 65536));
+        const int32_t pos =
+            int32_t(uint32_t(int64_t(y - ctx->dstOrgY) * 65536 + int64_t(ctx->srcOrgY) * 65536));
         return BilinearRow(pos, ctx->srcClip).row == y + dy;
     };
     return column(band->left) && column(band->right - 1) && row(band->top) && row(band->bottom - 1);
@@ -33,7 +36,8 @@ inline int32_t RgbAlphaByte(const MPP_CONVERT_CONTEXT* ctx) {
     if (ctx->dstDesc.formatCode != MPP_FMT_RGB || ctx->dstInfo.depth != 32 || l.chanBits[0] != 8 ||
         l.chanBits[1] != 8 || l.chanBits[2] != 8)
         return -1;
-    const int32_t used = (1 << (l.chanPos[0] / 8)) | (1 << (l.chanPos[1] / 8)) | (1 << (l.chanPos[2] / 8));
+    const int32_t used =
+        (1 << (l.chanPos[0] / 8)) | (1 << (l.chanPos[1] / 8)) | (1 << (l.chanPos[2] / 8));
     const bool aligned = l.chanPos[0] % 8 == 0 && l.chanPos[1] % 8 == 0 && l.chanPos[2] % 8 == 0;
     if (!aligned || __builtin_popcount(unsigned(used)) != 3) return -1;
     return (48 - l.chanPos[0] - l.chanPos[1] - l.chanPos[2]) / 8;
@@ -41,7 +45,8 @@ inline int32_t RgbAlphaByte(const MPP_CONVERT_CONTEXT* ctx) {
 
 // A 32-bit RGB source whose R sits at bit 16 or 0 carries alpha in its top byte.
 inline bool RgbSourceCarriesAlpha(const MPP_CONVERT_CONTEXT* ctx) {
-    return ctx->srcDesc.formatCode == MPP_FMT_RGB && ctx->srcInfo.palette == nullptr && ctx->srcInfo.depth == 32 &&
+    return ctx->srcDesc.formatCode == MPP_FMT_RGB && ctx->srcInfo.palette == nullptr &&
+           ctx->srcInfo.depth == 32 &&
            (ctx->srcLayout.chanPos[0] == 16 || ctx->srcLayout.chanPos[0] == 0);
 }
 

@@ -36,27 +36,38 @@ void Run(const KernelArgs& a) {
 template <class Sampler, class Src>
 bool RunFor(Side dst, const KernelArgs& a) {
     switch (dst) {
-    case Side::Planar: Run<Sampler, Src, DstPlanar>(a); return true;
-    case Side::SemiPlanar: Run<Sampler, Src, DstSemiPlanar>(a); return true;
-    case Side::Grey: Run<Sampler, Src, DstGrey>(a); return true;
-    default: return false;
+        case Side::Planar:
+            Run<Sampler, Src, DstPlanar>(a);
+            return true;
+        case Side::SemiPlanar:
+            Run<Sampler, Src, DstSemiPlanar>(a);
+            return true;
+        case Side::Grey:
+            Run<Sampler, Src, DstGrey>(a);
+            return true;
+        default:
+            return false;
     }
 }
 
 template <class Sampler>
 bool RunFor(Side src, Side dst, const KernelArgs& a) {
     switch (src) {
-    case Side::Planar:
-    case Side::Grey: return RunFor<Sampler, SrcPlanar>(dst, a);
-    case Side::SemiPlanar: return RunFor<Sampler, SrcSemiPlanar>(dst, a);
-    default: return false;
+        case Side::Planar:
+        case Side::Grey:
+            return RunFor<Sampler, SrcPlanar>(dst, a);
+        case Side::SemiPlanar:
+            return RunFor<Sampler, SrcSemiPlanar>(dst, a);
+        default:
+            return false;
     }
 }
 
 }  // namespace
 
 bool GenericYuvFastPath(const MIntRect* band, const int32_t* dstPitches, const int32_t* srcPitches,
-                        uint8_t* const* dstPlanes, uint8_t* const* srcPlanes, const MPP_CONVERT_CONTEXT* ctx) {
+                        uint8_t* const* dstPlanes, uint8_t* const* srcPlanes,
+                        const MPP_CONVERT_CONTEXT* ctx) {
     if (ctx->convClass != MPP_CLASS_YUV_TO_YUV) return false;
     const Side src = SideOf(ctx->srcDesc, ctx->srcLayout);
     const Side dst = SideOf(ctx->dstDesc, ctx->dstLayout);
@@ -77,7 +88,8 @@ bool GenericYuvFastPath(const MIntRect* band, const int32_t* dstPitches, const i
     }
     // A band sampled at a plain 1:1 offset is what the 1:1 kernels do.
     if (SamplesOneToOne(band, ctx)) return RunFor<OneToOneSampler>(src, dst, a);
-    return ctx->bilinear ? RunFor<BilinearSampler>(src, dst, a) : RunFor<ZonedNearestSampler>(src, dst, a);
+    return ctx->bilinear ? RunFor<BilinearSampler>(src, dst, a)
+                         : RunFor<ZonedNearestSampler>(src, dst, a);
 }
 
 }  // namespace lupex::convert

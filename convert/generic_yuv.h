@@ -10,6 +10,7 @@ namespace lupex::convert {
 // or grey YUV with divisors of 1 or 2; returns false (writing nothing) for
 // every other job.
 bool GenericYuvFastPath(const MIntRect* band, const int32_t* dstPitches, const int32_t* srcPitches,
-                        uint8_t* const* dstPlanes, uint8_t* const* srcPlanes, const MPP_CONVERT_CONTEXT* ctx);
+                        uint8_t* const* dstPlanes, uint8_t* const* srcPlanes,
+                        const MPP_CONVERT_CONTEXT* ctx);
 
 }  // namespace lupex::convert

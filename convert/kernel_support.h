@@ -37,31 +37,49 @@ struct KernelArgs {
 
 // One exported kernel per table row: KERNEL_SHAPE(shape) names the parameter
 // list, KERNEL_ARGS(shape) packs it. Shapes: 9, 10, 11, 12 and 13 arguments.
-#define LUPEX_KPARAMS_9 MPP_KERNEL_HEAD, int32_t y0, int32_t xStep, int32_t yStep, const MPP_CONVERT_CONTEXT *ctx
+#define LUPEX_KPARAMS_9 \
+    MPP_KERNEL_HEAD, int32_t y0, int32_t xStep, int32_t yStep, const MPP_CONVERT_CONTEXT *ctx
 #define LUPEX_KPARAMS_10 LUPEX_KPARAMS_9, int32_t order
-#define LUPEX_KPARAMS_11                                                                              \
-    MPP_KERNEL_HEAD, int32_t y0, int32_t xStep, int32_t yStep, int32_t hShift, int32_t vShift,          \
+#define LUPEX_KPARAMS_11                                                                       \
+    MPP_KERNEL_HEAD, int32_t y0, int32_t xStep, int32_t yStep, int32_t hShift, int32_t vShift, \
         const MPP_CONVERT_CONTEXT *ctx
-#define LUPEX_KPARAMS_13 MPP_KERNEL_HEAD, MPP_KERNEL_DIVISORS, int32_t y0, int32_t xStep, int32_t yStep, \
-                         const MPP_CONVERT_CONTEXT *ctx
-#define LUPEX_KPARAMS_12 MPP_KERNEL_HEAD, MPP_KERNEL_DIVISORS, int32_t xStep, int32_t yStep, \
-                         const MPP_CONVERT_CONTEXT *ctx
-#define LUPEX_KARGS_9 {band, srcPlanes, dstPlanes, srcPitches, dstPitches, nullptr, nullptr, nullptr, nullptr, \
-                       y0, xStep, yStep, 0, 0, 0, ctx, nullptr, nullptr}
-#define LUPEX_KARGS_10 {band, srcPlanes, dstPlanes, srcPitches, dstPitches, nullptr, nullptr, nullptr, nullptr, \
-                        y0, xStep, yStep, 0, 0, order, ctx, nullptr, nullptr}
-#define LUPEX_KARGS_11 {band, srcPlanes, dstPlanes, srcPitches, dstPitches, nullptr, nullptr, nullptr, nullptr, \
-                        y0, xStep, yStep, hShift, vShift, 0, ctx, nullptr, nullptr}
-#define LUPEX_KARGS_13 {band, srcPlanes, dstPlanes, srcPitches, dstPitches, srcHdiv, srcVdiv, dstHdiv, dstVdiv, \
-                        y0, xStep, yStep, 0, 0, 0, ctx, nullptr, nullptr}
-#define LUPEX_KARGS_12 {band, srcPlanes, dstPlanes, srcPitches, dstPitches, srcHdiv, srcVdiv, dstHdiv, dstVdiv, \
-                        0, xStep, yStep, 0, 0, 0, ctx, nullptr, nullptr}
+#define LUPEX_KPARAMS_13                                                            \
+    MPP_KERNEL_HEAD, MPP_KERNEL_DIVISORS, int32_t y0, int32_t xStep, int32_t yStep, \
+        const MPP_CONVERT_CONTEXT *ctx
+#define LUPEX_KPARAMS_12                                                \
+    MPP_KERNEL_HEAD, MPP_KERNEL_DIVISORS, int32_t xStep, int32_t yStep, \
+        const MPP_CONVERT_CONTEXT *ctx
+#define LUPEX_KARGS_9                                                                           \
+    {                                                                                           \
+        band, srcPlanes, dstPlanes, srcPitches, dstPitches, nullptr, nullptr, nullptr, nullptr, \
+            y0, xStep, yStep, 0, 0, 0, ctx, nullptr, nullptr                                    \
+    }
+#define LUPEX_KARGS_10                                                                          \
+    {                                                                                           \
+        band, srcPlanes, dstPlanes, srcPitches, dstPitches, nullptr, nullptr, nullptr, nullptr, \
+            y0, xStep, yStep, 0, 0, order, ctx, nullptr, nullptr                                \
+    }
+#define LUPEX_KARGS_11                                                                          \
+    {                                                                                           \
+        band, srcPlanes, dstPlanes, srcPitches, dstPitches, nullptr, nullptr, nullptr, nullptr, \
+            y0, xStep, yStep, hShift, vShift, 0, ctx, nullptr, nullptr                          \
+    }
+#define LUPEX_KARGS_13                                                                          \
+    {                                                                                           \
+        band, srcPlanes, dstPlanes, srcPitches, dstPitches, srcHdiv, srcVdiv, dstHdiv, dstVdiv, \
+            y0, xStep, yStep, 0, 0, 0, ctx, nullptr, nullptr                                    \
+    }
+#define LUPEX_KARGS_12                                                                             \
+    {                                                                                              \
+        band, srcPlanes, dstPlanes, srcPitches, dstPitches, srcHdiv, srcVdiv, dstHdiv, dstVdiv, 0, \
+            xStep, yStep, 0, 0, 0, ctx, nullptr, nullptr                                           \
+    }
 
 // Defines an exported kernel of the given shape that runs Impl::Run.
-#define LUPEX_DEFINE_KERNEL(name, shape, ...)                                   \
-    void name(LUPEX_KPARAMS_##shape) {                                           \
-        const ::lupex::convert::KernelArgs args = LUPEX_KARGS_##shape;          \
-        __VA_ARGS__::Run(args);                                                  \
+#define LUPEX_DEFINE_KERNEL(name, shape, ...)                          \
+    void name(LUPEX_KPARAMS_##shape) {                                 \
+        const ::lupex::convert::KernelArgs args = LUPEX_KARGS_##shape; \
+        __VA_ARGS__::Run(args);                                        \
     }
 
 // ---- Positions -----------------------------------------------------------
@@ -74,7 +92,8 @@ inline int32_t NearestStart(int32_t first, int32_t dstOrg, int32_t srcOrg, int32
     return int32_t(uint32_t(int64_t(first - dstOrg - 1) * step + int64_t(srcOrg) * 65536));
 }
 inline int32_t BilinearStart(int32_t first, int32_t dstOrg, int32_t srcOrg, int32_t step) {
-    return int32_t(uint32_t(int64_t(first - dstOrg) * step + int64_t(srcOrg) * 65536 - step / 2 - 0x8000));
+    return int32_t(
+        uint32_t(int64_t(first - dstOrg) * step + int64_t(srcOrg) * 65536 - step / 2 - 0x8000));
 }
 // y0 of a band for the context's sampling (nearest or bilinear).
 inline int32_t BandY0(const MIntRect* band, const MPP_CONVERT_CONTEXT* ctx) {
@@ -102,14 +121,17 @@ struct ColumnSample {
     int32_t col;
     int32_t weight;
 };
-inline ColumnSample ZonedColumn(int32_t x, int32_t pos, const MPP_CONVERT_CONTEXT* ctx, bool weighted) {
+inline ColumnSample ZonedColumn(int32_t x, int32_t pos, const MPP_CONVERT_CONTEXT* ctx,
+                                bool weighted) {
     if (x < ctx->safeLeft) return {ctx->srcClip.left, 0};
     if (x >= ctx->safeRight - 1) return {ctx->srcClip.right - 1, 0};
     return {pos >> 16, weighted ? (pos & 0xFFFF) : 0};
 }
 
 // (a << 16) + (b - a) x w, shifted back: the one bilinear step of every kernel.
-inline int32_t Lerp16(int32_t a, int32_t b, int32_t w) { return (a * 65536 + (b - a) * w) >> 16; }
+inline int32_t Lerp16(int32_t a, int32_t b, int32_t w) {
+    return (a * 65536 + (b - a) * w) >> 16;
+}
 
 // ---- Destination chroma addressing ----------------------------------------
 
@@ -124,8 +146,12 @@ struct ChromaAxis {
     int32_t divisor;
     int32_t mirrorSum;  // A, or -1 along an axis that is not mirrored
     int32_t Index(int32_t v) const {
-        return mirrorSum < 0 ? v / divisor - first / divisor
-                             : (mirrorSum - first) / divisor - (mirrorSum - v) / divisor;
+        return mirrorSum < 0 ? Quotient(v) - Quotient(first)
+                             : Quotient(mirrorSum - first) - Quotient(mirrorSum - v);
+    }
+    // v / divisor, without a division for the usual divisors.
+    int32_t Quotient(int32_t v) const {
+        return divisor == 2 ? v / 2 : divisor == 1 ? v : v / divisor;
     }
 };
 
@@ -133,7 +159,8 @@ struct ChromaAxis {
 // `first`, with the destination chroma divisor along that kernel axis.
 inline ChromaAxis DestinationChromaAxis(const MPP_CONVERT_CONTEXT* ctx, bool kernelX, int32_t first,
                                         int32_t divisor) {
-    const bool alongDstX = kernelX != (ctx->swapXY != 0);  // kernel x runs along destination y under swapXY
+    const bool alongDstX =
+        kernelX != (ctx->swapXY != 0);  // kernel x runs along destination y under swapXY
     const bool mirrored = alongDstX ? ctx->mirror != 0 : ctx->flip != 0;
     const int32_t sum = alongDstX ? 2 * ctx->param.dstOrgX + ctx->dstInfo.width - 1
                                   : 2 * ctx->param.dstOrgY + ctx->dstInfo.height - 1;
@@ -149,7 +176,8 @@ inline int32_t EffectiveBlockMode(const MIntRect* band, const MPP_CONVERT_CONTEX
     const int32_t n = mode == MPP_BLOCK_2X2 ? 2 : (mode >= MPP_BLOCK_4X4 ? 4 : 1);
     if (n == 1) return mode;
     const int32_t m = n - 1;
-    if ((band->left & m) || (band->top & m) || (band->right & m) || (band->bottom & m)) return MPP_BLOCK_1X1;
+    if ((band->left & m) || (band->top & m) || (band->right & m) || (band->bottom & m))
+        return MPP_BLOCK_1X1;
     return mode;
 }
 
@@ -160,6 +188,8 @@ inline uint16_t Load16(const uint8_t* p) {
     memcpy(&v, p, 2);
     return v;
 }
-inline void Store16(uint8_t* p, uint16_t v) { memcpy(p, &v, 2); }
+inline void Store16(uint8_t* p, uint16_t v) {
+    memcpy(p, &v, 2);
+}
 
 }  // namespace lupex::convert

@@ -11,11 +11,15 @@ namespace {
 
 // Geometry is held in 16.16 int32 positions, so every coordinate and extent a
 // pass may sample stays below 2^15.
-constexpr int32_t kMaxCoordinate = 32767;
+constexpr int32_t kMaxCoordinate = MPP_MAX_COORDINATE;
 
-bool ValidSize(int32_t v) { return v >= 1 && v <= kMaxCoordinate; }
+bool ValidSize(int32_t v) {
+    return v >= 1 && v <= kMaxCoordinate;
+}
 
-bool ClipIsZero(const MIntRect& r) { return !r.left && !r.top && !r.right && !r.bottom; }
+bool ClipIsZero(const MIntRect& r) {
+    return !r.left && !r.top && !r.right && !r.bottom;
+}
 
 bool ValidGeometry(const MPP_IMAGE_DESC* dst, const MPP_IMAGE_DESC* src, const MPP_PARAM* p) {
     if (!ValidSize(dst->width) || !ValidSize(dst->height) || !ValidSize(src->width) ||
@@ -38,16 +42,23 @@ bool ValidGeometry(const MPP_IMAGE_DESC* dst, const MPP_IMAGE_DESC* src, const M
     return true;
 }
 
-int32_t Clamp128(int32_t v) { return v < -128 ? -128 : (v > 128 ? 128 : v); }
+int32_t Clamp128(int32_t v) {
+    return v < -128 ? -128 : (v > 128 ? 128 : v);
+}
 
 // trunc(a / b x 65536) in double precision from the sizes.
-uint32_t Ratio16(int32_t a, int32_t b) { return uint32_t(double(uint32_t(a)) / double(uint32_t(b)) * 65536.0); }
+uint32_t Ratio16(int32_t a, int32_t b) {
+    return uint32_t(double(uint32_t(a)) / double(uint32_t(b)) * 65536.0);
+}
 
-bool IsRgbCode(MPP_FORMAT_CODE c) { return c == MPP_FMT_RGB; }
+bool IsRgbCode(MPP_FORMAT_CODE c) {
+    return c == MPP_FMT_RGB;
+}
 
 MPP_COLOR_SPACE NormalisedColorSpace(MPP_COLOR_SPACE cs) {
-    return (cs == MPP_CS_601_FULL || cs == MPP_CS_709_VIDEO || cs == MPP_CS_709_FULL) ? cs
-                                                                                       : MPP_CS_601_VIDEO;
+    return (cs == MPP_CS_601_FULL || cs == MPP_CS_709_VIDEO || cs == MPP_CS_709_FULL)
+               ? cs
+               : MPP_CS_601_VIDEO;
 }
 
 // Rules that lower the requested block mode to what the kernels of the pair
@@ -91,8 +102,12 @@ struct PassGeometry {
     int32_t srcSize[2];
 };
 
-uint32_t AlignDown(uint32_t v, uint32_t n) { return n > 1 ? v / n * n : v; }
-uint32_t AlignUp(uint32_t v, uint32_t n) { return (n > 1 && v % n) ? (v / n + 1) * n : v; }
+uint32_t AlignDown(uint32_t v, uint32_t n) {
+    return n > 1 ? v / n * n : v;
+}
+uint32_t AlignUp(uint32_t v, uint32_t n) {
+    return (n > 1 && v % n) ? (v / n + 1) * n : v;
+}
 
 // Aspect fit: bit 0 shrinks and centres the destination area to the source's
 // aspect ratio, bit 1 centre-crops the source to the destination's. With both
@@ -144,7 +159,8 @@ bool ApplyAspectFit(MPP_CONVERT_CONTEXT* ctx, PassGeometry* g, uint32_t fit, int
         }
     }
     for (int i = 0; i < 2; ++i)
-        if (g->dstSize[i] < 1 || g->srcSize[i] < 1 || g->dstOrg[i] < 0 || g->srcOrg[i] < 0) return false;
+        if (g->dstSize[i] < 1 || g->srcSize[i] < 1 || g->dstOrg[i] < 0 || g->srcOrg[i] < 0)
+            return false;
     return true;
 }
 
@@ -170,10 +186,12 @@ bool SamplingStaysInside(const MPP_CONVERT_CONTEXT* ctx, const PassGeometry& g) 
     const int32_t kh = ctx->swapXY ? g.dstSize[0] : g.dstSize[1];
     const int64_t lastX = (int64_t(kw - 1) * ctx->xStep + int64_t(g.srcOrg[0]) * 65536) >> 16;
     const int64_t lastY = (int64_t(kh - 1) * ctx->yStep + int64_t(g.srcOrg[1]) * 65536) >> 16;
-    const int64_t limitX = g.srcOrg[0] + g.srcSize[0] > ctx->srcClip.right ? g.srcOrg[0] + g.srcSize[0]
-                                                                             : ctx->srcClip.right;
-    const int64_t limitY = g.srcOrg[1] + g.srcSize[1] > ctx->srcClip.bottom ? g.srcOrg[1] + g.srcSize[1]
-                                                                              : ctx->srcClip.bottom;
+    const int64_t limitX = g.srcOrg[0] + g.srcSize[0] > ctx->srcClip.right
+                               ? g.srcOrg[0] + g.srcSize[0]
+                               : ctx->srcClip.right;
+    const int64_t limitY = g.srcOrg[1] + g.srcSize[1] > ctx->srcClip.bottom
+                               ? g.srcOrg[1] + g.srcSize[1]
+                               : ctx->srcClip.bottom;
     return lastX < limitX && lastY < limitY;
 }
 
@@ -286,12 +304,11 @@ MPP_RESULT MPPCreatePass(const MPP_IMAGE_DESC* dstDesc, const MPP_IMAGE_DESC* sr
     }
     if (!srcRgb) ctx->srcInfo.colorSpace = NormalisedColorSpace(ctx->srcInfo.colorSpace);
     if (!dstRgb) ctx->dstInfo.colorSpace = NormalisedColorSpace(ctx->dstInfo.colorSpace);
-    ctx->adjustTable =
-        (ctx->convClass == MPP_CLASS_YUV_TO_YUV &&
-         (ctx->param.brightness || ctx->param.contrast || ctx->param.saturation ||
-          (ctx->srcInfo.colorSpace & 3) != (ctx->dstInfo.colorSpace & 3)))
-            ? 1
-            : 0;
+    ctx->adjustTable = (ctx->convClass == MPP_CLASS_YUV_TO_YUV &&
+                        (ctx->param.brightness || ctx->param.contrast || ctx->param.saturation ||
+                         (ctx->srcInfo.colorSpace & 3) != (ctx->dstInfo.colorSpace & 3)))
+                           ? 1
+                           : 0;
 
     ChooseBlockMode(ctx, orientation);
     if (!ApplyAspectFit(ctx, &g, param->aspectFit, ctx->swapXY)) return fail(MERR_INVALID_PARAM);
@@ -304,7 +321,8 @@ MPP_RESULT MPPCreatePass(const MPP_IMAGE_DESC* dstDesc, const MPP_IMAGE_DESC* sr
         ctx->bilinearI420 = 0;
         if (ctx->blockMode == 4) ctx->blockMode = 3;
     }
-    if (ctx->adjustTable && ctx->xStep == ctx->yStep && ctx->xStep == 0x10000 && ctx->blockMode == 3)
+    if (ctx->adjustTable && ctx->xStep == ctx->yStep && ctx->xStep == 0x10000 &&
+        ctx->blockMode == 3)
         ctx->blockMode = 2;
 
     if (ctx->mirror)

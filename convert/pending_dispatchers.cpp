@@ -2,10 +2,10 @@
 // the chain and decline every band, so the generic converter serves their jobs.
 #include "convert/context.h"
 
-#define LUPEX_DECLINING_DISPATCHER(name)                                                         \
-    int32_t name(const MIntRect*, const int32_t*, const int32_t*, uint8_t* const*, uint8_t* const*, \
-                 const MPP_CONVERT_CONTEXT*) {                                                    \
-        return MERR_UNSUPPORTED;                                                                  \
+#define LUPEX_DECLINING_DISPATCHER(name)                                           \
+    int32_t name(const MIntRect*, const int32_t*, const int32_t*, uint8_t* const*, \
+                 uint8_t* const*, const MPP_CONVERT_CONTEXT*) {                    \
+        return MERR_UNSUPPORTED;                                                   \
     }
 
 LUPEX_DECLINING_DISPATCHER(ANY_ANY_C_FAST_R8G8B8)

@@ -4,8 +4,8 @@
 #include "convert/band.h"
 #include "platform/platform.h"
 
-#include <climits>
 #include <stdint.h>
+#include <climits>
 
 namespace {
 
@@ -17,15 +17,19 @@ uint32_t EffectiveColorId(uint32_t id) {
     return id;
 }
 
-bool IsZero(const MIntRect& r) { return !r.left && !r.top && !r.right && !r.bottom; }
+bool IsZero(const MIntRect& r) {
+    return !r.left && !r.top && !r.right && !r.bottom;
+}
 
 MPP_RESULT RunSplit(const MppPostProcessor* h, uint8_t* const* dstPlanes, const MIntRect* rect,
-                    const int32_t* dstPitches, uint8_t* const* srcPlanes, const int32_t* srcPitches) {
+                    const int32_t* dstPitches, uint8_t* const* srcPlanes,
+                    const int32_t* srcPitches) {
     const MPP_PASS* edge = h->pass1;
     const MIntRect r = rect ? *rect : lupex::convert::PassArea(edge);
     const lupex::convert::SplitPlan plan =
         lupex::convert::PlanSplit(h, r, dstPlanes, dstPitches, srcPlanes, srcPitches);
-    if (plan.corePass) MPPRunPass(plan.corePass, dstPlanes, &plan.core, dstPitches, srcPlanes, srcPitches);
+    if (plan.corePass)
+        MPPRunPass(plan.corePass, dstPlanes, &plan.core, dstPitches, srcPlanes, srcPitches);
     for (int32_t i = 0; i < plan.stripCount; ++i)
         MPPRunPass(h->pass1, dstPlanes, &plan.strips[i], dstPitches, srcPlanes, srcPitches);
     return MOK;
@@ -34,15 +38,17 @@ MPP_RESULT RunSplit(const MppPostProcessor* h, uint8_t* const* dstPlanes, const 
 }  // namespace
 
 lupex::convert::SplitPlan lupex::convert::PlanSplit(const MppPostProcessor* h, const MIntRect& r,
-                                                    uint8_t* const* dstPlanes, const int32_t* dstPitches,
-                                                    uint8_t* const* srcPlanes, const int32_t* srcPitches) {
+                                                    uint8_t* const* dstPlanes,
+                                                    const int32_t* dstPitches,
+                                                    uint8_t* const* srcPlanes,
+                                                    const int32_t* srcPitches) {
     const MPP_PASS* edge = h->pass1;
     const uintptr_t bits = uintptr_t(uint32_t(dstPitches[0])) | uintptr_t(uint32_t(srcPitches[0])) |
                            reinterpret_cast<uintptr_t>(dstPlanes[0]) |
                            reinterpret_cast<uintptr_t>(srcPlanes[0]);
     const MPP_PASS* p3 = h->pass3;
-    const bool quad = (bits & 3) == 0 &&
-                      (!(p3->mirror || p3->flip) || (p3->dstWidth % 4 == 0 && p3->dstHeight % 4 == 0));
+    const bool quad = (bits & 3) == 0 && (!(p3->mirror || p3->flip) ||
+                                          (p3->dstWidth % 4 == 0 && p3->dstHeight % 4 == 0));
     SplitPlan plan;
     // The 4-aligned core starts strictly inside the rectangle unless the pass
     // type asks for rounding up only; the 2-aligned one rounds up.
@@ -55,7 +61,8 @@ lupex::convert::SplitPlan lupex::convert::PlanSplit(const MppPostProcessor* h, c
         const int64_t e = (int64_t(v) + up) / block * block;
         return int32_t(e > cap ? cap : e);
     };
-    plan.core = {roundedUp(r.left, right), roundedUp(r.top, bottom), int32_t(right), int32_t(bottom)};
+    plan.core = {roundedUp(r.left, right), roundedUp(r.top, bottom), int32_t(right),
+                 int32_t(bottom)};
     plan.corePass = quad ? h->pass3 : h->pass2;
     const MIntRect& core = plan.core;
     if (!(core.left < core.right && core.top < core.bottom)) plan.corePass = nullptr;
@@ -77,7 +84,8 @@ MPP_RESULT MPPCreate(const MPP_IMAGE_DESC* dstDesc, const MPP_IMAGE_DESC* srcDes
     if (!handle) return MERR_INVALID_PARAM;
     *handle = nullptr;
     if (!dstDesc || !srcDesc || !param) return MERR_INVALID_PARAM;
-    MppPostProcessor* h = static_cast<MppPostProcessor*>(MMemAlloc(nullptr, int32_t(sizeof(MppPostProcessor))));
+    MppPostProcessor* h =
+        static_cast<MppPostProcessor*>(MMemAlloc(nullptr, int32_t(sizeof(MppPostProcessor))));
     if (!h) return MERR_NO_MEMORY;
     MMemSet(h, 0, int32_t(sizeof *h));
     h->mode = uint32_t(param->mode);
@@ -124,19 +132,21 @@ MPP_RESULT MPPDestroy(MPP_HANDLE h) {
 MPP_RESULT MPProcess(MPP_HANDLE h, const MPP_PLANES dstPlanes, const MIntRect* rect,
                      const MPP_PITCHES dstPitches, const MPP_PLANES srcPlanes,
                      const MPP_PITCHES srcPitches) {
-    if (!h || !h->pass1 || !dstPlanes || !dstPitches || !srcPlanes || !srcPitches) return MERR_INVALID_PARAM;
+    if (!h || !h->pass1 || !dstPlanes || !dstPitches || !srcPlanes || !srcPitches)
+        return MERR_INVALID_PARAM;
     // Checked here as well as in each pass, so that a split handle refuses before
     // its first pass writes.
     if (!lupex::convert::PlanesPresent(h->pass1->dstDesc, dstPlanes) ||
         !lupex::convert::PlanesPresent(h->pass1->srcDesc, srcPlanes))
         return MERR_INVALID_PARAM;
-    if (h->mode == MPP_MODE_SPLIT) return RunSplit(h, dstPlanes, rect, dstPitches, srcPlanes, srcPitches);
+    if (h->mode == MPP_MODE_SPLIT)
+        return RunSplit(h, dstPlanes, rect, dstPitches, srcPlanes, srcPitches);
     return MPPRunPass(h->pass1, dstPlanes, rect, dstPitches, srcPlanes, srcPitches);
 }
 
 MPP_RESULT MPProcessEx(MPP_HANDLE h, const MPP_PLANES dstPlanesAtPoint, const MIntPoint* point,
-                       const MIntRect* rect, const MPP_PITCHES dstPitches, const MPP_PLANES srcPlanes,
-                       const MPP_PITCHES srcPitches) {
+                       const MIntRect* rect, const MPP_PITCHES dstPitches,
+                       const MPP_PLANES srcPlanes, const MPP_PITCHES srcPitches) {
     if (!h || !h->pass1 || !dstPlanesAtPoint || !point || !dstPitches) return MERR_INVALID_PARAM;
     if (point->x < 0 || point->y < 0) return MERR_INVALID_PARAM;
     const MPP_PASS* p = h->pass1;
@@ -148,7 +158,8 @@ MPP_RESULT MPProcessEx(MPP_HANDLE h, const MPP_PLANES dstPlanesAtPoint, const MI
         // pixel (0, 0) whatever the orientation.
         const int64_t back = int64_t(point->y / p->dstVdivOrig[i]) * dstPitches[i] +
                              int64_t(point->x / p->dstHdivOrig[i]) * p->dstStrideOrig[i];
-        planes[i] = reinterpret_cast<uint8_t*>(reinterpret_cast<uintptr_t>(planes[i]) - uintptr_t(back));
+        planes[i] =
+            reinterpret_cast<uint8_t*>(reinterpret_cast<uintptr_t>(planes[i]) - uintptr_t(back));
     }
     return MPProcess(h, planes, rect, dstPitches, srcPlanes, srcPitches);
 }
@@ -183,7 +194,9 @@ void Reorient(WideRect* r, uint32_t o, int64_t width, int64_t height) {
 
 // Results of rectangles far outside the images do not fit int32: they saturate,
 // staying empty or clamped rather than wrapping into the image.
-int32_t Saturated(int64_t v) { return int32_t(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v); }
+int32_t Saturated(int64_t v) {
+    return int32_t(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
+}
 
 void DestinationToSource(const MPP_PASS* p, const MIntRect& in, MIntRect* out) {
     WideRect r = MinusOrigin(in, p->dstOrgX, p->dstOrgY);
@@ -217,8 +230,10 @@ void DestinationToSource(const MPP_PASS* p, const MIntRect& in, MIntRect* out) {
 void SourceToDestination(const MPP_PASS* p, const MIntRect& in, MIntRect* out) {
     WideRect r = MinusOrigin(in, p->srcOrgX, p->srcOrgY);
     uint32_t o = p->orientation;
-    if (o == 5) o = 3;
-    else if (o == 3) o = 5;
+    if (o == 5)
+        o = 3;
+    else if (o == 3)
+        o = 5;
     int32_t srcW = p->srcWidth, srcH = p->srcHeight;
     uint32_t xs = uint32_t(p->xStep), ys = uint32_t(p->yStep);
     Reorient(&r, o, srcW, srcH);
@@ -245,8 +260,8 @@ void SourceToDestination(const MPP_PASS* p, const MIntRect& in, MIntRect* out) {
     int64_t right = scaled(r.right == srcW ? srcW : r.right - 1, cx, xs) + 1;
     if (right > p->dstWidth) right = p->dstWidth;
     if (bottom > p->dstHeight) bottom = p->dstHeight;
-    *out = {Saturated(left + p->dstOrgX), Saturated(top + p->dstOrgY), Saturated(right + p->dstOrgX),
-            Saturated(bottom + p->dstOrgY)};
+    *out = {Saturated(left + p->dstOrgX), Saturated(top + p->dstOrgY),
+            Saturated(right + p->dstOrgX), Saturated(bottom + p->dstOrgY)};
 }
 
 }  // namespace

@@ -11,9 +11,13 @@ MIntRect* MSwapRect(MIntRect* rect) {
     return rect;
 }
 
-int32_t MGetMaskSize(uint32_t mask) { return __builtin_popcount(mask); }
+int32_t MGetMaskSize(uint32_t mask) {
+    return __builtin_popcount(mask);
+}
 
-int32_t MGetMaskPos(uint32_t mask) { return mask ? __builtin_ctz(mask) : 0; }
+int32_t MGetMaskPos(uint32_t mask) {
+    return mask ? __builtin_ctz(mask) : 0;
+}
 
 int32_t RectCopy(MIntRect* dst, const MIntRect* src) {
     *dst = *src;
@@ -36,7 +40,9 @@ int32_t MFlipLeftRightRect(const MIntRect* outer, MIntRect* rect) {
     return left;
 }
 
-static int32_t ClampTo(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
+static int32_t ClampTo(int32_t v, int32_t lo, int32_t hi) {
+    return v < lo ? lo : (v > hi ? hi : v);
+}
 
 MIntRect* MPPClipRect(MIntRect* rect, const MIntRect* bounds) {
     rect->left = ClampTo(rect->left, bounds->left, bounds->right);

@@ -17,19 +17,21 @@ struct GatherPlan {
     uint8_t shuffle[kMaxColumns / 16][32];
 };
 
+// Unless a member says otherwise, the rows written do not overlap the rows read.
 struct RowKernels {
     // dst[2i] = first[i], dst[2i + 1] = second[i]
     void (*interleave)(uint8_t* dst, const uint8_t* first, const uint8_t* second, int32_t n);
     // first[i] = src[2i], second[i] = src[2i + 1]
     void (*deinterleave)(const uint8_t* src, uint8_t* first, uint8_t* second, int32_t n);
-    // the two bytes of each of n pairs exchanged
+    // the two bytes of each of n pairs exchanged; dst may be src
     void (*swapPairs)(uint8_t* dst, const uint8_t* src, int32_t n);
     // dst[i] = src[n - 1 - i]
     void (*reverse)(uint8_t* dst, const uint8_t* src, int32_t n);
     // pair i of dst = pair n - 1 - i of src, its bytes in order
     void (*reversePairs)(uint8_t* dst, const uint8_t* src, int32_t n);
     // h[i] = a[i] + floor((b[i] - a[i]) * w[i] / 65536)
-    void (*lerpPerColumn)(uint8_t* h, const uint8_t* a, const uint8_t* b, const uint16_t* w, int32_t n);
+    void (*lerpPerColumn)(uint8_t* h, const uint8_t* a, const uint8_t* b, const uint16_t* w,
+                          int32_t n);
     // the same between src[2i] and src[2i + 1], one weight for all
     void (*lerpStep2)(uint8_t* h, const uint8_t* src, int32_t w, int32_t n);
     // dst[i] = a[i] + floor((b[i] - a[i]) * w / 65536)
@@ -47,29 +49,37 @@ struct RowKernels {
     // dst[i] = row[cols[i]] for columns that never step back, through a plan
     // made by the same variant's planGather for those columns
     void (*planGather)(const int32_t* cols, int32_t n, GatherPlan* plan);
-    void (*gather)(uint8_t* dst, const uint8_t* row, const int32_t* cols, int32_t n, const GatherPlan* plan);
+    void (*gather)(uint8_t* dst, const uint8_t* row, const int32_t* cols, int32_t n,
+                   const GatherPlan* plan);
     // pair i of dst = pair 2i of src (every other chroma pair: a 2:1 reduction)
     void (*evenPairs)(uint8_t* dst, const uint8_t* src, int32_t n);
     // Transposes of a block of w source columns and h source rows (source row j
     // at src + j * srcPitch, destination row i at dst + i * dstPitch; pitches may
     // be negative): column i of the source becomes destination row i, its row j
     // at position j, or h - 1 - j when reversed. Bytes:
-    void (*transpose)(uint8_t* dst, int64_t dstPitch, const uint8_t* src, int64_t srcPitch, int32_t w, int32_t h,
-                      bool reversed);
+    void (*transpose)(uint8_t* dst, int64_t dstPitch, const uint8_t* src, int64_t srcPitch,
+                      int32_t w, int32_t h, bool reversed);
     // 16-bit units (chroma pairs), the two bytes of each exchanged when swapped:
-    void (*transposePairs)(uint8_t* dst, int64_t dstPitch, const uint8_t* src, int64_t srcPitch, int32_t w,
-                           int32_t h, bool reversed, bool swapped);
+    void (*transposePairs)(uint8_t* dst, int64_t dstPitch, const uint8_t* src, int64_t srcPitch,
+                           int32_t w, int32_t h, bool reversed, bool swapped);
     // pairs into two planes, the first byte of each to `first`, the second to
     // `second`:
     void (*transposeSplit)(uint8_t* first, int64_t firstPitch, uint8_t* second, int64_t secondPitch,
-                           const uint8_t* src, int64_t srcPitch, int32_t w, int32_t h, bool reversed);
+                           const uint8_t* src, int64_t srcPitch, int32_t w, int32_t h,
+                           bool reversed);
     // two planes of bytes into pairs (first, second):
     void (*transposeMerge)(uint8_t* dst, int64_t dstPitch, const uint8_t* first, int64_t firstPitch,
-                           const uint8_t* second, int64_t secondPitch, int32_t w, int32_t h, bool reversed);
+                           const uint8_t* second, int64_t secondPitch, int32_t w, int32_t h,
+                           bool reversed);
     // pixel i of dst = pixel n - 1 - i of src, for pixels of 3 and of 4 bytes
     void (*reverse24)(uint8_t* dst, const uint8_t* src, int32_t n);
     void (*reverse32)(uint8_t* dst, const uint8_t* src, int32_t n);
 };
+
+// A plain copy through the C library, out of line: a call site that knows a
+// bound on n would otherwise be expanded into a string instruction, which is
+// slow on misaligned rows.
+void CopyBytes(uint8_t* dst, const uint8_t* src, int32_t n);
 
 // The variants: scalar reference, SSE4.2 (the baseline), AVX2 (nullptr when
 // the CPU lacks it), and the one in use.

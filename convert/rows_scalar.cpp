@@ -39,7 +39,9 @@ void ReversePairs(uint8_t* dst, const uint8_t* src, int32_t n) {
     }
 }
 
-inline uint8_t Lerp(int32_t a, int32_t b, int32_t w) { return uint8_t((a * 65536 + (b - a) * w) >> 16); }
+inline uint8_t Lerp(int32_t a, int32_t b, int32_t w) {
+    return uint8_t((a * 65536 + (b - a) * w) >> 16);
+}
 
 void LerpPerColumn(uint8_t* h, const uint8_t* a, const uint8_t* b, const uint16_t* w, int32_t n) {
     for (int32_t i = 0; i < n; ++i) h[i] = Lerp(a[i], b[i], w[i]);
@@ -55,13 +57,15 @@ void LerpRows(uint8_t* dst, const uint8_t* a, const uint8_t* b, int32_t w, int32
 
 void Halve2x2(uint8_t* dst, const uint8_t* r0, const uint8_t* r1, int32_t n) {
     for (int32_t i = 0; i < n; ++i)
-        dst[i] = uint8_t((((r0[2 * i] + r0[2 * i + 1]) >> 1) + ((r1[2 * i] + r1[2 * i + 1]) >> 1)) >> 1);
+        dst[i] =
+            uint8_t((((r0[2 * i] + r0[2 * i + 1]) >> 1) + ((r1[2 * i] + r1[2 * i + 1]) >> 1)) >> 1);
 }
 
-void Copy(uint8_t* dst, const uint8_t* src, int32_t n) { memcpy(dst, src, size_t(n)); }
 void NoFence() {}
 
-void PlanGather(const int32_t*, int32_t, GatherPlan* plan) { plan->blocks = 0; }
+void PlanGather(const int32_t*, int32_t, GatherPlan* plan) {
+    plan->blocks = 0;
+}
 
 void Gather(uint8_t* dst, const uint8_t* row, const int32_t* cols, int32_t n, const GatherPlan*) {
     for (int32_t i = 0; i < n; ++i) dst[i] = row[cols[i]];
@@ -81,21 +85,25 @@ inline int64_t Slot(int32_t j, int32_t h) {
 }
 
 template <bool Reversed>
-void TransposeBytes(uint8_t* dst, int64_t dp, const uint8_t* src, int64_t sp, int32_t w, int32_t h) {
+void TransposeBytes(uint8_t* dst, int64_t dp, const uint8_t* src, int64_t sp, int32_t w,
+                    int32_t h) {
     for (int32_t i = 0; i < w; ++i) {
         uint8_t* out = dst + i * dp;
         for (int32_t j = 0; j < h; ++j) out[Slot<Reversed>(j, h)] = src[j * sp + i];
     }
 }
 
-void Transpose(uint8_t* dst, int64_t dp, const uint8_t* src, int64_t sp, int32_t w, int32_t h, bool reversed) {
-    if (reversed) TransposeBytes<true>(dst, dp, src, sp, w, h);
-    else TransposeBytes<false>(dst, dp, src, sp, w, h);
+void Transpose(uint8_t* dst, int64_t dp, const uint8_t* src, int64_t sp, int32_t w, int32_t h,
+               bool reversed) {
+    if (reversed)
+        TransposeBytes<true>(dst, dp, src, sp, w, h);
+    else
+        TransposeBytes<false>(dst, dp, src, sp, w, h);
 }
 
 template <bool Reversed>
-void TransposeUnits(uint8_t* dst, int64_t dp, const uint8_t* src, int64_t sp, int32_t w, int32_t h, int32_t a,
-                    int32_t b) {
+void TransposeUnits(uint8_t* dst, int64_t dp, const uint8_t* src, int64_t sp, int32_t w, int32_t h,
+                    int32_t a, int32_t b) {
     for (int32_t i = 0; i < w; ++i) {
         uint8_t* out = dst + i * dp;
         for (int32_t j = 0; j < h; ++j) {
@@ -106,16 +114,18 @@ void TransposeUnits(uint8_t* dst, int64_t dp, const uint8_t* src, int64_t sp, in
     }
 }
 
-void TransposePairs(uint8_t* dst, int64_t dp, const uint8_t* src, int64_t sp, int32_t w, int32_t h, bool reversed,
-                    bool swapped) {
+void TransposePairs(uint8_t* dst, int64_t dp, const uint8_t* src, int64_t sp, int32_t w, int32_t h,
+                    bool reversed, bool swapped) {
     const int32_t a = swapped ? 1 : 0;
-    if (reversed) TransposeUnits<true>(dst, dp, src, sp, w, h, a, 1 - a);
-    else TransposeUnits<false>(dst, dp, src, sp, w, h, a, 1 - a);
+    if (reversed)
+        TransposeUnits<true>(dst, dp, src, sp, w, h, a, 1 - a);
+    else
+        TransposeUnits<false>(dst, dp, src, sp, w, h, a, 1 - a);
 }
 
 template <bool Reversed>
-void SplitUnits(uint8_t* first, int64_t fp, uint8_t* second, int64_t pp, const uint8_t* src, int64_t sp, int32_t w,
-                int32_t h) {
+void SplitUnits(uint8_t* first, int64_t fp, uint8_t* second, int64_t pp, const uint8_t* src,
+                int64_t sp, int32_t w, int32_t h) {
     for (int32_t i = 0; i < w; ++i)
         for (int32_t j = 0; j < h; ++j) {
             first[i * fp + Slot<Reversed>(j, h)] = src[j * sp + 2 * i];
@@ -123,15 +133,17 @@ void SplitUnits(uint8_t* first, int64_t fp, uint8_t* second, int64_t pp, const u
         }
 }
 
-void TransposeSplit(uint8_t* first, int64_t fp, uint8_t* second, int64_t pp, const uint8_t* src, int64_t sp,
-                    int32_t w, int32_t h, bool reversed) {
-    if (reversed) SplitUnits<true>(first, fp, second, pp, src, sp, w, h);
-    else SplitUnits<false>(first, fp, second, pp, src, sp, w, h);
+void TransposeSplit(uint8_t* first, int64_t fp, uint8_t* second, int64_t pp, const uint8_t* src,
+                    int64_t sp, int32_t w, int32_t h, bool reversed) {
+    if (reversed)
+        SplitUnits<true>(first, fp, second, pp, src, sp, w, h);
+    else
+        SplitUnits<false>(first, fp, second, pp, src, sp, w, h);
 }
 
 template <bool Reversed>
-void MergeUnits(uint8_t* dst, int64_t dp, const uint8_t* first, int64_t fp, const uint8_t* second, int64_t pp,
-                int32_t w, int32_t h) {
+void MergeUnits(uint8_t* dst, int64_t dp, const uint8_t* first, int64_t fp, const uint8_t* second,
+                int64_t pp, int32_t w, int32_t h) {
     for (int32_t i = 0; i < w; ++i) {
         uint8_t* out = dst + i * dp;
         for (int32_t j = 0; j < h; ++j) {
@@ -141,10 +153,12 @@ void MergeUnits(uint8_t* dst, int64_t dp, const uint8_t* first, int64_t fp, cons
     }
 }
 
-void TransposeMerge(uint8_t* dst, int64_t dp, const uint8_t* first, int64_t fp, const uint8_t* second, int64_t pp,
-                    int32_t w, int32_t h, bool reversed) {
-    if (reversed) MergeUnits<true>(dst, dp, first, fp, second, pp, w, h);
-    else MergeUnits<false>(dst, dp, first, fp, second, pp, w, h);
+void TransposeMerge(uint8_t* dst, int64_t dp, const uint8_t* first, int64_t fp,
+                    const uint8_t* second, int64_t pp, int32_t w, int32_t h, bool reversed) {
+    if (reversed)
+        MergeUnits<true>(dst, dp, first, fp, second, pp, w, h);
+    else
+        MergeUnits<false>(dst, dp, first, fp, second, pp, w, h);
 }
 
 template <int kBytes>
@@ -154,11 +168,16 @@ void ReversePixels(uint8_t* dst, const uint8_t* src, int32_t n) {
 
 }  // namespace
 
+void CopyBytes(uint8_t* dst, const uint8_t* src, int32_t n) {
+    memcpy(dst, src, size_t(n));
+}
+
 const RowKernels& ScalarRowKernels() {
-    static const RowKernels k = {Interleave,      Deinterleave,      SwapPairs,      Reverse,        ReversePairs,
-                                 LerpPerColumn,   LerpStep2,         LerpRows,       Halve2x2,       Copy,
-                                 Interleave,      Deinterleave,      NoFence,        PlanGather,     Gather,
-                                 EvenPairs,       Transpose,         TransposePairs, TransposeSplit, TransposeMerge,
+    static const RowKernels k = {Interleave,       Deinterleave,    SwapPairs,      Reverse,
+                                 ReversePairs,     LerpPerColumn,   LerpStep2,      LerpRows,
+                                 Halve2x2,         CopyBytes,       Interleave,     Deinterleave,
+                                 NoFence,          PlanGather,      Gather,         EvenPairs,
+                                 Transpose,        TransposePairs,  TransposeSplit, TransposeMerge,
                                  ReversePixels<3>, ReversePixels<4>};
     return k;
 }

@@ -10,7 +10,9 @@
 namespace lupex::convert {
 namespace {
 
-const RowKernels& S() { return ScalarRowKernels(); }
+const RowKernels& S() {
+    return ScalarRowKernels();
+}
 
 // The tails go to the scalar rows.
 struct Sse42 : simd::Sse42Lanes {
@@ -41,15 +43,20 @@ void ReversePairs(uint8_t* dst, const uint8_t* src, int32_t n) {
 void LerpPerColumn(uint8_t* h, const uint8_t* a, const uint8_t* b, const uint16_t* w, int32_t n) {
     int32_t i = 0;
     for (; i + 8 <= n; i += 8) {
-        const __m128i va = _mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + i)));
-        const __m128i vb = _mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + i)));
+        const __m128i va =
+            _mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + i)));
+        const __m128i vb =
+            _mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + i)));
         const __m128i vw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + i));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(h + i), _mm_packus_epi16(Rows::Lerp16(va, vb, vw), vw));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(h + i),
+                         _mm_packus_epi16(Rows::Lerp16(va, vb, vw), vw));
     }
     S().lerpPerColumn(h + i, a + i, b + i, w + i, n - i);
 }
 
-void Fence() { _mm_sfence(); }
+void Fence() {
+    _mm_sfence();
+}
 
 // Sixteen outputs at a time from the 32 source bytes at their first column: the
 // offsets become a shuffle of each 16-byte half (0x80 clears the lanes the other
@@ -72,7 +79,8 @@ void PlanGather(const int32_t* cols, int32_t n, GatherPlan* plan) {
     }
 }
 
-void Gather(uint8_t* dst, const uint8_t* row, const int32_t* cols, int32_t n, const GatherPlan* plan) {
+void Gather(uint8_t* dst, const uint8_t* row, const int32_t* cols, int32_t n,
+            const GatherPlan* plan) {
     int32_t b = 0;
     for (; b < plan->blocks; ++b) {
         const uint8_t* src = row + plan->base[b];
@@ -93,9 +101,15 @@ void Gather(uint8_t* dst, const uint8_t* row, const int32_t* cols, int32_t n, co
 // the columns and rows left over go through the scalar reference, placed where
 // their units land in the destination rows.
 
-inline __m128i Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-inline void Store(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
-inline void StoreLow(uint8_t* p, __m128i v) { _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v); }
+inline __m128i Load(const uint8_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+inline void Store(uint8_t* p, __m128i v) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+}
+inline void StoreLow(uint8_t* p, __m128i v) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v);
+}
 inline void StoreHigh(uint8_t* p, __m128i v) {
     const int64_t high = _mm_extract_epi64(v, 1);
     memcpy(p, &high, 8);
@@ -106,7 +120,8 @@ inline void StoreHigh(uint8_t* p, __m128i v) {
 // in the sixteen vector registers.
 inline void Transpose8x16(const uint8_t* s, int64_t sp, __m128i* c) {
     const __m128i r0 = Load(s), r1 = Load(s + sp), r2 = Load(s + 2 * sp), r3 = Load(s + 3 * sp);
-    const __m128i r4 = Load(s + 4 * sp), r5 = Load(s + 5 * sp), r6 = Load(s + 6 * sp), r7 = Load(s + 7 * sp);
+    const __m128i r4 = Load(s + 4 * sp), r5 = Load(s + 5 * sp), r6 = Load(s + 6 * sp),
+                  r7 = Load(s + 7 * sp);
     const __m128i a0 = _mm_unpacklo_epi8(r0, r1), a1 = _mm_unpackhi_epi8(r0, r1);
     const __m128i a2 = _mm_unpacklo_epi8(r2, r3), a3 = _mm_unpackhi_epi8(r2, r3);
     const __m128i a4 = _mm_unpacklo_epi8(r4, r5), a5 = _mm_unpackhi_epi8(r4, r5);
@@ -166,7 +181,8 @@ inline void Transpose8x8Units(const uint8_t* s, int64_t sp, __m128i* out) {
 // Tiles of 8 rows by 16 columns, each column's 8 bytes stored as one half
 // register (reversed within the half for a reversed row).
 template <bool R>
-void TransposeBytes(uint8_t* dst, int64_t dp, const uint8_t* src, int64_t sp, int32_t w, int32_t h) {
+void TransposeBytes(uint8_t* dst, int64_t dp, const uint8_t* src, int64_t sp, int32_t w,
+                    int32_t h) {
     const __m128i halves = _mm_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8);
     int32_t j = 0;
     for (; j + 8 <= h; j += 8) {
@@ -189,9 +205,12 @@ void TransposeBytes(uint8_t* dst, int64_t dp, const uint8_t* src, int64_t sp, in
     if (j < h) S().transpose(dst + (R ? 0 : j), dp, src + j * sp, sp, w, h - j, R);
 }
 
-void Transpose(uint8_t* dst, int64_t dp, const uint8_t* src, int64_t sp, int32_t w, int32_t h, bool reversed) {
-    if (reversed) TransposeBytes<true>(dst, dp, src, sp, w, h);
-    else TransposeBytes<false>(dst, dp, src, sp, w, h);
+void Transpose(uint8_t* dst, int64_t dp, const uint8_t* src, int64_t sp, int32_t w, int32_t h,
+               bool reversed) {
+    if (reversed)
+        TransposeBytes<true>(dst, dp, src, sp, w, h);
+    else
+        TransposeBytes<false>(dst, dp, src, sp, w, h);
 }
 
 // The order of the units in a stored row: reversed, and each unit's two bytes
@@ -207,7 +226,8 @@ inline __m128i UnitShuffle(bool reversed, bool swapped) {
 }
 
 template <bool R>
-void TransposeUnits(uint8_t* dst, int64_t dp, const uint8_t* src, int64_t sp, int32_t w, int32_t h, bool swapped) {
+void TransposeUnits(uint8_t* dst, int64_t dp, const uint8_t* src, int64_t sp, int32_t w, int32_t h,
+                    bool swapped) {
     const __m128i order = UnitShuffle(R, swapped);
     const bool shuffle = R || swapped;
     int32_t j = 0;
@@ -219,24 +239,28 @@ void TransposeUnits(uint8_t* dst, int64_t dp, const uint8_t* src, int64_t sp, in
         for (; i + 8 <= w; i += 8) {
             __m128i out[8];
             Transpose8x8Units(s + 2 * i, sp, out);
-            for (int k = 0; k < 8; ++k) Store(d + (i + k) * dp, shuffle ? _mm_shuffle_epi8(out[k], order) : out[k]);
+            for (int k = 0; k < 8; ++k)
+                Store(d + (i + k) * dp, shuffle ? _mm_shuffle_epi8(out[k], order) : out[k]);
         }
         if (i < w) S().transposePairs(d + i * dp, dp, s + 2 * i, sp, w - i, 8, R, swapped);
     }
-    if (j < h) S().transposePairs(dst + (R ? 0 : 2 * j), dp, src + j * sp, sp, w, h - j, R, swapped);
+    if (j < h)
+        S().transposePairs(dst + (R ? 0 : 2 * j), dp, src + j * sp, sp, w, h - j, R, swapped);
 }
 
-void TransposePairs(uint8_t* dst, int64_t dp, const uint8_t* src, int64_t sp, int32_t w, int32_t h, bool reversed,
-                    bool swapped) {
-    if (reversed) TransposeUnits<true>(dst, dp, src, sp, w, h, swapped);
-    else TransposeUnits<false>(dst, dp, src, sp, w, h, swapped);
+void TransposePairs(uint8_t* dst, int64_t dp, const uint8_t* src, int64_t sp, int32_t w, int32_t h,
+                    bool reversed, bool swapped) {
+    if (reversed)
+        TransposeUnits<true>(dst, dp, src, sp, w, h, swapped);
+    else
+        TransposeUnits<false>(dst, dp, src, sp, w, h, swapped);
 }
 
 // Tiles of 8 rows by 8 pairs: a unit transpose gives each column's 8 pairs,
 // whose first bytes go to one half of a register and second bytes to the other.
 template <bool R>
-void SplitUnits(uint8_t* first, int64_t fp, uint8_t* second, int64_t pp, const uint8_t* src, int64_t sp, int32_t w,
-                int32_t h) {
+void SplitUnits(uint8_t* first, int64_t fp, uint8_t* second, int64_t pp, const uint8_t* src,
+                int64_t sp, int32_t w, int32_t h) {
     const __m128i apart = R ? _mm_setr_epi8(14, 12, 10, 8, 6, 4, 2, 0, 15, 13, 11, 9, 7, 5, 3, 1)
                             : _mm_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15);
     int32_t j = 0;
@@ -254,7 +278,9 @@ void SplitUnits(uint8_t* first, int64_t fp, uint8_t* second, int64_t pp, const u
                 StoreHigh(second + (i + k) * pp + slot, v);
             }
         }
-        if (i < w) S().transposeSplit(first + i * fp + slot, fp, second + i * pp + slot, pp, s + 2 * i, sp, w - i, 8, R);
+        if (i < w)
+            S().transposeSplit(first + i * fp + slot, fp, second + i * pp + slot, pp, s + 2 * i, sp,
+                               w - i, 8, R);
     }
     if (j < h) {
         const int64_t slot = R ? 0 : j;
@@ -262,17 +288,19 @@ void SplitUnits(uint8_t* first, int64_t fp, uint8_t* second, int64_t pp, const u
     }
 }
 
-void TransposeSplit(uint8_t* first, int64_t fp, uint8_t* second, int64_t pp, const uint8_t* src, int64_t sp,
-                    int32_t w, int32_t h, bool reversed) {
-    if (reversed) SplitUnits<true>(first, fp, second, pp, src, sp, w, h);
-    else SplitUnits<false>(first, fp, second, pp, src, sp, w, h);
+void TransposeSplit(uint8_t* first, int64_t fp, uint8_t* second, int64_t pp, const uint8_t* src,
+                    int64_t sp, int32_t w, int32_t h, bool reversed) {
+    if (reversed)
+        SplitUnits<true>(first, fp, second, pp, src, sp, w, h);
+    else
+        SplitUnits<false>(first, fp, second, pp, src, sp, w, h);
 }
 
 // Tiles of 8 rows by 16 columns: each row's bytes are paired with the other
 // plane's, then the pairs of columns 0-7 and 8-15 are transposed as units.
 template <bool R>
-void MergeUnits(uint8_t* dst, int64_t dp, const uint8_t* first, int64_t fp, const uint8_t* second, int64_t pp,
-                int32_t w, int32_t h) {
+void MergeUnits(uint8_t* dst, int64_t dp, const uint8_t* first, int64_t fp, const uint8_t* second,
+                int64_t pp, int32_t w, int32_t h) {
     const __m128i order = UnitShuffle(true, false);
     int32_t j = 0;
     for (; j + 8 <= h; j += 8) {
@@ -291,19 +319,27 @@ void MergeUnits(uint8_t* dst, int64_t dp, const uint8_t* first, int64_t fp, cons
                 hi[k] = _mm_unpackhi_epi8(a, b);
             }
             Transpose8x8Units(lo, out);
-            for (int k = 0; k < 8; ++k) Store(d + (i + k) * dp, R ? _mm_shuffle_epi8(out[k], order) : out[k]);
+            for (int k = 0; k < 8; ++k)
+                Store(d + (i + k) * dp, R ? _mm_shuffle_epi8(out[k], order) : out[k]);
             Transpose8x8Units(hi, out);
-            for (int k = 0; k < 8; ++k) Store(d + (i + 8 + k) * dp, R ? _mm_shuffle_epi8(out[k], order) : out[k]);
+            for (int k = 0; k < 8; ++k)
+                Store(d + (i + 8 + k) * dp, R ? _mm_shuffle_epi8(out[k], order) : out[k]);
         }
-        if (i < w) S().transposeMerge(d + i * dp, dp, first + j * fp + i, fp, second + j * pp + i, pp, w - i, 8, R);
+        if (i < w)
+            S().transposeMerge(d + i * dp, dp, first + j * fp + i, fp, second + j * pp + i, pp,
+                               w - i, 8, R);
     }
-    if (j < h) S().transposeMerge(dst + (R ? 0 : 2 * j), dp, first + j * fp, fp, second + j * pp, pp, w, h - j, R);
+    if (j < h)
+        S().transposeMerge(dst + (R ? 0 : 2 * j), dp, first + j * fp, fp, second + j * pp, pp, w,
+                           h - j, R);
 }
 
-void TransposeMerge(uint8_t* dst, int64_t dp, const uint8_t* first, int64_t fp, const uint8_t* second, int64_t pp,
-                    int32_t w, int32_t h, bool reversed) {
-    if (reversed) MergeUnits<true>(dst, dp, first, fp, second, pp, w, h);
-    else MergeUnits<false>(dst, dp, first, fp, second, pp, w, h);
+void TransposeMerge(uint8_t* dst, int64_t dp, const uint8_t* first, int64_t fp,
+                    const uint8_t* second, int64_t pp, int32_t w, int32_t h, bool reversed) {
+    if (reversed)
+        MergeUnits<true>(dst, dp, first, fp, second, pp, w, h);
+    else
+        MergeUnits<false>(dst, dp, first, fp, second, pp, w, h);
 }
 
 // ---- Reversed pixels --------------------------------------------------------
@@ -315,7 +351,8 @@ void TransposeMerge(uint8_t* dst, int64_t dp, const uint8_t* first, int64_t fp, 
 // byte. Every load and store stays inside the 48 bytes of the block.
 void Reverse24(uint8_t* dst, const uint8_t* src, int32_t n) {
     const __m128i five = _mm_setr_epi8(13, 14, 15, 10, 11, 12, 7, 8, 9, 4, 5, 6, 1, 2, 3, -128);
-    const __m128i last = _mm_setr_epi8(5, 0, 1, 2, -128, -128, -128, -128, -128, -128, -128, -128, -128, -128, -128, -128);
+    const __m128i last = _mm_setr_epi8(5, 0, 1, 2, -128, -128, -128, -128, -128, -128, -128, -128,
+                                       -128, -128, -128, -128);
     int32_t i = 0;
     for (; i + 16 <= n; i += 16) {
         const uint8_t* s = src + 3 * int64_t(n - 16 - i);
@@ -344,13 +381,27 @@ void Reverse32(uint8_t* dst, const uint8_t* src, int32_t n) {
 }  // namespace
 
 const RowKernels& Sse42RowKernels() {
-    static const RowKernels k = {Rows::Interleave,       Rows::Deinterleave,       Rows::SwapPairs,
-                                 Reverse,                ReversePairs,             LerpPerColumn,
-                                 Rows::LerpStep2,        Rows::LerpRows,           Rows::Halve2x2,
-                                 Rows::CopyStream,       Rows::InterleaveStream,   Rows::DeinterleaveStream,
-                                 Fence,                  PlanGather,               Gather,
-                                 Rows::EvenPairs,        Transpose,                TransposePairs,
-                                 TransposeSplit,         TransposeMerge,           Reverse24,
+    static const RowKernels k = {Rows::Interleave,
+                                 Rows::Deinterleave,
+                                 Rows::SwapPairs,
+                                 Reverse,
+                                 ReversePairs,
+                                 LerpPerColumn,
+                                 Rows::LerpStep2,
+                                 Rows::LerpRows,
+                                 Rows::Halve2x2,
+                                 Rows::CopyStream,
+                                 Rows::InterleaveStream,
+                                 Rows::DeinterleaveStream,
+                                 Fence,
+                                 PlanGather,
+                                 Gather,
+                                 Rows::EvenPairs,
+                                 Transpose,
+                                 TransposePairs,
+                                 TransposeSplit,
+                                 TransposeMerge,
+                                 Reverse24,
                                  Reverse32};
     return k;
 }

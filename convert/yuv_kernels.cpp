@@ -1,7 +1,7 @@
 // The exported YUV-to-YUV kernels: each row of the table becomes one C entry
 // of its call shape running its template instantiation.
-#include "convert/yuv_kernels_api.h"
 #include "convert/yuv_kernels.h"
+#include "convert/yuv_kernels_api.h"
 
 using namespace lupex::convert;
 using namespace lupex::convert::yuv;
@@ -12,9 +12,15 @@ using namespace lupex::convert::yuv;
 
 namespace {
 
-constexpr YuvKernelEntry Entry(const char* n, MppKernel9* k) { return {n, 9, k, nullptr, nullptr}; }
-constexpr YuvKernelEntry Entry(const char* n, MppKernel10* k) { return {n, 10, nullptr, k, nullptr}; }
-constexpr YuvKernelEntry Entry(const char* n, MppKernel12* k) { return {n, 12, nullptr, nullptr, k}; }
+constexpr YuvKernelEntry Entry(const char* n, MppKernel9* k) {
+    return {n, 9, k, nullptr, nullptr};
+}
+constexpr YuvKernelEntry Entry(const char* n, MppKernel10* k) {
+    return {n, 10, nullptr, k, nullptr};
+}
+constexpr YuvKernelEntry Entry(const char* n, MppKernel12* k) {
+    return {n, 12, nullptr, nullptr, k};
+}
 
 constexpr YuvKernelEntry kEntries[] = {
 #define LUPEX_YUV_KERNEL(name, shape, ...) Entry(#name, name),
@@ -25,4 +31,6 @@ static_assert(sizeof kEntries / sizeof kEntries[0] == size_t(YuvKernelId::kCount
 
 }  // namespace
 
-const YuvKernelEntry& lupex::convert::YuvKernelInfo(YuvKernelId id) { return kEntries[int32_t(id)]; }
+const YuvKernelEntry& lupex::convert::YuvKernelInfo(YuvKernelId id) {
+    return kEntries[int32_t(id)];
+}

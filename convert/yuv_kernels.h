@@ -21,17 +21,25 @@ struct Axis {
     int64_t x, y;
 };
 
-inline Axis DestinationAxis(Orient o, const MPP_CONVERT_CONTEXT* ctx, int64_t sample, int64_t pitch) {
+inline Axis DestinationAxis(Orient o, const MPP_CONVERT_CONTEXT* ctx, int64_t sample,
+                            int64_t pitch) {
     bool t = false, m = false;
     switch (o) {
-    case Orient::None: break;
-    case Orient::Mirror: m = true; break;
-    case Orient::Transpose: t = true; break;
-    case Orient::TransposeMirror: t = m = true; break;
-    case Orient::FromContext:
-        t = ctx->swapXY != 0;
-        m = ctx->dstDesc.pixelStride[0] < 0;
-        break;
+        case Orient::None:
+            break;
+        case Orient::Mirror:
+            m = true;
+            break;
+        case Orient::Transpose:
+            t = true;
+            break;
+        case Orient::TransposeMirror:
+            t = m = true;
+            break;
+        case Orient::FromContext:
+            t = ctx->swapXY != 0;
+            m = ctx->dstDesc.pixelStride[0] < 0;
+            break;
     }
     const int64_t s = m ? -sample : sample;
     return t ? Axis{pitch, s} : Axis{s, pitch};
@@ -39,12 +47,17 @@ inline Axis DestinationAxis(Orient o, const MPP_CONVERT_CONTEXT* ctx, int64_t sa
 
 // Whether kernel x runs along the destination's columns.
 inline bool Transposes(Orient o, const MPP_CONVERT_CONTEXT* ctx) {
-    return o == Orient::Transpose || o == Orient::TransposeMirror || (o == Orient::FromContext && ctx->swapXY);
+    return o == Orient::Transpose || o == Orient::TransposeMirror ||
+           (o == Orient::FromContext && ctx->swapXY);
 }
 
-inline int64_t Magnitude(int64_t v) { return v < 0 ? -v : v; }
+inline int64_t Magnitude(int64_t v) {
+    return v < 0 ? -v : v;
+}
 
-inline int32_t Log2Of(int32_t divisor) { return divisor >= 2 ? 1 : 0; }
+inline int32_t Log2Of(int32_t divisor) {
+    return divisor >= 2 ? 1 : 0;
+}
 
 // ---- Samplers: which source pixel a kernel pixel reads -----------------------
 
@@ -56,6 +69,8 @@ struct OneToOneSampler {
         : dx(a.ctx->srcOrgX - a.ctx->dstOrgX), dy(a.ctx->srcOrgY - a.ctx->dstOrgY) {}
     int32_t Col(int32_t x) const { return x + dx; }
     int32_t Row(int32_t y) const { return y + dy; }
+    // Whether columns [left, right) read consecutive source columns.
+    bool UnitRun(int32_t, int32_t) const { return true; }
 };
 
 // Nearest: column (x - dox) xs + sox, unclamped (the pass's area maps inside the
@@ -67,12 +82,18 @@ struct NearestSampler {
     int32_t xs, ys;
     NearestSampler(const KernelArgs& a) : ctx(a.ctx), xs(a.xStep), ys(a.yStep) {}
     int32_t Col(int32_t x) const {
-        return int32_t(uint32_t(int64_t(x - ctx->dstOrgX) * xs + int64_t(ctx->srcOrgX) * 65536)) >> 16;
+        return int32_t(uint32_t(int64_t(x - ctx->dstOrgX) * xs + int64_t(ctx->srcOrgX) * 65536)) >>
+               16;
     }
     int32_t Row(int32_t y) const {
         const int32_t r =
             int32_t(uint32_t(int64_t(y - ctx->dstOrgY) * ys + int64_t(ctx->srcOrgY) * 65536)) >> 16;
         return r < ctx->srcClip.top ? ctx->srcClip.top : r;
+    }
+    // With unit steps columns advance one by one, but for the wrap of a 16.16
+    // position past 2^31, which shows as end columns not n - 1 apart.
+    bool UnitRun(int32_t left, int32_t right) const {
+        return xs == 0x10000 && Col(right - 1) - Col(left) == right - 1 - left;
     }
 };
 
@@ -86,14 +107,17 @@ struct BilinearSampler {
     BilinearSampler(const KernelArgs& a)
         : ctx(a.ctx), xs(a.xStep), ys(a.yStep), top(a.band->top), y0(a.y0) {}
     int32_t ColPos(int32_t x) const {
-        return int32_t(uint32_t(int64_t(x - ctx->dstOrgX) * xs - xs / 2 + int64_t(ctx->srcOrgX) * 65536 - 0x8000 + xs));
+        return int32_t(uint32_t(int64_t(x - ctx->dstOrgX) * xs - xs / 2 +
+                                int64_t(ctx->srcOrgX) * 65536 - 0x8000 + xs));
     }
     RowSample RowAt(int32_t y) const {
-        return BilinearRow(int32_t(uint32_t(int64_t(y0) + int64_t(y - top + 1) * ys)), ctx->srcClip);
+        return BilinearRow(int32_t(uint32_t(int64_t(y0) + int64_t(y - top + 1) * ys)),
+                           ctx->srcClip);
     }
     ColumnSample ColAt(int32_t x) const { return ZonedColumn(x, ColPos(x), ctx, true); }
     int32_t Col(int32_t x) const { return ColAt(x).col; }
     int32_t Row(int32_t y) const { return RowAt(y).row; }
+    bool UnitRun(int32_t, int32_t) const { return false; }
 };
 
 // The generic converter's nearest sampling: positions as the nearest kernels
@@ -106,13 +130,16 @@ struct ZonedNearestSampler {
     int32_t xs, ys;
     ZonedNearestSampler(const KernelArgs& a) : ctx(a.ctx), xs(a.xStep), ys(a.yStep) {}
     int32_t Col(int32_t x) const {
-        const int32_t pos = int32_t(uint32_t(int64_t(x - ctx->dstOrgX) * xs + int64_t(ctx->srcOrgX) * 65536));
+        const int32_t pos =
+            int32_t(uint32_t(int64_t(x - ctx->dstOrgX) * xs + int64_t(ctx->srcOrgX) * 65536));
         return ZonedColumn(x, pos, ctx, false).col;
     }
     int32_t Row(int32_t y) const {
-        const int32_t pos = int32_t(uint32_t(int64_t(y - ctx->dstOrgY) * ys + int64_t(ctx->srcOrgY) * 65536));
+        const int32_t pos =
+            int32_t(uint32_t(int64_t(y - ctx->dstOrgY) * ys + int64_t(ctx->srcOrgY) * 65536));
         return BilinearRow(pos, ctx->srcClip).row;
     }
+    bool UnitRun(int32_t, int32_t) const { return false; }
 };
 
 // ---- Layouts -----------------------------------------------------------------
@@ -194,7 +221,8 @@ struct PickByOrder {
 inline constexpr int32_t kChunk = 1024;  // columns per stack table
 
 // Stores a row of samples with a destination step, through a level map if any.
-inline void StoreRow(uint8_t* out, int64_t step, const uint8_t* row, int32_t n, const uint8_t* map) {
+inline void StoreRow(uint8_t* out, int64_t step, const uint8_t* row, int32_t n,
+                     const uint8_t* map) {
     if (map) {
         for (int32_t i = 0; i < n; ++i) out[i * step] = map[row[i]];
     } else {
@@ -202,11 +230,42 @@ inline void StoreRow(uint8_t* out, int64_t step, const uint8_t* row, int32_t n, 
     }
 }
 
-// Bands of at least this many pixels are larger than the caches; their plain
-// copies and interleaves write past them.
-inline constexpr int64_t kStreamPixels = int64_t(1) << 21;
+// A row copy: those of edge bands, a few bytes long, inline (a call costs more
+// than the bytes), the rest through the C library.
+inline void CopyRow(uint8_t* dst, const uint8_t* src, int32_t n) {
+    if (n > 16) return CopyBytes(dst, src, n);
+    const auto ends = [&](auto unit) {
+        decltype(unit) a, b;
+        const int32_t k = int32_t(sizeof unit);
+        memcpy(&a, src, k);
+        memcpy(&b, src + n - k, k);
+        memcpy(dst, &a, k);
+        memcpy(dst + n - k, &b, k);
+    };
+    if (n >= 8) return ends(uint64_t());
+    if (n >= 4) return ends(uint32_t());
+    for (int32_t i = 0; i < n; ++i) dst[i] = src[i];
+}
 
-inline bool StreamsBand(const MIntRect& b) { return int64_t(b.right - b.left) * (b.bottom - b.top) >= kStreamPixels; }
+// An edge band a few pixels wide touches one cache line in each of many rows,
+// which the hardware fetches late: the lines kAhead rows on are asked for early.
+inline constexpr int32_t kNarrow = 16, kAhead = 8;
+inline void PrefetchAhead(const uint8_t* in, int64_t inPitch, uint8_t* out, int64_t outPitch) {
+    __builtin_prefetch(in + kAhead * inPitch);
+    __builtin_prefetch(out + kAhead * outPitch, 1);
+}
+
+// Bands of at least this many pixels write past the caches (their plain copies
+// and interleaves). Measured on a 32 MiB last-level cache: streaming a 1:1
+// 4:2:0 job first pays between 4 and 6 million pixels and costs up to a
+// quarter more below that, where the frame stays cached between calls; 8 Mi pixels
+// (12 MiB written, 25 MiB with the source) keeps every frame that fits on
+// plain stores and streams 12-megapixel frames.
+inline constexpr int64_t kStreamPixels = int64_t(1) << 23;
+
+inline bool StreamsBand(const MIntRect& b) {
+    return int64_t(b.right - b.left) * (b.bottom - b.top) >= kStreamPixels;
+}
 
 // 1:1 luma: rows copied or reversed, or, for a transposing kernel, the band
 // transposed as a block whose source rows are consecutive.
@@ -217,7 +276,8 @@ void RunLumaOneToOne(const KernelArgs& a, Orient o, const Sampler& s, bool strea
     const int32_t rowCount = b.bottom - b.top;
     const Axis d = DestinationAxis(o, a.ctx, kDstStride, a.dstPitch[0]);
     const int64_t sp = a.srcPitch[0];
-    const uint8_t* first = a.src[0] + int64_t(s.Row(b.top)) * sp + int64_t(s.Col(b.left)) * kSrcStride;
+    const uint8_t* first =
+        a.src[0] + int64_t(s.Row(b.top)) * sp + int64_t(s.Col(b.left)) * kSrcStride;
     uint8_t* dst = a.dst[0];
     const RowKernels& rows = Rows();
     const bool transposes = Transposes(o, a.ctx);
@@ -226,7 +286,8 @@ void RunLumaOneToOne(const KernelArgs& a, Orient o, const Sampler& s, bool strea
     // bytes run leftwards from the corner.
     if (transposes && kSrcStride == 1 && kDstStride == 1 && Magnitude(d.x) >= rowCount) {
         const bool reversed = d.y < 0;
-        rows.transpose(reversed ? dst - (rowCount - 1) : dst, d.x, first, sp, n, rowCount, reversed);
+        rows.transpose(reversed ? dst - (rowCount - 1) : dst, d.x, first, sp, n, rowCount,
+                       reversed);
         return;
     }
     // Kernel rows one after another: unrotated, or a destination whose pitch is
@@ -235,9 +296,12 @@ void RunLumaOneToOne(const KernelArgs& a, Orient o, const Sampler& s, bool strea
         for (int32_t y = 0; y < rowCount; ++y) {
             const uint8_t* in = first + y * sp;
             uint8_t* out = dst + y * d.y;
+            if (n <= kNarrow && y + kAhead < rowCount) PrefetchAhead(in, sp, out, d.y);
             if (kSrcStride == 1 && d.x == 1) {
-                if (stream) rows.copyStream(out, in, n);
-                else memcpy(out, in, size_t(n));
+                if (stream)
+                    rows.copyStream(out, in, n);
+                else
+                    CopyRow(out, in, n);
             } else if (kSrcStride == 1 && d.x == -1) {
                 rows.reverse(out - (n - 1), in, n);
             } else {
@@ -261,6 +325,21 @@ void RunLumaOneToOne(const KernelArgs& a, Orient o, const Sampler& s, bool strea
     }
 }
 
+// Whether every column of the band is a middle-zone pair two source pixels on
+// from the last and every row a pair, all with weight one half.
+template <class Sampler>
+bool HalvesWholeRows(const Sampler& s, const MIntRect& b) {
+    const ColumnSample first = s.ColAt(b.left);
+    if (first.weight != 0x8000) return false;
+    for (int32_t x = b.left + 1; x < b.right; ++x) {
+        const ColumnSample c = s.ColAt(x);
+        if (c.weight != 0x8000 || c.col != first.col + 2 * (x - b.left)) return false;
+    }
+    for (int32_t y = b.top; y < b.bottom; ++y)
+        if (s.RowAt(y).weight != 0x8000) return false;
+    return true;
+}
+
 template <int kSrcStride, int kDstStride, class Sampler>
 void RunLuma(const KernelArgs& a, Orient o, const Sampler& s, bool stream) {
     if constexpr (Sampler::kOneToOne) {
@@ -275,6 +354,20 @@ void RunLuma(const KernelArgs& a, Orient o, const Sampler& s, bool stream) {
     uint8_t* dst = a.dst[0];
     const RowKernels& rows = Rows();
     if constexpr (!Sampler::kBilinear) {
+        // Rows of consecutive source pixels are copied whole.
+        if (kSrcStride == 1 && d.x == 1 && !a.lumaMap && s.UnitRun(b.left, b.right)) {
+            const uint8_t* in = src + s.Col(b.left);
+            for (int32_t y = b.top; y < b.bottom; ++y) {
+                uint8_t* out = dst + int64_t(y - b.top) * d.y;
+                if (n <= kNarrow && y + kAhead < b.bottom)
+                    PrefetchAhead(in + int64_t(s.Row(y)) * sp, sp, out, d.y);
+                if (stream)
+                    rows.copyStream(out, in + int64_t(s.Row(y)) * sp, n);
+                else
+                    CopyRow(out, in + int64_t(s.Row(y)) * sp, n);
+            }
+            return;
+        }
         int32_t cols[kChunk];
         uint8_t tmp[kChunk];
         GatherPlan plan;
@@ -290,7 +383,7 @@ void RunLuma(const KernelArgs& a, Orient o, const Sampler& s, bool stream) {
                 uint8_t* out = dst + int64_t(y - b.top) * d.y + int64_t(c0) * d.x;
                 uint8_t* t = (d.x == 1 && !a.lumaMap) ? out : tmp;
                 if (unit && t == out) {
-                    memcpy(out, in + cols[0], size_t(m));
+                    CopyBytes(out, in + cols[0], m);
                     continue;
                 }
                 rows.gather(t, in, cols, m, &plan);
@@ -299,7 +392,21 @@ void RunLuma(const KernelArgs& a, Orient o, const Sampler& s, bool stream) {
         }
     } else {
         // Bilinear: each of the two source rows is interpolated along x first,
-        // then the pair along y; a weight of 0 reads no neighbour.
+        // then the pair along y; a weight of 0 reads no neighbour. The exact 2:1
+        // reduction of whole rows goes row by row over the band's width, both
+        // source rows and both columns of each output halved at once.
+        if (d.x == 1 && !a.lumaMap && HalvesWholeRows(s, b)) {
+            const int32_t c0 = s.ColAt(b.left).col;
+            for (int32_t y = b.top; y < b.bottom; ++y) {
+                const uint8_t* r0 = src + int64_t(s.RowAt(y).row) * sp + c0;
+                if (n <= kNarrow && y + kAhead < b.bottom) {
+                    PrefetchAhead(r0, 2 * sp, dst + int64_t(y - b.top) * d.y, d.y);
+                    __builtin_prefetch(r0 + sp + 2 * kAhead * sp);
+                }
+                rows.halve2x2(dst + int64_t(y - b.top) * d.y, r0, r0 + sp, n);
+            }
+            return;
+        }
         int32_t col[kChunk];
         uint16_t wx[kChunk];
         uint8_t na[kChunk], nb[kChunk], h0[kChunk], h1[kChunk], out1[kChunk];
@@ -333,12 +440,15 @@ void RunLuma(const KernelArgs& a, Orient o, const Sampler& s, bool stream) {
                 uint8_t* t = (d.x == 1 && !a.lumaMap) ? out : out1;
                 if (regular2 && wx[0] == 0x8000 && r.weight == 0x8000) {
                     // The exact 2:1 reduction: both rows and both columns halved at once.
-                    rows.halve2x2(t, src + int64_t(r.row) * sp + col[0], src + int64_t(r.row + 1) * sp + col[0], m);
+                    rows.halve2x2(t, src + int64_t(r.row) * sp + col[0],
+                                  src + int64_t(r.row + 1) * sp + col[0], m);
                 } else {
                     // Rows interpolated for the previous output row are reused.
                     if (haveRow0 != r.row) {
-                        if (haveRow1 == r.row) memcpy(h0, h1, size_t(m));
-                        else horizontal(src + int64_t(r.row) * sp, h0);
+                        if (haveRow1 == r.row)
+                            CopyBytes(h0, h1, m);
+                        else
+                            horizontal(src + int64_t(r.row) * sp, h0);
                         haveRow0 = r.row;
                     }
                     if (r.weight) {
@@ -348,7 +458,7 @@ void RunLuma(const KernelArgs& a, Orient o, const Sampler& s, bool stream) {
                         }
                         rows.lerpRows(t, h0, h1, r.weight, m);
                     } else {
-                        memcpy(t, h0, size_t(m));
+                        CopyBytes(t, h0, m);
                     }
                 }
                 if (t == out1) StoreRow(out, d.x, out1, m, a.lumaMap);
@@ -362,7 +472,8 @@ void RunLuma(const KernelArgs& a, Orient o, const Sampler& s, bool stream) {
 // Consecutive source chroma samples into consecutive destination samples, the
 // common case of an unrotated 1:1 kernel.
 template <class Src, class Dst>
-void CopyChromaRun(const uint8_t* su, const uint8_t* sv, uint8_t* du, uint8_t* dv, int32_t n, bool stream = false) {
+void CopyChromaRun(const uint8_t* su, const uint8_t* sv, uint8_t* du, uint8_t* dv, int32_t n,
+                   bool stream = false) {
     const RowKernels& rows = Rows();
     const auto interleave = stream ? rows.interleaveStream : rows.interleave;
     const auto deinterleave = stream ? rows.deinterleaveStream : rows.deinterleave;
@@ -374,8 +485,10 @@ void CopyChromaRun(const uint8_t* su, const uint8_t* sv, uint8_t* du, uint8_t* d
         if (su == sv - 1) return deinterleave(su, du, dv, n);
     } else if constexpr (Src::kChroma == 2 && Dst::kChroma == 2) {
         if ((sv == su - 1 || su == sv - 1) && du - dv == su - sv) {
-            if (stream) rows.copyStream(du < dv ? du : dv, su < sv ? su : sv, 2 * n);
-            else memcpy(du < dv ? du : dv, su < sv ? su : sv, size_t(2 * n));
+            if (stream)
+                rows.copyStream(du < dv ? du : dv, su < sv ? su : sv, 2 * n);
+            else
+                memcpy(du < dv ? du : dv, su < sv ? su : sv, size_t(2 * n));
             return;
         }
         if ((sv == su - 1 || su == sv - 1) && du - dv == sv - su)
@@ -399,8 +512,9 @@ void CopyChromaRun(const uint8_t* su, const uint8_t* sv, uint8_t* du, uint8_t* d
 // Copies chroma of groups whose source offsets are koff[] into consecutive
 // destination samples (one per group, rightwards).
 template <class Src, class Dst>
-void GatherChroma(const uint8_t* su, const uint8_t* sv, uint8_t* du, uint8_t* dv, const int32_t* koff, int32_t n,
-                  const uint8_t* map = nullptr, const GatherPlan* plan = nullptr) {
+void GatherChroma(const uint8_t* su, const uint8_t* sv, uint8_t* du, uint8_t* dv,
+                  const int32_t* koff, int32_t n, const uint8_t* map = nullptr,
+                  const GatherPlan* plan = nullptr) {
     if (map) {
         for (int32_t i = 0; i < n; ++i) {
             du[i * Dst::kChroma] = map[su[koff[i]]];
@@ -415,8 +529,10 @@ void GatherChroma(const uint8_t* su, const uint8_t* sv, uint8_t* du, uint8_t* dv
             const RowKernels& rows = Rows();
             rows.gather(tu, su, koff, n, plan);
             rows.gather(tv, sv, koff, n, plan);
-            if (dv < du) rows.interleave(dv, tv, tu, n);
-            else rows.interleave(du, tu, tv, n);
+            if (dv < du)
+                rows.interleave(dv, tv, tu, n);
+            else
+                rows.interleave(du, tu, tv, n);
             return;
         }
     }
@@ -426,7 +542,8 @@ void GatherChroma(const uint8_t* su, const uint8_t* sv, uint8_t* du, uint8_t* dv
             const uint8_t* s = su < sv ? su : sv;
             uint8_t* d = du < dv ? du : dv;
             // Offsets never step back: equal end-to-end distance means every other pair.
-            if (n > 1 && koff[n - 1] - koff[0] == 4 * (n - 1)) return Rows().evenPairs(d, s + koff[0], n);
+            if (n > 1 && koff[n - 1] - koff[0] == 4 * (n - 1))
+                return Rows().evenPairs(d, s + koff[0], n);
             for (int32_t i = 0; i < n; ++i) Store16(d + 2 * i, Load16(s + koff[i]));
             return;
         }
@@ -437,12 +554,15 @@ void GatherChroma(const uint8_t* su, const uint8_t* sv, uint8_t* du, uint8_t* dv
     }
 }
 
-inline bool Adjacent(const uint8_t* p, const uint8_t* q) { return p == q + 1 || q == p + 1; }
+inline bool Adjacent(const uint8_t* p, const uint8_t* q) {
+    return p == q + 1 || q == p + 1;
+}
 
 // Consecutive source chroma samples into destination samples running
 // leftwards from du and dv (a mirrored row).
 template <class Src, class Dst>
-void CopyChromaRunReversed(const uint8_t* su, const uint8_t* sv, uint8_t* du, uint8_t* dv, int32_t n) {
+void CopyChromaRunReversed(const uint8_t* su, const uint8_t* sv, uint8_t* du, uint8_t* dv,
+                           int32_t n) {
     const RowKernels& rows = Rows();
     uint8_t* lu = du - int64_t(n - 1) * Dst::kChroma;
     uint8_t* lv = dv - int64_t(n - 1) * Dst::kChroma;
@@ -467,8 +587,10 @@ void CopyChromaRunReversed(const uint8_t* su, const uint8_t* sv, uint8_t* du, ui
                 const int32_t m = n - t < kChunk ? n - t : kChunk;
                 rows.reverse(tu, su + (n - t - m), m);
                 rows.reverse(tv, sv + (n - t - m), m);
-                if (lu < lv) rows.interleave(d + 2 * int64_t(t), tu, tv, m);
-                else rows.interleave(d + 2 * int64_t(t), tv, tu, m);
+                if (lu < lv)
+                    rows.interleave(d + 2 * int64_t(t), tu, tv, m);
+                else
+                    rows.interleave(d + 2 * int64_t(t), tv, tu, m);
             }
             return;
         }
@@ -512,8 +634,8 @@ void FillChromaRun(uint8_t* du, uint8_t* dv, int64_t stepU, int64_t stepV, int32
 // A w x h block of consecutive source chroma samples (row k at su + k x pitch)
 // into destination rows du + i x au.x (transposed), sample k at k x au.y.
 template <class Src, class Dst>
-void TransposeChroma(const uint8_t* su, int64_t spu, const uint8_t* sv, int64_t spv, uint8_t* du, const Axis& au,
-                     uint8_t* dv, const Axis& av, int32_t w, int32_t h) {
+void TransposeChroma(const uint8_t* su, int64_t spu, const uint8_t* sv, int64_t spv, uint8_t* du,
+                     const Axis& au, uint8_t* dv, const Axis& av, int32_t w, int32_t h) {
     const RowKernels& rows = Rows();
     const bool reversed = au.y < 0;
     uint8_t* bu = reversed ? du - int64_t(h - 1) * Dst::kChroma : du;
@@ -524,21 +646,22 @@ void TransposeChroma(const uint8_t* su, int64_t spu, const uint8_t* sv, int64_t 
         return;
     } else if constexpr (Src::kChroma == 2 && Dst::kChroma == 2) {
         if (Adjacent(su, sv) && Adjacent(du, dv) && spu == spv && au.x == av.x) {
-            rows.transposePairs(bu < bv ? bu : bv, au.x, su < sv ? su : sv, spu, w, h, reversed, du - dv != su - sv);
+            rows.transposePairs(bu < bv ? bu : bv, au.x, su < sv ? su : sv, spu, w, h, reversed,
+                                du - dv != su - sv);
             return;
         }
     } else if constexpr (Src::kChroma == 2 && Dst::kChroma == 1) {
         if (Adjacent(su, sv) && spu == spv) {
             const bool uFirst = su < sv;
-            rows.transposeSplit(uFirst ? bu : bv, uFirst ? au.x : av.x, uFirst ? bv : bu, uFirst ? av.x : au.x,
-                                uFirst ? su : sv, spu, w, h, reversed);
+            rows.transposeSplit(uFirst ? bu : bv, uFirst ? au.x : av.x, uFirst ? bv : bu,
+                                uFirst ? av.x : au.x, uFirst ? su : sv, spu, w, h, reversed);
             return;
         }
     } else if constexpr (Src::kChroma == 1 && Dst::kChroma == 2) {
         if (Adjacent(du, dv) && au.x == av.x) {
             const bool uFirst = du < dv;
-            rows.transposeMerge(uFirst ? bu : bv, au.x, uFirst ? su : sv, uFirst ? spu : spv, uFirst ? sv : su,
-                                uFirst ? spv : spu, w, h, reversed);
+            rows.transposeMerge(uFirst ? bu : bv, au.x, uFirst ? su : sv, uFirst ? spu : spv,
+                                uFirst ? sv : su, uFirst ? spv : spu, w, h, reversed);
             return;
         }
     }
@@ -554,7 +677,7 @@ void TransposeChroma(const uint8_t* su, int64_t spu, const uint8_t* sv, int64_t 
 // as large as a sample (counted the destination's way along a mirrored axis),
 // else pairs of kernel coordinates over samples of one pixel.
 class PickAxis {
-public:
+  public:
     PickAxis(const ChromaAxis& slots, int32_t lo, int32_t hi, int32_t group, bool last)
         : slots_(slots), lo_(lo), hi_(hi), last_(last) {
         bySample_ = group <= slots.divisor;
@@ -572,11 +695,12 @@ public:
         const int32_t d = slots_.divisor;
         int32_t x0, x1;
         if (slots_.mirrorSum < 0) {
-            const int32_t start = (k + lo_ / d) * d;
+            const int32_t start = (k + slots_.Quotient(lo_)) * d;
             x0 = start;
             x1 = start + d - 1;
         } else {
-            const int32_t q = (slots_.mirrorSum - lo_) / d - k;  // destination sample index
+            const int32_t q =
+                slots_.Quotient(slots_.mirrorSum - lo_) - k;  // destination sample index
             x0 = slots_.mirrorSum - q * d - d + 1;
             x1 = slots_.mirrorSum - q * d;
         }
@@ -604,7 +728,7 @@ public:
     // Each group is exactly one destination sample.
     bool BySample() const { return bySample_; }
 
-private:
+  private:
     ChromaAxis slots_;
     int32_t lo_, hi_;
     bool last_;
@@ -620,8 +744,9 @@ private:
 // one. Declines (false, nothing written) where destination rows could overlap
 // or the groups are not samples.
 template <class Src, class Dst, class Sampler>
-bool RunChromaBlocks(const KernelArgs& a, const Sampler& s, const PickAxis& gx, const PickAxis& gy, const Axis& au,
-                     const Axis& av, bool transposed, bool alike, bool grey, int32_t shs, int32_t svs, bool stream) {
+bool RunChromaBlocks(const KernelArgs& a, const Sampler& s, const PickAxis& gx, const PickAxis& gy,
+                     const Axis& au, const Axis& av, bool transposed, bool alike, bool grey,
+                     int32_t shs, int32_t svs, bool stream) {
     const int32_t cx = gx.count(), cy = gy.count();
     if (!gx.BySample() || !gy.BySample() || cx < 1 || cy < 1) return false;
     // Destination rows: along kernel y, or along kernel x when transposed.
@@ -629,7 +754,9 @@ bool RunChromaBlocks(const KernelArgs& a, const Sampler& s, const PickAxis& gx, 
     const int32_t length = transposed ? cy : cx;
     const int64_t pu = transposed ? au.x : au.y, pv = transposed ? av.x : av.y;
     const int64_t alongU = transposed ? au.y : au.x, alongV = transposed ? av.y : av.x;
-    if (Magnitude(pu) < int64_t(length) * Dst::kChroma || Magnitude(pv) < int64_t(length) * Dst::kChroma) return false;
+    if (Magnitude(pu) < int64_t(length) * Dst::kChroma ||
+        Magnitude(pv) < int64_t(length) * Dst::kChroma)
+        return false;
     if (grey) {
         const uint8_t g = a.chromaMap ? a.chromaMap[0x80] : 0x80;
         for (int32_t r = 0; r < rowCount; ++r)
@@ -638,14 +765,18 @@ bool RunChromaBlocks(const KernelArgs& a, const Sampler& s, const PickAxis& gx, 
     }
     if (a.chromaMap || !alike || cx < 3 || cy < 3) return false;
     const int32_t kc = Src::kChroma;
-    const auto offsetOf = [&](int32_t i) { return int32_t(uint32_t(s.Col(gx.Pick(i))) >> shs) * kc; };
+    const auto offsetOf = [&](int32_t i) {
+        return int32_t(uint32_t(s.Col(gx.Pick(i))) >> shs) * kc;
+    };
     const auto rowOf = [&](int32_t k) { return int32_t(uint32_t(s.Row(gy.Pick(k))) >> svs); };
     const int32_t k0 = offsetOf(0), k1 = offsetOf(1), kLast = offsetOf(cx - 1);
     const int32_t r0 = rowOf(0), r1 = rowOf(1), rLast = rowOf(cy - 1);
     // Groups [ia, ib) x [ka, kb) follow the second group's sample by sample.
     const int32_t ia = k0 == k1 - kc ? 0 : 1, ib = kLast == k1 + (cx - 2) * kc ? cx : cx - 1;
     const int32_t ka = r0 == r1 - 1 ? 0 : 1, kb = rLast == r1 + (cy - 2) ? cy : cy - 1;
-    const auto offset = [&](int32_t i) { return i == 0 ? k0 : (i == cx - 1 ? kLast : k1 + (i - 1) * kc); };
+    const auto offset = [&](int32_t i) {
+        return i == 0 ? k0 : (i == cx - 1 ? kLast : k1 + (i - 1) * kc);
+    };
     const auto row = [&](int32_t k) { return k == 0 ? r0 : (k == cy - 1 ? rLast : r1 + (k - 1)); };
     const int64_t spu = a.srcPitch[1], spv = a.srcPitch[2];
     const auto one = [&](int32_t i, int32_t k) {
@@ -673,9 +804,11 @@ bool RunChromaBlocks(const KernelArgs& a, const Sampler& s, const PickAxis& gx, 
     }
     for (int32_t k = 0; k < h; ++k) {
         if (au.x > 0)
-            CopyChromaRun<Src, Dst>(su + k * spu, sv + k * spv, du + k * au.y, dv + k * av.y, w, stream);
+            CopyChromaRun<Src, Dst>(su + k * spu, sv + k * spv, du + k * au.y, dv + k * av.y, w,
+                                    stream);
         else
-            CopyChromaRunReversed<Src, Dst>(su + k * spu, sv + k * spv, du + k * au.y, dv + k * av.y, w);
+            CopyChromaRunReversed<Src, Dst>(su + k * spu, sv + k * spv, du + k * au.y,
+                                            dv + k * av.y, w);
     }
     return true;
 }
@@ -687,8 +820,10 @@ void RunChroma(const KernelArgs& a, Orient o, const Sampler& s, bool stream) {
     SourceShifts(a, &shs, &svs);
     DestinationShifts(a, &dhs, &dvs);
     const PickRule p = PickPolicy::Get(a, 1 << dhs, 1 << dvs);
-    const PickAxis gx(DestinationChromaAxis(a.ctx, true, b.left, 1 << dhs), b.left, b.right, p.gx, p.lastX);
-    const PickAxis gy(DestinationChromaAxis(a.ctx, false, b.top, 1 << dvs), b.top, b.bottom, p.gy, p.lastY);
+    const PickAxis gx(DestinationChromaAxis(a.ctx, true, b.left, 1 << dhs), b.left, b.right, p.gx,
+                      p.lastX);
+    const PickAxis gy(DestinationChromaAxis(a.ctx, false, b.top, 1 << dvs), b.top, b.bottom, p.gy,
+                      p.lastY);
     const Axis au = DestinationAxis(o, a.ctx, Dst::kChroma, a.dstPitch[1]);
     const Axis av = DestinationAxis(o, a.ctx, Dst::kChroma, a.dstPitch[2]);
     const bool grey = Src::Grey(a);
@@ -697,32 +832,42 @@ void RunChroma(const KernelArgs& a, Orient o, const Sampler& s, bool stream) {
         *su = a.src[1] + row * a.srcPitch[1];
         *sv = a.src[2] + row * a.srcPitch[2];
     };
-    const auto offsetOf = [&](int32_t k) { return int32_t(uint32_t(s.Col(gx.Pick(k))) >> shs) * Src::kChroma; };
+    const auto offsetOf = [&](int32_t k) {
+        return int32_t(uint32_t(s.Col(gx.Pick(k))) >> shs) * Src::kChroma;
+    };
     // Groups that are destination samples written rightwards: a group row is a
     // run of consecutive destination samples.
     const bool simple = au.x == Dst::kChroma && av.x == Dst::kChroma && p.gx == (1 << dhs) &&
                         p.gy == (1 << dvs) && !gx.Mirrored() && !gy.Mirrored();
-    if constexpr (Sampler::kOneToOne) {
-        // With the source chroma advancing one sample per group, whole group rows
-        // move as runs between their two end groups (which the band may cut).
-        if (simple && !grey && !a.chromaMap && shs == dhs && gx.count() >= 3) {
-            const int32_t kFirst = offsetOf(0), kSecond = offsetOf(1), kLast = offsetOf(gx.count() - 1);
-            const int32_t n = gx.count() - 2;
-            for (int32_t j = 0; j < gy.count(); ++j) {
-                const uint8_t *su, *sv;
-                sourceRow(j, &su, &sv);
-                uint8_t* du = a.dst[1] + j * au.y;
-                uint8_t* dv = a.dst[2] + j * av.y;
-                du[0] = su[kFirst];
-                dv[0] = sv[kFirst];
-                CopyChromaRun<Src, Dst>(su + kSecond, sv + kSecond, du + Dst::kChroma, dv + Dst::kChroma, n, stream);
-                du[(n + 1) * Dst::kChroma] = su[kLast];
-                dv[(n + 1) * Dst::kChroma] = sv[kLast];
+    // With the source chroma advancing one sample per group, whole group rows
+    // move as runs between their two end groups (which the band may cut).
+    if (simple && !grey && !a.chromaMap && shs == dhs && gx.count() >= 3 &&
+        s.UnitRun(b.left, b.right)) {
+        const int32_t kFirst = offsetOf(0), kSecond = offsetOf(1), kLast = offsetOf(gx.count() - 1);
+        const int32_t n = gx.count() - 2;
+        // End groups that follow on as well make one run of the whole row.
+        const bool whole = kFirst == kSecond - Src::kChroma && kLast == kSecond + n * Src::kChroma;
+        for (int32_t j = 0; j < gy.count(); ++j) {
+            const uint8_t *su, *sv;
+            sourceRow(j, &su, &sv);
+            uint8_t* du = a.dst[1] + j * au.y;
+            uint8_t* dv = a.dst[2] + j * av.y;
+            if (whole) {
+                CopyChromaRun<Src, Dst>(su + kFirst, sv + kFirst, du, dv, n + 2, stream);
+                continue;
             }
-            return;
+            du[0] = su[kFirst];
+            dv[0] = sv[kFirst];
+            CopyChromaRun<Src, Dst>(su + kSecond, sv + kSecond, du + Dst::kChroma,
+                                    dv + Dst::kChroma, n, stream);
+            du[(n + 1) * Dst::kChroma] = su[kLast];
+            dv[(n + 1) * Dst::kChroma] = sv[kLast];
         }
-        if (RunChromaBlocks<Src, Dst>(a, s, gx, gy, au, av, Transposes(o, a.ctx), shs == dhs && svs == dvs, grey,
-                                      shs, svs, stream))
+        return;
+    }
+    if constexpr (Sampler::kOneToOne) {
+        if (RunChromaBlocks<Src, Dst>(a, s, gx, gy, au, av, Transposes(o, a.ctx),
+                                      shs == dhs && svs == dvs, grey, shs, svs, stream))
             return;
     }
     int32_t koff[kChunk];
@@ -734,8 +879,9 @@ void RunChroma(const KernelArgs& a, Orient o, const Sampler& s, bool stream) {
             koff[i] = offsetOf(c0 + i);
             if (i > 1 && i < m - 1 && koff[i] != koff[i - 1] + Src::kChroma) consecutive = false;
         }
-        // Unmirrored, the picked offsets never step back, as the planned gather needs.
-        const bool planned = simple && !grey && Src::kChroma == 1;
+        // Unmirrored, the picked offsets never step back, as the planned gather
+        // needs; fewer than 16 groups (an edge band) make no vector.
+        const bool planned = simple && !grey && Src::kChroma == 1 && m >= 16;
         if (planned) Rows().planGather(koff, m, &plan);
         for (int32_t k = 0; k < gy.count(); ++k) {
             int32_t j0, j1;
@@ -746,16 +892,28 @@ void RunChroma(const KernelArgs& a, Orient o, const Sampler& s, bool stream) {
             if (simple) {
                 uint8_t* du = a.dst[1] + c0 * au.x + j0 * au.y;
                 uint8_t* dv = a.dst[2] + c0 * av.x + j0 * av.y;
+                if (m <= kNarrow / 2 && su && k + kAhead < gy.count()) {
+                    PrefetchAhead(su + koff[0], a.srcPitch[1], du, au.y);
+                    PrefetchAhead(sv + koff[0], a.srcPitch[2], dv, av.y);
+                }
                 if (grey) {
                     const uint8_t g = a.chromaMap ? a.chromaMap[0x80] : 0x80;
                     for (int32_t i = 0; i < m; ++i) du[i * Dst::kChroma] = dv[i * Dst::kChroma] = g;
+                } else if (m <= 4 && !a.chromaMap) {
+                    // An edge band's few groups, inline.
+                    for (int32_t i = 0; i < m; ++i) {
+                        du[i * Dst::kChroma] = su[koff[i]];
+                        dv[i * Dst::kChroma] = sv[koff[i]];
+                    }
                 } else if (consecutive && m > 2 && !a.chromaMap) {
                     GatherChroma<Src, Dst>(su, sv, du, dv, koff, 1);
-                    CopyChromaRun<Src, Dst>(su + koff[1], sv + koff[1], du + Dst::kChroma, dv + Dst::kChroma, m - 2);
-                    GatherChroma<Src, Dst>(su, sv, du + (m - 1) * Dst::kChroma, dv + (m - 1) * Dst::kChroma,
-                                           koff + m - 1, 1);
+                    CopyChromaRun<Src, Dst>(su + koff[1], sv + koff[1], du + Dst::kChroma,
+                                            dv + Dst::kChroma, m - 2);
+                    GatherChroma<Src, Dst>(su, sv, du + (m - 1) * Dst::kChroma,
+                                           dv + (m - 1) * Dst::kChroma, koff + m - 1, 1);
                 } else {
-                    GatherChroma<Src, Dst>(su, sv, du, dv, koff, m, a.chromaMap, planned ? &plan : nullptr);
+                    GatherChroma<Src, Dst>(su, sv, du, dv, koff, m, a.chromaMap,
+                                           planned ? &plan : nullptr);
                 }
                 continue;
             }
@@ -816,8 +974,12 @@ struct Chroma422QuarterTurnFlip {
             const int32_t j = slots.Index(y);
             for (int32_t x = b.left; x + 2 <= b.right; x += 2) {
                 const int64_t k = int64_t(s.Col(x) >> 1) * 2;
-                const auto U = [&](int32_t r) { return a.src[1][int64_t(sy + r) * a.srcPitch[1] + k]; };
-                const auto V = [&](int32_t r) { return a.src[2][int64_t(sy + r) * a.srcPitch[2] + k]; };
+                const auto U = [&](int32_t r) {
+                    return a.src[1][int64_t(sy + r) * a.srcPitch[1] + k];
+                };
+                const auto V = [&](int32_t r) {
+                    return a.src[2][int64_t(sy + r) * a.srcPitch[2] + k];
+                };
                 const uint8_t u0 = U(0), v0 = V(1), u1 = U(2), v1 = V(3);
                 for (int32_t i = x - b.left; i < x - b.left + 2; ++i) {
                     a.dst[1][i * au.x + j * au.y] = u0;

@@ -7,8 +7,8 @@ struct OMCM_CMgr {
     ODKDArray* registry;    // OMCM_ComponentEntry, increasing id order
     ODKDArray* globalData;  // OMCM_GlobalDataEntry, in order of creation
     MMemHandle handle;
-    int32_t counter;        // registration counter
-    void* plugInMgr;        // plug-in manager component, NULL while none is loaded
+    int32_t counter;  // registration counter
+    void* plugInMgr;  // plug-in manager component, NULL while none is loaded
 };
 
 namespace lupex::platform {

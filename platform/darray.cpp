@@ -18,11 +18,17 @@ uint8_t* ElementAt(ODKDArray* a, int32_t i) {
     return static_cast<uint8_t*>(a->buffer) + size_t(i) * size_t(a->elementSize);
 }
 
-int32_t Count(const ODKDArray* a) { return a->upperBound + 1; }
+int32_t Count(const ODKDArray* a) {
+    return a->upperBound + 1;
+}
 
-bool InRange(const ODKDArray* a, int32_t i) { return i >= 0 && i <= a->upperBound; }
+bool InRange(const ODKDArray* a, int32_t i) {
+    return i >= 0 && i <= a->upperBound;
+}
 
-size_t Bytes(const ODKDArray* a, int32_t n) { return size_t(n) * size_t(a->elementSize); }
+size_t Bytes(const ODKDArray* a, int32_t n) {
+    return size_t(n) * size_t(a->elementSize);
+}
 
 // Small arrays grow 32 elements at a time; large ones boundedly.
 int32_t GrowthStep(int32_t capacity) {

@@ -1,8 +1,8 @@
 // File utilities: size, copy, existence, creation, rename, move and delete.
 #include "platform/internal.h"
 
-#include <cstdio>
 #include <sys/stat.h>
+#include <cstdio>
 
 namespace lupex::platform {
 
@@ -74,7 +74,9 @@ int32_t MStreamFileExistsW(const uint16_t* path) {
     return NarrowPath(path, narrow) ? MStreamFileExistsS(narrow) : 0;
 }
 
-MStream* MStreamFileCreateS(const char* path) { return MStreamOpenFromFileS(path, MSTREAM_MODE_WRITE); }
+MStream* MStreamFileCreateS(const char* path) {
+    return MStreamOpenFromFileS(path, MSTREAM_MODE_WRITE);
+}
 
 MStream* MStreamFileCreateW(const uint16_t* path) {
     return MStreamOpenFromFileW(path, MSTREAM_MODE_WRITE);
@@ -84,6 +86,10 @@ int32_t MStreamFileRenameS(const char* from, const char* to) {
     return (from && to && rename(from, to) == 0) ? 1 : 0;
 }
 
-int32_t MStreamFileMoveS(const char* to, const char* from) { return MStreamFileRenameS(from, to); }
+int32_t MStreamFileMoveS(const char* to, const char* from) {
+    return MStreamFileRenameS(from, to);
+}
 
-int32_t MStreamFileDeleteS(const char* path) { return (path && remove(path) == 0) ? 1 : 0; }
+int32_t MStreamFileDeleteS(const char* path) {
+    return (path && remove(path) == 0) ? 1 : 0;
+}

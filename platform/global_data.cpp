@@ -77,7 +77,8 @@ MStatus OMCM_CMgrFreeOneGlobalData(OMCM_CMgr* m, int32_t index) {
 }
 
 MStatus OMCM_CMgrFreeAllGlobalData(OMCM_CMgr* m) {
-    for (int32_t i = CountOf(m->globalData) - 1; i >= 0; --i) MMemFree(m->handle, Entry(m, i)->value);
+    for (int32_t i = CountOf(m->globalData) - 1; i >= 0; --i)
+        MMemFree(m->handle, Entry(m, i)->value);
     return ODK_DArrayRemoveAll(m->globalData);
 }
 

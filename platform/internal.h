@@ -11,7 +11,9 @@ namespace lupex::platform {
 
 // Sizes, offsets and counts derived from outside values are computed in 64 bits
 // and refused when they do not fit a non-negative int32.
-constexpr bool FitsInt32Size(int64_t v) { return v >= 0 && v <= INT32_MAX; }
+constexpr bool FitsInt32Size(int64_t v) {
+    return v >= 0 && v <= INT32_MAX;
+}
 
 // True with *out = v when v lies in 0..INT32_MAX.
 inline bool CheckedSize(int64_t v, int32_t* out) {
@@ -43,7 +45,7 @@ constexpr int32_t WrapSub(int32_t a, int32_t b) {
 
 // Owns one block of a memory handle and frees it through the same handle.
 class MemBlock {
-public:
+  public:
     MemBlock() = default;
     MemBlock(MMemHandle h, void* p) : h_(h), p_(p) {}
     static MemBlock Alloc(MMemHandle h, int32_t size) { return MemBlock(h, MMemAlloc(h, size)); }
@@ -62,7 +64,9 @@ public:
 
     void* get() const { return p_; }
     template <typename T>
-    T* as() const { return static_cast<T*>(p_); }
+    T* as() const {
+        return static_cast<T*>(p_);
+    }
     explicit operator bool() const { return p_ != nullptr; }
     MMemHandle handle() const { return h_; }
     // Gives up ownership; the caller frees the block.
@@ -76,7 +80,7 @@ public:
         p_ = nullptr;
     }
 
-private:
+  private:
     MMemHandle h_ = nullptr;
     void* p_ = nullptr;
 };

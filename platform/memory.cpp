@@ -15,7 +15,9 @@ void* AllocZeroed(MMemHandle h, int32_t size) {
 
 namespace {
 
-void* HeapAlloc(int32_t size) { return size >= 0 ? malloc(static_cast<size_t>(size)) : nullptr; }
+void* HeapAlloc(int32_t size) {
+    return size >= 0 ? malloc(static_cast<size_t>(size)) : nullptr;
+}
 
 // realloc(p, 0) may free p and still return NULL; callers take NULL to mean
 // "p is still valid", so a size of 0 or less is refused before the C library.
@@ -47,10 +49,18 @@ void MMemFree(MMemHandle h, void* p) {
         MMemFreeStatic(h, p);
 }
 
-void* MHugeMemAlloc(MMemHandle, int32_t size) { return HeapAlloc(size); }
-void* MHugeMemReAlloc(MMemHandle, void* p, int32_t size) { return HeapRealloc(p, size); }
-void MHugeMemFree(MMemHandle, void* p) { free(p); }
-void* MHugeMemLock(MMemHandle, void* p) { return p; }
+void* MHugeMemAlloc(MMemHandle, int32_t size) {
+    return HeapAlloc(size);
+}
+void* MHugeMemReAlloc(MMemHandle, void* p, int32_t size) {
+    return HeapRealloc(p, size);
+}
+void MHugeMemFree(MMemHandle, void* p) {
+    free(p);
+}
+void* MHugeMemLock(MMemHandle, void* p) {
+    return p;
+}
 void MHugeMemUnlock(MMemHandle, void*) {}
 
 void MMemSet(void* dst, int32_t value, int32_t n) {

@@ -28,13 +28,17 @@ void* MMgrAlloc(MMgr* mgr, int32_t size) {
     return MMemAlloc(mgr->handle, size);
 }
 
-void* MMgrAllocFast(MMgr* mgr, int32_t size) { return MMgrAlloc(mgr, size); }
+void* MMgrAllocFast(MMgr* mgr, int32_t size) {
+    return MMgrAlloc(mgr, size);
+}
 
 void MMgrFree(MMgr* mgr, void* p) {
     if (mgr && p) MMemFree(mgr->handle, p);
 }
 
-MStatus MMgrSetIramMgr(MMgr* mgr, void*) { return mgr ? MOK : MERR_INVALID_PARAM; }
+MStatus MMgrSetIramMgr(MMgr* mgr, void*) {
+    return mgr ? MOK : MERR_INVALID_PARAM;
+}
 
 MStatus MMgrGetIramMgr(MMgr* mgr, void** out) {
     if (out) *out = nullptr;

@@ -8,15 +8,21 @@
 namespace lupex::platform {
 namespace {
 
-MMemPoolHeader* PoolOf(MMemHandle h) { return static_cast<MMemPoolHeader*>(h); }
+MMemPoolHeader* PoolOf(MMemHandle h) {
+    return static_cast<MMemPoolHeader*>(h);
+}
 
 MMemPoolBlockHeader* HeaderOf(void* p) {
     return reinterpret_cast<MMemPoolBlockHeader*>(static_cast<uint8_t*>(p) - kPoolHeaderBytes);
 }
 
-void* UserPointer(MMemPoolBlockHeader* b) { return reinterpret_cast<uint8_t*>(b) + kPoolHeaderBytes; }
+void* UserPointer(MMemPoolBlockHeader* b) {
+    return reinterpret_cast<uint8_t*>(b) + kPoolHeaderBytes;
+}
 
-void ClearHeader(MMemPoolBlockHeader* b) { *b = MMemPoolBlockHeader{0, 0, {0, 0}}; }
+void ClearHeader(MMemPoolBlockHeader* b) {
+    *b = MMemPoolBlockHeader{0, 0, {0, 0}};
+}
 
 void* Allocate(MMemPoolHeader* pool, uint32_t units) {
     if (pool->tail >= units) {

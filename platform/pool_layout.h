@@ -21,7 +21,7 @@ struct MMemPoolHeader {
 
 struct MMemPoolBlockHeader {
     uint32_t start;
-    uint32_t size;  // in units, header included
+    uint32_t size;      // in units, header included
     PoolLink nextFree;  // meaningful only while the block is free
 };
 
@@ -38,8 +38,8 @@ constexpr uint32_t PoolUnitsFor(uint32_t n) {
 }
 
 inline MMemPoolBlockHeader* PoolBlockAt(MMemPoolHeader* pool, uint32_t unit) {
-    return reinterpret_cast<MMemPoolBlockHeader*>(reinterpret_cast<uint8_t*>(pool) + kPoolHeaderBytes +
-                                              uint64_t(kPoolUnitBytes) * unit);
+    return reinterpret_cast<MMemPoolBlockHeader*>(
+        reinterpret_cast<uint8_t*>(pool) + kPoolHeaderBytes + uint64_t(kPoolUnitBytes) * unit);
 }
 
 }  // namespace lupex::platform

@@ -8,7 +8,9 @@ using namespace lupex::platform;
 
 namespace {
 constexpr MIntPoint kNoPoint{-1, -1};
-bool Empty(const MIntRect& r) { return r.left >= r.right || r.top >= r.bottom; }
+bool Empty(const MIntRect& r) {
+    return r.left >= r.right || r.top >= r.bottom;
+}
 }  // namespace
 
 MIntPoint* ODK_PointSet(MIntPoint* p, int32_t x, int32_t y) {
@@ -41,15 +43,23 @@ MIntRect* ODK_OffsetRect(MIntRect* r, int32_t dx, int32_t dy) {
     return r;
 }
 
-int32_t ODK_IsRectEmpty(const MIntRect* r) { return (!r || Empty(*r)) ? 1 : 0; }
-int32_t ODK_GetRectWidth(const MIntRect* r) { return r ? WrapSub(r->right, r->left) : 0; }
-int32_t ODK_GetRectHeight(const MIntRect* r) { return r ? WrapSub(r->bottom, r->top) : 0; }
+int32_t ODK_IsRectEmpty(const MIntRect* r) {
+    return (!r || Empty(*r)) ? 1 : 0;
+}
+int32_t ODK_GetRectWidth(const MIntRect* r) {
+    return r ? WrapSub(r->right, r->left) : 0;
+}
+int32_t ODK_GetRectHeight(const MIntRect* r) {
+    return r ? WrapSub(r->bottom, r->top) : 0;
+}
 
 MIntPoint ODK_GetRectSize(const MIntRect* r) {
     return MIntPoint{ODK_GetRectWidth(r), ODK_GetRectHeight(r)};
 }
 
-MIntPoint ODK_RectTopLeft(const MIntRect* r) { return r ? MIntPoint{r->left, r->top} : kNoPoint; }
+MIntPoint ODK_RectTopLeft(const MIntRect* r) {
+    return r ? MIntPoint{r->left, r->top} : kNoPoint;
+}
 
 MIntPoint ODK_RectBottomRight(const MIntRect* r) {
     return r ? MIntPoint{r->right, r->bottom} : kNoPoint;

@@ -1,27 +1,37 @@
 // Large-file streams: descriptors with 64-bit offsets and a cached size.
 #include "platform/stream_object.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 
 namespace lupex::platform {
 namespace {
 
 int OpenFlags(uint16_t mode) {
     switch (mode) {
-    case MSTREAM_MODE_WRITE: return O_WRONLY | O_CREAT | O_TRUNC;
-    case MSTREAM_MODE_APPEND: return O_WRONLY | O_CREAT | O_APPEND;
-    case MSTREAM_MODE_READ_UPDATE: return O_RDWR;
-    case MSTREAM_MODE_WRITE_UPDATE: return O_RDWR | O_CREAT | O_TRUNC;
-    case MSTREAM_MODE_APPEND_UPDATE: return O_RDWR | O_CREAT | O_APPEND;
-    default: return O_RDONLY;
+        case MSTREAM_MODE_WRITE:
+            return O_WRONLY | O_CREAT | O_TRUNC;
+        case MSTREAM_MODE_APPEND:
+            return O_WRONLY | O_CREAT | O_APPEND;
+        case MSTREAM_MODE_READ_UPDATE:
+            return O_RDWR;
+        case MSTREAM_MODE_WRITE_UPDATE:
+            return O_RDWR | O_CREAT | O_TRUNC;
+        case MSTREAM_MODE_APPEND_UPDATE:
+            return O_RDWR | O_CREAT | O_APPEND;
+        default:
+            return O_RDONLY;
     }
 }
 
-bool IsLargeFile(MStreamFile64* s) { return StreamKindOf(s) == kStreamLargeFile; }
-int Fd(MStreamFile64* s) { return static_cast<int>(s->fd); }
+bool IsLargeFile(MStreamFile64* s) {
+    return StreamKindOf(s) == kStreamLargeFile;
+}
+int Fd(MStreamFile64* s) {
+    return static_cast<int>(s->fd);
+}
 
 }  // namespace
 }  // namespace lupex::platform
@@ -58,13 +68,15 @@ MStreamFile64* MStreamOpenFromFile64W(const uint16_t* path, uint16_t mode) {
 int32_t MStreamClose64(MStreamFile64* s) {
     if (!s) return 0;
     switch (StreamKindOf(s)) {
-    case kStreamLargeFile: {
-        int r = close(Fd(s));
-        MMemFree(nullptr, s);
-        return r == 0 ? 1 : 0;
-    }
-    case kStreamMemory: return OMStreamMemClose(reinterpret_cast<MStream*>(s));
-    default: return 0;
+        case kStreamLargeFile: {
+            int r = close(Fd(s));
+            MMemFree(nullptr, s);
+            return r == 0 ? 1 : 0;
+        }
+        case kStreamMemory:
+            return OMStreamMemClose(reinterpret_cast<MStream*>(s));
+        default:
+            return 0;
     }
 }
 
@@ -84,9 +96,12 @@ int64_t MStreamTell64(MStreamFile64* s) {
 int64_t MStreamGetSize64(MStreamFile64* s) {
     if (!s) return -1;
     switch (StreamKindOf(s)) {
-    case kStreamLargeFile: return static_cast<int64_t>(s->size);  // UINT64_MAX reads as -1
-    case kStreamMemory: return OMStreamMemGetSize(reinterpret_cast<MStream*>(s));
-    default: return -1;
+        case kStreamLargeFile:
+            return static_cast<int64_t>(s->size);  // UINT64_MAX reads as -1
+        case kStreamMemory:
+            return OMStreamMemGetSize(reinterpret_cast<MStream*>(s));
+        default:
+            return -1;
     }
 }
 

@@ -8,11 +8,15 @@
 namespace lupex::platform {
 namespace {
 
-bool IsGrowable(const MStreamObject* s) { return s->chunks != nullptr; }
+bool IsGrowable(const MStreamObject* s) {
+    return s->chunks != nullptr;
+}
 
 // The memory operations are exported on their own; a record of another kind
 // (possibly a smaller large-file record) is never read past its kind.
-bool IsMemory(const MStream* s) { return StreamKindOf(s) == kStreamMemory; }
+bool IsMemory(const MStream* s) {
+    return StreamKindOf(s) == kStreamMemory;
+}
 
 void EnterChunk(MStreamObject* s, MStreamChunk* c, int32_t offset, int32_t position) {
     s->chunks->current = c;
@@ -29,7 +33,8 @@ bool NextChunk(MStreamObject* s, bool append) {
     MStreamChunk* next = cur->next;
     if (!next) {
         if (!append || s->capacity > INT32_MAX - kStreamChunkBytes) return false;
-        next = static_cast<MStreamChunk*>(MMemAlloc(nullptr, sizeof(MStreamChunk) + kStreamChunkBytes));
+        next = static_cast<MStreamChunk*>(
+            MMemAlloc(nullptr, sizeof(MStreamChunk) + kStreamChunkBytes));
         if (!next) return false;
         next->length = kStreamChunkBytes;
         next->next = nullptr;
@@ -138,10 +143,17 @@ int32_t OMStreamMemSeek(MStream* s, int16_t origin, int32_t offset) {
     if (!IsMemory(s)) return 1;
     int64_t base;
     switch (origin) {
-    case MSTREAM_SEEK_START: base = 0; break;
-    case MSTREAM_SEEK_END: base = s->size; break;
-    case MSTREAM_SEEK_CURRENT: base = OMStreamMemTell(s); break;
-    default: return 1;
+        case MSTREAM_SEEK_START:
+            base = 0;
+            break;
+        case MSTREAM_SEEK_END:
+            base = s->size;
+            break;
+        case MSTREAM_SEEK_CURRENT:
+            base = OMStreamMemTell(s);
+            break;
+        default:
+            return 1;
     }
     int64_t target = std::clamp<int64_t>(base + offset, 0, INT32_MAX);
     OMStreamMemSetPosition(s, static_cast<int32_t>(target));
@@ -153,7 +165,9 @@ int32_t OMStreamMemTell(MStream* s) {
     return IsGrowable(s) ? s->chunkOffset + s->position : s->position;
 }
 
-int32_t OMStreamMemGetSize(MStream* s) { return IsMemory(s) ? s->size : 0; }
+int32_t OMStreamMemGetSize(MStream* s) {
+    return IsMemory(s) ? s->size : 0;
+}
 
 int32_t OMStreamMemClose(MStream* s) {
     if (!IsMemory(s)) return 0;

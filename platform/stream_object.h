@@ -43,22 +43,22 @@ enum StdioLastOp : int32_t { kStdioNone = 0, kStdioRead = 1, kStdioWrite = 2 };
 }  // namespace lupex::platform
 
 struct MStreamObject {
-    void* base;             // current chunk's first byte, caller's block, or the FILE*
-    int32_t kind;           // lupex::platform::StreamKind
-    int32_t chunkLength;    // current chunk's length (a fixed stream: the block's)
-    int32_t position;       // within the current chunk
-    uint32_t flags;         // kGrowableStreamFlags for a growable memory stream
+    void* base;           // current chunk's first byte, caller's block, or the FILE*
+    int32_t kind;         // lupex::platform::StreamKind
+    int32_t chunkLength;  // current chunk's length (a fixed stream: the block's)
+    int32_t position;     // within the current chunk
+    uint32_t flags;       // kGrowableStreamFlags for a growable memory stream
     lupex::platform::MStreamChunkList* chunks;
-    int32_t size;           // logical size
-    int32_t capacity;       // bytes of chunk storage
-    int32_t chunkOffset;    // bytes in the chunks before the current one
-    int32_t lastStdioOp;    // lupex::platform::StdioLastOp
+    int32_t size;         // logical size
+    int32_t capacity;     // bytes of chunk storage
+    int32_t chunkOffset;  // bytes in the chunks before the current one
+    int32_t lastStdioOp;  // lupex::platform::StdioLastOp
 };
 
 struct MStreamFile64 {
-    intptr_t fd;            // descriptor, widened to the pointer slot
-    int32_t kind;           // kStreamLargeFile
-    uint64_t size;          // cached size; UINT64_MAX when unknown
+    intptr_t fd;    // descriptor, widened to the pointer slot
+    int32_t kind;   // kStreamLargeFile
+    uint64_t size;  // cached size; UINT64_MAX when unknown
 };
 
 static_assert(offsetof(MStreamObject, kind) == offsetof(MStreamFile64, kind) &&

@@ -42,21 +42,41 @@ Char ToUpperAscii(Char c) {
 
 using namespace lupex::platform;
 
-int32_t MStoi(const char* s) { return SaturateInt32(strtol(s, nullptr, 10)); }
-int32_t MStol(const char* s) { return SaturateInt32(strtol(s, nullptr, 10)); }
-int64_t MStoi64(const char* s) { return atoll(s); }
-int32_t MSCsLen(const char* s) { return static_cast<int32_t>(strlen(s)); }
-char* MSCsStr(const char* s, const char* pattern) { return const_cast<char*>(strstr(s, pattern)); }
-char* MSCsChr(const char* s, int32_t c) { return const_cast<char*>(strchr(s, c & 0xFF)); }
-char* MSCsRChr(const char* s, int32_t c) { return const_cast<char*>(strrchr(s, c & 0xFF)); }
-char* MSCsCat(char* dst, const char* src) { return strcat(dst, src); }
-char* MSCsCpy(char* dst, const char* src) { return strcpy(dst, src); }
+int32_t MStoi(const char* s) {
+    return SaturateInt32(strtol(s, nullptr, 10));
+}
+int32_t MStol(const char* s) {
+    return SaturateInt32(strtol(s, nullptr, 10));
+}
+int64_t MStoi64(const char* s) {
+    return atoll(s);
+}
+int32_t MSCsLen(const char* s) {
+    return static_cast<int32_t>(strlen(s));
+}
+char* MSCsStr(const char* s, const char* pattern) {
+    return const_cast<char*>(strstr(s, pattern));
+}
+char* MSCsChr(const char* s, int32_t c) {
+    return const_cast<char*>(strchr(s, c & 0xFF));
+}
+char* MSCsRChr(const char* s, int32_t c) {
+    return const_cast<char*>(strrchr(s, c & 0xFF));
+}
+char* MSCsCat(char* dst, const char* src) {
+    return strcat(dst, src);
+}
+char* MSCsCpy(char* dst, const char* src) {
+    return strcpy(dst, src);
+}
 
 char* MSCsNCpy(char* dst, const char* src, int32_t n) {
     return n > 0 ? strncpy(dst, src, size_t(n)) : dst;
 }
 
-int32_t MSCsCmp(const char* a, const char* b) { return strcmp(a, b); }
+int32_t MSCsCmp(const char* a, const char* b) {
+    return strcmp(a, b);
+}
 
 int32_t MSCsNCmp(const char* a, const char* b, int32_t n) {
     return n > 0 ? strncmp(a, b, size_t(n)) : 0;
@@ -73,7 +93,9 @@ int32_t MSCsNICmp(const char* a, const char* b, int32_t n) {
     return 0;
 }
 
-int32_t MSCsICmp(const char* a, const char* b) { return MSCsNICmp(a, b, INT32_MAX); }
+int32_t MSCsICmp(const char* a, const char* b) {
+    return MSCsNICmp(a, b, INT32_MAX);
+}
 
 uint32_t MSCsToUL(const char* s, char** end, int32_t base) {
     // strtoul on a 32-bit long: a magnitude beyond 32 bits gives 0xFFFFFFFF, a
@@ -131,7 +153,15 @@ uint16_t* MWCsCat(uint16_t* dst, const uint16_t* src) {
     return dst;
 }
 
-MStatus MSCsMakeLower(char* s) { return FoldString(s, ToLowerAscii<char>); }
-MStatus MSCsMakeUpper(char* s) { return FoldString(s, ToUpperAscii<char>); }
-MStatus MWCsMakeLower(uint16_t* s) { return FoldString(s, ToLowerAscii<uint16_t>); }
-MStatus MWCsMakeUpper(uint16_t* s) { return FoldString(s, ToUpperAscii<uint16_t>); }
+MStatus MSCsMakeLower(char* s) {
+    return FoldString(s, ToLowerAscii<char>);
+}
+MStatus MSCsMakeUpper(char* s) {
+    return FoldString(s, ToUpperAscii<char>);
+}
+MStatus MWCsMakeLower(uint16_t* s) {
+    return FoldString(s, ToLowerAscii<uint16_t>);
+}
+MStatus MWCsMakeUpper(uint16_t* s) {
+    return FoldString(s, ToUpperAscii<uint16_t>);
+}

@@ -19,27 +19,34 @@ constexpr int32_t StrictLength(uint8_t lead) {
 // The unit of a sequence of len bytes (continuation bytes are not checked).
 constexpr uint16_t DecodeSequence(const uint8_t* p, int32_t len) {
     switch (len) {
-    case 1: return p[0];
-    case 2: return uint16_t((p[0] & 0x1F) << 6 | (p[1] & 0x3F));
-    default: return uint16_t((p[0] & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F));
+        case 1:
+            return p[0];
+        case 2:
+            return uint16_t((p[0] & 0x1F) << 6 | (p[1] & 0x3F));
+        default:
+            return uint16_t((p[0] & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F));
     }
 }
 
-constexpr int32_t EncodedLength(uint16_t u) { return u < 0x80 ? 1 : u < 0x800 ? 2 : 3; }
+constexpr int32_t EncodedLength(uint16_t u) {
+    return u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
+}
 
 // Writes u in len bytes (len as EncodedLength gives, or 2 for the unit 0).
 void EncodeUnit(uint16_t u, int32_t len, uint8_t* out) {
     switch (len) {
-    case 1: out[0] = uint8_t(u); break;
-    case 2:
-        out[0] = uint8_t(0xC0 | u >> 6);
-        out[1] = uint8_t(0x80 | (u & 0x3F));
-        break;
-    default:
-        out[0] = uint8_t(0xE0 | u >> 12);
-        out[1] = uint8_t(0x80 | (u >> 6 & 0x3F));
-        out[2] = uint8_t(0x80 | (u & 0x3F));
-        break;
+        case 1:
+            out[0] = uint8_t(u);
+            break;
+        case 2:
+            out[0] = uint8_t(0xC0 | u >> 6);
+            out[1] = uint8_t(0x80 | (u & 0x3F));
+            break;
+        default:
+            out[0] = uint8_t(0xE0 | u >> 12);
+            out[1] = uint8_t(0x80 | (u >> 6 & 0x3F));
+            out[2] = uint8_t(0x80 | (u & 0x3F));
+            break;
     }
 }
 

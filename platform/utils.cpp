@@ -57,8 +57,12 @@ MStatus ODKUTILS_GetVersionInfo(int32_t* major, int32_t* minor, int32_t* build, 
 }
 
 // Codes 5 and 6 are the 16-bit formats; every other code is 24-bit.
-int32_t ODK_GetColorDepth(int32_t code) { return (code == 5 || code == 6) ? 16 : 24; }
-int32_t ODK_GetPixelBytes(int32_t code) { return (code == 5 || code == 6) ? 2 : 3; }
+int32_t ODK_GetColorDepth(int32_t code) {
+    return (code == 5 || code == 6) ? 16 : 24;
+}
+int32_t ODK_GetPixelBytes(int32_t code) {
+    return (code == 5 || code == 6) ? 2 : 3;
+}
 
 MStatus ODK_GetFitinSize(const MIntRect* bounds, MIntRect* rect, int32_t* scale) {
     if (!bounds || !rect || ODK_IsRectEmpty(bounds) || ODK_IsRectEmpty(rect))

@@ -9,9 +9,9 @@
 
 struct VMMBlock {
     uint32_t size;
-    void* memory;      // NULL until the first lock and while swapped out
-    char* fileName;    // NULL when no storage path was set at allocation
-    int32_t fileValid; // the temporary file holds the current contents
+    void* memory;       // NULL until the first lock and while swapped out
+    char* fileName;     // NULL when no storage path was set at allocation
+    int32_t fileValid;  // the temporary file holds the current contents
     uint32_t flags;
     int32_t priority;
     VMMBlock* prev;
@@ -48,7 +48,9 @@ constexpr int32_t kUnlimited = 0x7FFFFFFF;
 // Names already taken in the folder are passed over; give up after this many.
 constexpr int kMaxNameAttempts = 1000;
 
-bool ValidPriority(int32_t p) { return p >= 0 && p < kVmmPriorities; }
+bool ValidPriority(int32_t p) {
+    return p >= 0 && p < kVmmPriorities;
+}
 
 void FormName(VMMManager* m, int32_t number, char* out) {
     const bool slash = m->pathLength > 0 && m->path[m->pathLength - 1] == '/';
@@ -190,7 +192,8 @@ MStatus ProbeStorage(VMMManager* m) {
         FormName(m, number, name.as<char>());
         uint32_t written = 0;
         bool complete = false;
-        TempCreate r = WriteNewTempFile(name.as<char>(), kProbe, sizeof kProbe, &written, &complete);
+        TempCreate r =
+            WriteNewTempFile(name.as<char>(), kProbe, sizeof kProbe, &written, &complete);
         if (r == TempCreate::kExists) continue;
         if (r == TempCreate::kFailed) return MERR_OPEN;
         if (!complete) return MERR_WRITE;
@@ -283,7 +286,9 @@ MStatus VMM_SetStorageSpace(VMMManager* m, int32_t bytes) {
     return MOK;
 }
 
-int32_t VMM_IsSetStorageSpace(VMMManager* m) { return (m && m->path) ? 1 : 0; }
+int32_t VMM_IsSetStorageSpace(VMMManager* m) {
+    return (m && m->path) ? 1 : 0;
+}
 
 MStatus VMM_SetMaxMem(VMMManager* m, uint32_t bytes) {
     if (!m) return MERR_INVALID_PARAM;
@@ -304,7 +309,8 @@ MStatus VMM_Alloc(VMMManager* m, uint32_t size, int32_t priority, VMMBlock** out
     if (!m || !out || size == 0 || !ValidPriority(priority)) return MERR_INVALID_PARAM;
     // Room left in memory and on disk together; bytes on disk beyond the storage
     // space leave none (computed in 64 bits, no wrap-around).
-    const int64_t room = int64_t(m->maxMemory) + m->storageSpace - m->bytesInMemory - m->bytesOnDisk;
+    const int64_t room =
+        int64_t(m->maxMemory) + m->storageSpace - m->bytesInMemory - m->bytesOnDisk;
     if (size > m->maxMemory || int64_t(size) > std::max<int64_t>(room, 0) || size > INT32_MAX)
         return MERR_NO_MEMORY;
     auto* b = static_cast<VMMBlock*>(AllocZeroed(m->handle, sizeof(VMMBlock)));
@@ -330,8 +336,12 @@ MStatus VMM_Free(VMMManager* m, VMMBlock* b) {
     return MOK;
 }
 
-MStatus VMM_Lock(VMMManager* m, VMMBlock* b, void** memory) { return Lock(m, b, memory, true); }
-MStatus VMM_Lock2(VMMManager* m, VMMBlock* b, void** memory) { return Lock(m, b, memory, false); }
+MStatus VMM_Lock(VMMManager* m, VMMBlock* b, void** memory) {
+    return Lock(m, b, memory, true);
+}
+MStatus VMM_Lock2(VMMManager* m, VMMBlock* b, void** memory) {
+    return Lock(m, b, memory, false);
+}
 
 MStatus VMM_Unlock(VMMManager* m, VMMBlock* b, int32_t modified) {
     if (!m || !b) return MERR_INVALID_PARAM;

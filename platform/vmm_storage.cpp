@@ -1,8 +1,8 @@
 #include "platform/vmm_storage.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
+#include <cerrno>
 
 namespace lupex::platform {
 namespace {
@@ -44,6 +44,8 @@ int64_t ReadTempFile(const char* name, void* data, uint32_t size) {
     return got;
 }
 
-void DeleteTempFile(const char* name) { unlink(name); }
+void DeleteTempFile(const char* name) {
+    unlink(name);
+}
 
 }  // namespace lupex::platform

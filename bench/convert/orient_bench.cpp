@@ -17,7 +17,9 @@ libyuv::RotationMode Mode(uint32_t orientation) {
     return orientation == MPP_ROTATE_90 ? libyuv::kRotate90 : libyuv::kRotate270;
 }
 
-const char* Name(uint32_t orientation) { return orientation == MPP_ROTATE_90 ? "90" : "270"; }
+const char* Name(uint32_t orientation) {
+    return orientation == MPP_ROTATE_90 ? "90" : "270";
+}
 
 void I420Rotate(benchmark::State& state, uint32_t orientation) {
     const int w = int(state.range(0)), h = int(state.range(1));
@@ -25,11 +27,13 @@ void I420Rotate(benchmark::State& state, uint32_t orientation) {
     MPP_HANDLE handle = Create(kI420, h, w, kI420, w, h, MPP_INTERP_BILINEAR, orientation);
     char what[96];
     std::snprintf(what, sizeof what, "I420 rotate %s %dx%d", Name(orientation), w, h);
-    Pair(state, what, [&] { MPProcess(handle, dst.p, nullptr, dst.pitch, src.p, src.pitch); },
-         [&] {
-             libyuv::I420Rotate(src.p[0], src.pitch[0], src.p[1], src.pitch[1], src.p[2], src.pitch[2], ref.p[0],
-                                ref.pitch[0], ref.p[1], ref.pitch[1], ref.p[2], ref.pitch[2], w, h, Mode(orientation));
-         });
+    Pair(
+        state, what, [&] { MPProcess(handle, dst.p, nullptr, dst.pitch, src.p, src.pitch); },
+        [&] {
+            libyuv::I420Rotate(src.p[0], src.pitch[0], src.p[1], src.pitch[1], src.p[2],
+                               src.pitch[2], ref.p[0], ref.pitch[0], ref.p[1], ref.pitch[1],
+                               ref.p[2], ref.pitch[2], w, h, Mode(orientation));
+        });
     MPPDestroy(handle);
 }
 
@@ -39,12 +43,14 @@ void NV21ToI420Rotate(benchmark::State& state, uint32_t orientation) {
     MPP_HANDLE handle = Create(kI420, h, w, kNV21, w, h, MPP_INTERP_BILINEAR, orientation);
     char what[96];
     std::snprintf(what, sizeof what, "NV21 to I420 rotate %s %dx%d", Name(orientation), w, h);
-    Pair(state, what, [&] { MPProcess(handle, dst.p, nullptr, dst.pitch, src.p, src.pitch); },
-         [&] {
-             // NV21's pairs are V, U: libyuv's NV12 with U and V written the other way.
-             libyuv::NV12ToI420Rotate(src.p[0], src.pitch[0], src.c1.data(), src.pitch[1], ref.p[0], ref.pitch[0],
-                                      ref.p[2], ref.pitch[2], ref.p[1], ref.pitch[1], w, h, Mode(orientation));
-         });
+    Pair(
+        state, what, [&] { MPProcess(handle, dst.p, nullptr, dst.pitch, src.p, src.pitch); },
+        [&] {
+            // NV21's pairs are V, U: libyuv's NV12 with U and V written the other way.
+            libyuv::NV12ToI420Rotate(src.p[0], src.pitch[0], src.pairs, src.pitch[1], ref.p[0],
+                                     ref.pitch[0], ref.p[2], ref.pitch[2], ref.p[1], ref.pitch[1],
+                                     w, h, Mode(orientation));
+        });
     MPPDestroy(handle);
 }
 
@@ -54,21 +60,33 @@ void NV21Rotate(benchmark::State& state, uint32_t orientation) {
     MPP_HANDLE handle = Create(kNV21, h, w, kNV21, w, h, MPP_INTERP_BILINEAR, orientation);
     char what[96];
     std::snprintf(what, sizeof what, "NV21 rotate %s %dx%d", Name(orientation), w, h);
-    Pair(state, what, [&] { MPProcess(handle, dst.p, nullptr, dst.pitch, src.p, src.pitch); },
-         [&] {
-             libyuv::RotatePlane(src.p[0], src.pitch[0], ref.p[0], ref.pitch[0], w, h, Mode(orientation));
-             libyuv::RotatePlane_16(reinterpret_cast<const uint16_t*>(src.c1.data()), src.pitch[1] / 2,
-                                    reinterpret_cast<uint16_t*>(ref.c1.data()), ref.pitch[1] / 2, (w + 1) / 2,
-                                    (h + 1) / 2, Mode(orientation));
-         });
+    Pair(
+        state, what, [&] { MPProcess(handle, dst.p, nullptr, dst.pitch, src.p, src.pitch); },
+        [&] {
+            libyuv::RotatePlane(src.p[0], src.pitch[0], ref.p[0], ref.pitch[0], w, h,
+                                Mode(orientation));
+            libyuv::RotatePlane_16(reinterpret_cast<const uint16_t*>(src.pairs), src.pitch[1] / 2,
+                                   reinterpret_cast<uint16_t*>(ref.pairs), ref.pitch[1] / 2,
+                                   (w + 1) / 2, (h + 1) / 2, Mode(orientation));
+        });
     MPPDestroy(handle);
 }
 
-void BM_I420Rotate90(benchmark::State& state) { I420Rotate(state, MPP_ROTATE_90); }
-void BM_I420Rotate270(benchmark::State& state) { I420Rotate(state, MPP_ROTATE_270); }
-void BM_NV21ToI420Rotate90(benchmark::State& state) { NV21ToI420Rotate(state, MPP_ROTATE_90); }
-void BM_NV21ToI420Rotate270(benchmark::State& state) { NV21ToI420Rotate(state, MPP_ROTATE_270); }
-void BM_NV21Rotate90(benchmark::State& state) { NV21Rotate(state, MPP_ROTATE_90); }
+void BM_I420Rotate90(benchmark::State& state) {
+    I420Rotate(state, MPP_ROTATE_90);
+}
+void BM_I420Rotate270(benchmark::State& state) {
+    I420Rotate(state, MPP_ROTATE_270);
+}
+void BM_NV21ToI420Rotate90(benchmark::State& state) {
+    NV21ToI420Rotate(state, MPP_ROTATE_90);
+}
+void BM_NV21ToI420Rotate270(benchmark::State& state) {
+    NV21ToI420Rotate(state, MPP_ROTATE_270);
+}
+void BM_NV21Rotate90(benchmark::State& state) {
+    NV21Rotate(state, MPP_ROTATE_90);
+}
 
 void BM_I420Mirror(benchmark::State& state) {
     const int w = int(state.range(0)), h = int(state.range(1));
@@ -76,11 +94,13 @@ void BM_I420Mirror(benchmark::State& state) {
     MPP_HANDLE handle = Create(kI420, w, h, kI420, w, h, MPP_INTERP_BILINEAR, MPP_ORIENT_MIRROR);
     char what[96];
     std::snprintf(what, sizeof what, "I420 mirror %dx%d", w, h);
-    Pair(state, what, [&] { MPProcess(handle, dst.p, nullptr, dst.pitch, src.p, src.pitch); },
-         [&] {
-             libyuv::I420Mirror(src.p[0], src.pitch[0], src.p[1], src.pitch[1], src.p[2], src.pitch[2], ref.p[0],
-                                ref.pitch[0], ref.p[1], ref.pitch[1], ref.p[2], ref.pitch[2], w, h);
-         });
+    Pair(
+        state, what, [&] { MPProcess(handle, dst.p, nullptr, dst.pitch, src.p, src.pitch); },
+        [&] {
+            libyuv::I420Mirror(src.p[0], src.pitch[0], src.p[1], src.pitch[1], src.p[2],
+                               src.pitch[2], ref.p[0], ref.pitch[0], ref.p[1], ref.pitch[1],
+                               ref.p[2], ref.pitch[2], w, h);
+        });
     MPPDestroy(handle);
 }
 
@@ -90,11 +110,12 @@ void BM_NV21Mirror(benchmark::State& state) {
     MPP_HANDLE handle = Create(kNV21, w, h, kNV21, w, h, MPP_INTERP_BILINEAR, MPP_ORIENT_MIRROR);
     char what[96];
     std::snprintf(what, sizeof what, "NV21 mirror %dx%d", w, h);
-    Pair(state, what, [&] { MPProcess(handle, dst.p, nullptr, dst.pitch, src.p, src.pitch); },
-         [&] {
-             libyuv::NV12Mirror(src.p[0], src.pitch[0], src.c1.data(), src.pitch[1], ref.p[0], ref.pitch[0],
-                                ref.c1.data(), ref.pitch[1], w, h);
-         });
+    Pair(
+        state, what, [&] { MPProcess(handle, dst.p, nullptr, dst.pitch, src.p, src.pitch); },
+        [&] {
+            libyuv::NV12Mirror(src.p[0], src.pitch[0], src.pairs, src.pitch[1], ref.p[0],
+                               ref.pitch[0], ref.pairs, ref.pitch[1], w, h);
+        });
     MPPDestroy(handle);
 }
 

@@ -50,17 +50,18 @@ struct Converter {
 void Pair(benchmark::State& state, const char* what, const std::function<void()>& ours,
           const std::function<void()>& peer) {
     cv::setNumThreads(1);
-    lupex::bench::TimeSideBySide(state, {"OpenCV", "opencv_ms", 101, lupex::bench::Pick::kMedian}, what, ours,
-                                 peer);
+    lupex::bench::TimeSideBySide(state, {"OpenCV", "opencv_ms", 101, lupex::bench::Pick::kMedian},
+                                 what, ours, peer);
 }
 
 // One old-id pair against the cvtColor code of the same layouts.
-void CvtPair(benchmark::State& state, const char* what, uint32_t s, uint32_t d, int srcType, int dstType,
-             int code) {
+void CvtPair(benchmark::State& state, const char* what, uint32_t s, uint32_t d, int srcType,
+             int dstType, int code) {
     const cv::Mat src = RandomImage(srcType, s << 8 | d);
     cv::Mat ours(kH, kW, dstType), peer(kH, kW, dstType);
     Converter c(s, d);
-    Pair(state, what, [&] { c.Run(src, ours); }, [&] { cv::cvtColor(src, peer, code); });
+    Pair(
+        state, what, [&] { c.Run(src, ours); }, [&] { cv::cvtColor(src, peer, code); });
 }
 
 void BM_Rgb24ToRgba(benchmark::State& st) {
@@ -92,12 +93,14 @@ void BM_Palette8ToBgr24(benchmark::State& st) {
     std::vector<uint8_t> pal(1024);
     FillRandom(pal.data(), pal.size(), 99);
     cv::Mat map(256, 1, CV_8UC3);
-    for (int n = 0; n < 256; ++n) map.at<cv::Vec3b>(n) = {pal[4 * n], pal[4 * n + 1], pal[4 * n + 2]};
+    for (int n = 0; n < 256; ++n)
+        map.at<cv::Vec3b>(n) = {pal[4 * n], pal[4 * n + 1], pal[4 * n + 2]};
     cv::Mat ours(kH, kW, CV_8UC3), peer(kH, kW, CV_8UC3);
     Converter c(25, 2);
     MdSetPallette(c.state, pal.data(), nullptr);
-    Pair(st, "8-bit palette to B,G,R (25->2)", [&] { c.Run(idx, ours); },
-         [&] { cv::applyColorMap(idx, peer, map); });
+    Pair(
+        st, "8-bit palette to B,G,R (25->2)", [&] { c.Run(idx, ours); },
+        [&] { cv::applyColorMap(idx, peer, map); });
     if (cv::norm(ours, peer, cv::NORM_INF) != 0) std::printf("  outputs differ\n");
 }
 

@@ -16,7 +16,7 @@
 #include "common/ratio.h"
 #include "imaging/imaging.h"
 #include "jpeg/decoder_component.h"
-#include "jpeg/encoder.h"
+#include "jpeg/encoder_component.h"
 
 namespace {
 
@@ -145,19 +145,34 @@ template <class Ours, class Peer>
 void BM_SideBySide(benchmark::State& state, const char* what) {
     Ours ours;
     Peer peer;
-    lupex::bench::TimeSideBySide(state, {"peer", "peer_ms", 15, lupex::bench::Pick::kFastest}, what,
-                                 [&] { ours.Once(); }, [&] { peer.Once(); });
+    lupex::bench::TimeSideBySide(
+        state, {"peer", "peer_ms", 15, lupex::bench::Pick::kFastest}, what, [&] { ours.Once(); },
+        [&] { peer.Once(); });
 }
 
-BENCHMARK_TEMPLATE(BM_Job, LupexLoad)->Name("BM_Load_Lupex")->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK_TEMPLATE(BM_Job, PeerLoad)->Name("BM_Load_TurboJpegLibyuv")->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK_TEMPLATE(BM_Job, LupexSave)->Name("BM_Save_Lupex")->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK_TEMPLATE(BM_Job, PeerSave)->Name("BM_Save_LibyuvTurboJpeg")->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_TEMPLATE(BM_Job, LupexLoad)
+    ->Name("BM_Load_Lupex")
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+BENCHMARK_TEMPLATE(BM_Job, PeerLoad)
+    ->Name("BM_Load_TurboJpegLibyuv")
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+BENCHMARK_TEMPLATE(BM_Job, LupexSave)
+    ->Name("BM_Save_Lupex")
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+BENCHMARK_TEMPLATE(BM_Job, PeerSave)
+    ->Name("BM_Save_LibyuvTurboJpeg")
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
 void BM_LoadSideBySide(benchmark::State& state) {
-    BM_SideBySide<LupexLoad, PeerLoad>(state, "MdBitmapLoad side by side (peer: tjDecompressToYUVPlanes + I420ToNV21)");
+    BM_SideBySide<LupexLoad, PeerLoad>(
+        state, "MdBitmapLoad side by side (peer: tjDecompressToYUVPlanes + I420ToNV21)");
 }
 void BM_SaveSideBySide(benchmark::State& state) {
-    BM_SideBySide<LupexSave, PeerSave>(state, "MdBitmapSave side by side (peer: NV21ToI420 + tjCompressFromYUVPlanes)");
+    BM_SideBySide<LupexSave, PeerSave>(
+        state, "MdBitmapSave side by side (peer: NV21ToI420 + tjCompressFromYUVPlanes)");
 }
 BENCHMARK(BM_LoadSideBySide)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveSideBySide)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -165,8 +180,9 @@ BENCHMARK(BM_SaveSideBySide)->Iterations(1)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    return lupex::bench::RunWithRatios(
-        argc, argv,
-        {{"MdBitmapLoad 4000x3000 JPEG -> NV21: lupex / peer", "BM_Load_Lupex", "BM_Load_TurboJpegLibyuv"},
-         {"MdBitmapSave 4000x3000 NV21 -> JPEG q90: lupex / peer", "BM_Save_Lupex", "BM_Save_LibyuvTurboJpeg"}});
+    return lupex::bench::RunWithRatios(argc, argv,
+                                       {{"MdBitmapLoad 4000x3000 JPEG -> NV21: lupex / peer",
+                                         "BM_Load_Lupex", "BM_Load_TurboJpegLibyuv"},
+                                        {"MdBitmapSave 4000x3000 NV21 -> JPEG q90: lupex / peer",
+                                         "BM_Save_Lupex", "BM_Save_LibyuvTurboJpeg"}});
 }

@@ -198,10 +198,11 @@ BENCHMARK(BM_PostProcessor_Create);
 }  // namespace
 
 int main(int argc, char** argv) {
-    return lupex::bench::RunWithRatios(argc, argv,
-                                       {{"", "BM_JpegHeader_Lupex", "BM_JpegHeader_TurboJPEG"},
-                                        {"", "BM_RotateI420_Lupex", "BM_RotateI420_libyuv"},
-                                        {"", "BM_RotateNV21ToI420_Lupex", "BM_RotateNV21ToI420_libyuv"},
-                                        {"", "BM_CropRGB24_Lupex", "BM_CropRGB24_libyuv"},
-                                        {"", "BM_PostProcessor_CacheHit", "BM_PostProcessor_Create"}});
+    return lupex::bench::RunWithRatios(
+        argc, argv,
+        {{"", "BM_JpegHeader_Lupex", "BM_JpegHeader_TurboJPEG"},
+         {"", "BM_RotateI420_Lupex", "BM_RotateI420_libyuv"},
+         {"", "BM_RotateNV21ToI420_Lupex", "BM_RotateNV21ToI420_libyuv"},
+         {"", "BM_CropRGB24_Lupex", "BM_CropRGB24_libyuv"},
+         {"", "BM_PostProcessor_CacheHit", "BM_PostProcessor_Create"}});
 }

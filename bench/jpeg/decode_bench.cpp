@@ -86,9 +86,10 @@ void BM_DecodeSideBySide(benchmark::State& state) {
     PlaneBuffers ours(factor), peer(factor);
     tjhandle h = tjInitDecompress();
     const std::string what = "decode 1/" + std::to_string(factor) + " side by side";
-    lupex::bench::TimeSideBySide(state, {"TurboJPEG", "turbo_ms", 15, lupex::bench::Pick::kFastest},
-                                 what.c_str(), [&] { LupexDecodeOnce(jpeg, factor, ours); },
-                                 [&] { TurboDecodeOnce(h, jpeg, factor, peer); });
+    lupex::bench::TimeSideBySide(
+        state, {"TurboJPEG", "turbo_ms", 15, lupex::bench::Pick::kFastest}, what.c_str(),
+        [&] { LupexDecodeOnce(jpeg, factor, ours); },
+        [&] { TurboDecodeOnce(h, jpeg, factor, peer); });
     tjDestroy(h);
 }
 
@@ -102,14 +103,20 @@ BENCHMARK(BM_Lupex)->Arg(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TurboJpeg)->Arg(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Lupex)->Arg(8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TurboJpeg)->Arg(8)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DecodeSideBySide)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeSideBySide)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     std::vector<lupex::bench::RatioPair> pairs;
     for (const char* f : {"1", "2", "4", "8"})
-        pairs.push_back({std::string("decode 1/") + f + ": lupex / turbojpeg", std::string("BM_Lupex/") + f,
-                         std::string("BM_TurboJpeg/") + f});
+        pairs.push_back({std::string("decode 1/") + f + ": lupex / turbojpeg",
+                         std::string("BM_Lupex/") + f, std::string("BM_TurboJpeg/") + f});
     return lupex::bench::RunWithRatios(argc, argv, pairs);
 }

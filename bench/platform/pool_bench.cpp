@@ -31,7 +31,7 @@ Workload MakeWorkload(int64_t mode) {
     // 48 buffers per stage: a few plane-sized, most row- and table-sized.
     for (int i = 0; i < 48; ++i) {
         int kind = mode == 2 ? 7 : int(rng() % 8);
-        w.sizes.push_back(kind == 0 ? 1000000 + int32_t(rng() % 600000)
+        w.sizes.push_back(kind == 0  ? 1000000 + int32_t(rng() % 600000)
                           : kind < 3 ? 16384 + int32_t(rng() % 65536)
                                      : 64 + int32_t(rng() % 4096));
     }
@@ -58,13 +58,15 @@ void BM_Pool(benchmark::State& state) {
     Workload w = MakeWorkload(state.range(0));
     void* block = malloc(kPoolBytes);
     MMemHandle h = MMemMgrCreate(block, kPoolBytes);
-    RunStage(state, w, [h](int32_t n) { return MMemAlloc(h, n); }, [h](void* p) { MMemFree(h, p); });
+    RunStage(
+        state, w, [h](int32_t n) { return MMemAlloc(h, n); }, [h](void* p) { MMemFree(h, p); });
     free(block);
 }
 
 void BM_Malloc(benchmark::State& state) {
     Workload w = MakeWorkload(state.range(0));
-    RunStage(state, w, [](int32_t n) { return malloc(size_t(n)); }, [](void* p) { free(p); });
+    RunStage(
+        state, w, [](int32_t n) { return malloc(size_t(n)); }, [](void* p) { free(p); });
 }
 
 BENCHMARK(BM_Pool)->Arg(0)->Arg(1)->Arg(2);
@@ -77,7 +79,8 @@ void BM_MemStream(benchmark::State& state) {
         MStream* s = MStreamOpenFromMemoryBlock(nullptr, 4096);
         for (int i = 0; i < 4096; ++i) MStreamWrite(s, piece, 64);
         MStreamSeek(s, MSTREAM_SEEK_START, 0);
-        while (MStreamRead(s, piece, 256) == 256) {}
+        while (MStreamRead(s, piece, 256) == 256) {
+        }
         MStreamClose(s);
     }
 }
@@ -91,7 +94,8 @@ void BM_OpenMemstream(benchmark::State& state) {
         for (int i = 0; i < 4096; ++i) fwrite(piece, 1, 64, f);
         fflush(f);
         FILE* r = fmemopen(buf, len, "rb");
-        while (fread(piece, 1, 256, r) == 256) {}
+        while (fread(piece, 1, 256, r) == 256) {
+        }
         fclose(r);
         fclose(f);
         free(buf);

@@ -65,23 +65,6 @@ void Normalize(uint8_t* dst, int32_t dstPitch, const int32_t* acc, int32_t accPi
     }
 }
 
-bool CpuHas(Isa isa) {
-    switch (isa) {
-        case Isa::kScalar:
-            return true;
-        // The library is built for the SSE4.2 + POPCNT baseline.
-        case Isa::kSse42:
-            return true;
-        case Isa::kAvx2:
-            return __builtin_cpu_supports("avx2") != 0;
-    }
-    return false;
-}
-
-const CoreDsp* DefaultTable() {
-    return CoreDspFor(Isa::kAvx2) ? CoreDspFor(Isa::kAvx2) : CoreDspFor(Isa::kSse42);
-}
-
 std::atomic<const CoreDsp*> gActive{nullptr};
 
 }  // namespace
@@ -92,7 +75,7 @@ const CoreDsp& ScalarCoreDsp() {
 }
 
 const CoreDsp* CoreDspFor(Isa isa) {
-    if (!CpuHas(isa)) return nullptr;
+    if (!platform::SimdRuns(isa)) return nullptr;
     switch (isa) {
         case Isa::kScalar:
             return &ScalarCoreDsp();
@@ -107,7 +90,7 @@ const CoreDsp* CoreDspFor(Isa isa) {
 const CoreDsp& ActiveCoreDsp() {
     const CoreDsp* d = gActive.load(std::memory_order_acquire);
     if (!d) {
-        d = DefaultTable();
+        d = platform::PickForLevel(&ScalarCoreDsp(), &Sse42CoreDsp(), CoreDspFor(Isa::kAvx2));
         gActive.store(d, std::memory_order_release);
     }
     return *d;

@@ -7,9 +7,11 @@
 
 #include <cstdint>
 
+#include "platform/cpu_features.h"
+
 namespace lupex::engine {
 
-enum class Isa { kScalar, kSse42, kAvx2 };
+using Isa = platform::SimdLevel;
 
 // A shift count of kExcluded leaves a group out of the accumulation (a weight
 // class of 0); counts 0 to 8 scale its pixels by 2^count.
@@ -36,12 +38,13 @@ struct CoreDsp {
                       int32_t rows, const int32_t* recip, int32_t groups);
 };
 
-// The table the engine uses: the best this CPU runs, or the one a test forced.
+// The table the engine uses: that of the library's active level, or the one a
+// test forced.
 const CoreDsp& ActiveCoreDsp();
-// The table of one instruction set, or NULL when the CPU cannot run it.
+// The table of one level, or NULL when the library does not run it.
 const CoreDsp* CoreDspFor(Isa isa);
-// Test hook: the engine uses the table of `isa` from now on (false, and no
-// change, when the CPU cannot run it); kAvx2 falls back like the default.
+// Test hook: the engine uses the table of `isa` from now on, so that one
+// process can compare the levels (false, and no change, when it cannot run).
 bool ForceCoreIsaForTesting(Isa isa);
 
 const CoreDsp& ScalarCoreDsp();

@@ -11,7 +11,8 @@ namespace {
 
 // A plane the fill can walk: present, at least one row and column, rows that
 // hold `width` pixels of `stride` bytes.
-bool FillablePlane(const uint8_t* buffer, int32_t width, int32_t height, int32_t pitch, int stride) {
+bool FillablePlane(const uint8_t* buffer, int32_t width, int32_t height, int32_t pitch,
+                   int stride) {
     return buffer && width >= 2 && height >= 1 && int64_t(pitch) >= int64_t(width) * stride;
 }
 
@@ -23,7 +24,8 @@ void PackedLumaRows::H2(uint8_t* r) const {
         if (width >= 2) at(1) = at(0);
         return;
     }
-    for (int32_t x = 3; x < width - 4; x += 2) at(x) = CubicHalf(at(x - 3), at(x - 1), at(x + 1), at(x + 3));
+    for (int32_t x = 3; x < width - 4; x += 2)
+        at(x) = CubicHalf(at(x - 3), at(x - 1), at(x + 1), at(x + 3));
     const int32_t e = (width - 1) & ~1;
     at(1) = Average(at(0), at(2));
     at(e - 1) = Average(at(e - 2), at(e));
@@ -60,7 +62,8 @@ bool FillableContext(const OSR_CONTEXT* c) {
 // the rows at the seam that a one-thread run makes differently.
 template <int32_t (*Body)(OSR_BICUBIC_JOB*), class Part1, class Repair>
 void FillInHalves(OSR_CONTEXT* c, int32_t half, Part1&& part1, Repair&& repair) {
-    OSR_BICUBIC_JOB job2{c, c->dst + int64_t(half) * c->dstPitch, c->dstWidth, half, c->dstPitch, 2};
+    OSR_BICUBIC_JOB job2{c, c->dst + int64_t(half) * c->dstPitch, c->dstWidth, half, c->dstPitch,
+                         2};
     lupex::engine::RunTwoWay<OSR_BICUBIC_JOB, Body>(&job2, &c->event, part1);
     repair();
 }
@@ -74,7 +77,7 @@ using namespace lupex::upscale;
 const uint8_t OSR_ClampTable[354] = {
 #define Z4 0, 0, 0, 0
 #define Z16 Z4, Z4, Z4, Z4
-    Z16, Z16, Z16, Z4, Z4, Z4, 0, 0,
+    Z16,    Z16,     Z16,      Z4,       Z4, Z4, 0,  0,
 #undef Z16
 #undef Z4
 #define I4(n) n, n + 1, n + 2, n + 3
@@ -85,7 +88,7 @@ const uint8_t OSR_ClampTable[354] = {
 #undef I16
 #undef I4
 #define F4 255, 255, 255, 255
-    F4, F4, F4, F4, F4, F4, F4, F4, F4,
+    F4,     F4,      F4,       F4,       F4, F4, F4, F4, F4,
 #undef F4
 };
 
@@ -148,7 +151,8 @@ void OSR_Bicubic_SeqBuf_MT(OSR_CONTEXT* c) {
         c, a, [&] { OSR_Bicubic_SeqBuf(c->dst, c->dstWidth, a, c->dstPitch); },
         [&] {
             const PlaneRows ops{ActiveDsp(), c->dstWidth};
-            for (int32_t r : {a - 3, a - 1, a + 1, a + 3}) RedoOddRow2x(c->dst, h, c->dstPitch, r, ops);
+            for (int32_t r : {a - 3, a - 1, a + 1, a + 3})
+                RedoOddRow2x(c->dst, h, c->dstPitch, r, ops);
         });
 }
 
@@ -164,7 +168,8 @@ void OSR_Bicubic_SeqBuf_3x_MT(OSR_CONTEXT* c) {
         [&] {
             const PlaneRows ops{ActiveDsp(), c->dstWidth};
             const int32_t j = half / 3;
-            for (int32_t pair : {j - 2, j - 1, j, j + 1}) RedoPair3x(c->dst, h, c->dstPitch, pair, ops);
+            for (int32_t pair : {j - 2, j - 1, j, j + 1})
+                RedoPair3x(c->dst, h, c->dstPitch, pair, ops);
         });
 }
 

@@ -101,8 +101,9 @@ void BlendRows(const int32_t* a, const int32_t* b, int32_t wy, bool single, uint
         for (; i + 8 <= n; i += 8) {
             const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
             const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i + 4));
-            const __m128i r = _mm_packs_epi32(_mm_srai_epi32(_mm_add_epi32(lo, _mm_set1_epi32(64)), 7),
-                                              _mm_srai_epi32(_mm_add_epi32(hi, _mm_set1_epi32(64)), 7));
+            const __m128i r =
+                _mm_packs_epi32(_mm_srai_epi32(_mm_add_epi32(lo, _mm_set1_epi32(64)), 7),
+                                _mm_srai_epi32(_mm_add_epi32(hi, _mm_set1_epi32(64)), 7));
             _mm_storel_epi64(reinterpret_cast<__m128i*>(d + i), _mm_packus_epi16(r, r));
         }
         for (; i < n; ++i) d[i] = static_cast<uint8_t>((a[i] + 64) >> 7);
@@ -110,10 +111,12 @@ void BlendRows(const int32_t* a, const int32_t* b, int32_t wy, bool single, uint
     }
     const __m128i w = _mm_set1_epi32((128 - wy) | (wy << 16)), round = _mm_set1_epi32(8192);
     for (; i + 8 <= n; i += 8) {
-        const __m128i a16 = _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)),
-                                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i + 4)));
-        const __m128i b16 = _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i)),
-                                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i + 4)));
+        const __m128i a16 =
+            _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)),
+                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i + 4)));
+        const __m128i b16 =
+            _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i)),
+                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i + 4)));
         const __m128i lo = _mm_madd_epi16(_mm_unpacklo_epi16(a16, b16), w);
         const __m128i hi = _mm_madd_epi16(_mm_unpackhi_epi16(a16, b16), w);
         const __m128i r = _mm_packs_epi32(_mm_srai_epi32(_mm_add_epi32(lo, round), 14),
@@ -145,9 +148,9 @@ MStatus ImageResize_AllocMem_BL(MMemHandle mem, int32_t srcWidth, int32_t srcHei
     return MOK;
 }
 
-MStatus ImageResize_CpyMem_BL(MMemHandle mem, int32_t srcWidth, int32_t srcHeight,
-                              int32_t channels, int32_t dstWidth, int32_t dstHeight,
-                              BL_RESIZE_TABLE** from, BL_RESIZE_TABLE** to) {
+MStatus ImageResize_CpyMem_BL(MMemHandle mem, int32_t srcWidth, int32_t srcHeight, int32_t channels,
+                              int32_t dstWidth, int32_t dstHeight, BL_RESIZE_TABLE** from,
+                              BL_RESIZE_TABLE** to) {
     if (!from || !to || !*from) return MERR_INVALID_PARAM;
     Release(mem, *to);
     if (MStatus st = CheckTableSizes(srcWidth, srcHeight, channels, dstWidth, dstHeight)) return st;
@@ -190,10 +193,14 @@ MStatus ImageResize_BL(const uint8_t* src, int32_t srcWidth, int32_t srcHeight, 
         auto srow = [&](int32_t y) { return src + int64_t(y) * srcPitch; };
         if (top != prevTop || lower != prevLower) {
             // A pair shifted by one row keeps its lower line as the new upper.
-            if (top == prevLower) std::swap(a, b);
-            else InterpolateRow(srow(top), srcWidth, t, a);
-            if (lower == top) std::memcpy(b, a, size_t(4) * samples);
-            else InterpolateRow(srow(lower), srcWidth, t, b);
+            if (top == prevLower)
+                std::swap(a, b);
+            else
+                InterpolateRow(srow(top), srcWidth, t, a);
+            if (lower == top)
+                std::memcpy(b, a, size_t(4) * samples);
+            else
+                InterpolateRow(srow(lower), srcWidth, t, b);
             prevTop = top;
             prevLower = lower;
         }

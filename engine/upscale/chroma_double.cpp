@@ -10,23 +10,24 @@
 #include "engine/upscale/cubic_math.h"
 
 namespace lupex::upscale {
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 template <int ChromaOffset>
-void PackedChromaDoubler<ChromaOffset>::Run(const uint8_t* src, int32_t srcWidth,
-                                            int32_t srcHeight, int32_t srcPitch, uint8_t* dst,
-                                            int32_t dstWidth, int32_t dstHeight,
-                                            int32_t dstPitch) {
-    const int32_t w = srcWidth / 2; // chroma pairs per source row
+void PackedChromaDoubler<ChromaOffset>::Run(const uint8_t* src, int32_t srcWidth, int32_t srcHeight,
+                                            int32_t srcPitch, uint8_t* dst, int32_t dstWidth,
+                                            int32_t dstHeight, int32_t dstPitch) {
+    const int32_t w = srcWidth / 2;  // chroma pairs per source row
     const int64_t sw = srcWidth, sh = srcHeight, dw = dstWidth;
     if (!src || !dst || w < 1 || srcHeight < 1 || dw < 2 * sw || dstHeight < 2 * sh ||
         srcPitch < 2 * sw || dstPitch < 2 * dw)
         return;
     // Chroma sample x of channel c (0 U, 1 V) of a packed row.
-    auto in = [](const uint8_t* row, int32_t x, int c) { return row[4 * x + ChromaOffset + 2 * c]; };
-    auto out = [](uint8_t* row, int32_t x, int c) -> uint8_t& { return row[4 * x + ChromaOffset + 2 * c]; };
+    auto in = [](const uint8_t* row, int32_t x, int c) {
+        return row[4 * x + ChromaOffset + 2 * c];
+    };
+    auto out = [](uint8_t* row, int32_t x, int c) -> uint8_t& {
+        return row[4 * x + ChromaOffset + 2 * c];
+    };
     auto hpass = [&](const uint8_t* s, uint8_t* d) {
         for (int c = 0; c < 2; ++c) {
             out(d, 0, c) = in(s, 0, c);
@@ -43,7 +44,8 @@ void PackedChromaDoubler<ChromaOffset>::Run(const uint8_t* src, int32_t srcWidth
         hpass(src + int64_t(j) * srcPitch, drow(2 * j));
         for (int32_t x = 0; x < 2 * w; ++x)
             for (int c = 0; c < 2; ++c)
-                out(drow(2 * j - 1), x, c) = Average(in(drow(2 * j), x, c), in(drow(2 * j - 2), x, c));
+                out(drow(2 * j - 1), x, c) =
+                    Average(in(drow(2 * j), x, c), in(drow(2 * j - 2), x, c));
     }
     std::memcpy(drow(2 * srcHeight - 1), drow(2 * srcHeight - 2), size_t(2) * dstWidth);
 }
@@ -71,7 +73,9 @@ void DoubleRowFast(const uint8_t* s, int32_t w, uint8_t* d) {
     for (int c = 0; c < Channels; ++c) {
         for (int32_t i = x; i < w; ++i) {
             d[2 * i * Channels + c] = s[i * Channels + c];
-            if (i + 1 < w) d[(2 * i + 1) * Channels + c] = Average(s[i * Channels + c], s[(i + 1) * Channels + c]);
+            if (i + 1 < w)
+                d[(2 * i + 1) * Channels + c] =
+                    Average(s[i * Channels + c], s[(i + 1) * Channels + c]);
         }
         d[(2 * w - 1) * Channels + c] = s[(w - 1) * Channels + c];
     }
@@ -128,14 +132,14 @@ void BandedChromaDoubler<Channels, Rounding>::WriteRows(const uint8_t* src, int3
         for (int32_t x0 = 0; x0 < w; x0 += chunk) {
             const int32_t n = std::min(chunk, w - x0);
             const bool tail = x0 + n == w;
-            const int32_t take = tail ? n : n + 1; // one more sample for the last mean
+            const int32_t take = tail ? n : n + 1;  // one more sample for the last mean
             DoubleRowFast<Channels>(srow((r - 1) / 2) + x0 * Channels, take, above);
             DoubleRowFast<Channels>(srow((r + 1) / 2) + x0 * Channels, take, below);
             uint8_t* d = drow(r) + 2 * x0 * Channels;
             const int32_t out = 2 * n * Channels;
             for (int32_t i = 0; i < out; ++i) {
-                const bool edge = Rounding == MeanRounding::kAll ||
-                                  (x0 == 0 && i < Channels) || (tail && i >= out - Channels);
+                const bool edge = Rounding == MeanRounding::kAll || (x0 == 0 && i < Channels) ||
+                                  (tail && i >= out - Channels);
                 d[i] = static_cast<uint8_t>((above[i] + below[i] + (edge ? 1 : 0)) >> 1);
             }
         }
@@ -144,13 +148,14 @@ void BandedChromaDoubler<Channels, Rounding>::WriteRows(const uint8_t* src, int3
 
 template <int Channels, MeanRounding Rounding>
 void BandedChromaDoubler<Channels, Rounding>::Run(const uint8_t* src, int32_t srcWidth,
-                                                  int32_t srcHeight, int32_t srcPitch,
-                                                  uint8_t* dst, int32_t dstWidth,
-                                                  int32_t dstHeight, int32_t firstRow,
-                                                  int32_t endRow, int32_t dstPitch) {
+                                                  int32_t srcHeight, int32_t srcPitch, uint8_t* dst,
+                                                  int32_t dstWidth, int32_t dstHeight,
+                                                  int32_t firstRow, int32_t endRow,
+                                                  int32_t dstPitch) {
     const int64_t sw = srcWidth, sh = srcHeight, dw = dstWidth;
     if (!src || !dst || srcWidth < 1 || srcHeight < 1 || dw != 2 * sw || dstHeight != 2 * sh ||
-        srcPitch < Channels * sw || dstPitch < Channels * dw || firstRow < 0 || firstRow >= dstHeight)
+        srcPitch < Channels * sw || dstPitch < Channels * dw || firstRow < 0 ||
+        firstRow >= dstHeight)
         return;
     // A band starting at an even row writes rows first .. 2 (end / 2 - 1), and
     // the last row when it ends at the destination height.

@@ -7,8 +7,8 @@
 namespace lupex::upscale {
 
 enum class MeanRounding {
-    kAll,      // every vertical mean rounded
-    kEndPairs, // only the first and last sample of a row rounded, the others truncated
+    kAll,       // every vertical mean rounded
+    kEndPairs,  // only the first and last sample of a row rounded, the others truncated
 };
 
 // Packed YUYV (chroma at bytes 1 and 3) or UYVY (bytes 0 and 2) rows; the
@@ -28,9 +28,8 @@ struct BandedChromaDoubler {
                     int32_t endRow, int32_t dstPitch);
     // Writes exactly the destination rows [lo, hi), each computed from the
     // source alone, so that two parts of a split never share a row.
-    static void WriteRows(const uint8_t* src, int32_t srcWidth, int32_t srcHeight,
-                          int32_t srcPitch, uint8_t* dst, int32_t lo, int32_t hi,
-                          int32_t dstPitch);
+    static void WriteRows(const uint8_t* src, int32_t srcWidth, int32_t srcHeight, int32_t srcPitch,
+                          uint8_t* dst, int32_t lo, int32_t hi, int32_t dstPitch);
 };
 
 }  // namespace lupex::upscale

@@ -22,7 +22,9 @@ struct PlaneRows {
             const uint8_t* d) const {
         dsp.cubicV2(out, a, b, c, d, width);
     }
-    void Avg(uint8_t* out, const uint8_t* a, const uint8_t* b) const { dsp.averageRows(out, a, b, width); }
+    void Avg(uint8_t* out, const uint8_t* a, const uint8_t* b) const {
+        dsp.averageRows(out, a, b, width);
+    }
     void Copy(uint8_t* out, const uint8_t* a) const { std::memcpy(out, a, size_t(width)); }
     void H3(uint8_t* r) const { dsp.cubicH3(r, width); }
     void V3(uint8_t* o1, uint8_t* o2, const uint8_t* a, const uint8_t* b, const uint8_t* c,
@@ -39,8 +41,10 @@ struct PlaneRows {
 struct PackedLumaRows {
     int32_t width;
     void H2(uint8_t* r) const;
-    void V2(uint8_t* out, const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d) const {
-        for (int32_t x = 0; x < width; ++x) out[2 * x] = CubicHalf(a[2 * x], b[2 * x], c[2 * x], d[2 * x]);
+    void V2(uint8_t* out, const uint8_t* a, const uint8_t* b, const uint8_t* c,
+            const uint8_t* d) const {
+        for (int32_t x = 0; x < width; ++x)
+            out[2 * x] = CubicHalf(a[2 * x], b[2 * x], c[2 * x], d[2 * x]);
     }
     void Avg(uint8_t* out, const uint8_t* a, const uint8_t* b) const {
         for (int32_t x = 0; x < width; ++x) out[2 * x] = Average(a[2 * x], b[2 * x]);
@@ -84,9 +88,12 @@ void RedoOddRow2x(uint8_t* buf, int32_t height, int32_t pitch, int32_t r, const 
     auto row = [&](int32_t i) { return buf + int64_t(i) * pitch; };
     const int32_t e = (height - 1) & ~1;
     if (r <= 0 || r >= height || (r & 1) == 0) return;
-    if (r == e + 1) ops.Copy(row(r), row(e));
-    else if (r == 1 || r == e - 1) ops.Avg(row(r), row(r - 1), row(r + 1));
-    else ops.V2(row(r), row(r - 3), row(r - 1), row(r + 1), row(r + 3));
+    if (r == e + 1)
+        ops.Copy(row(r), row(e));
+    else if (r == 1 || r == e - 1)
+        ops.Avg(row(r), row(r - 1), row(r + 1));
+    else
+        ops.V2(row(r), row(r - 3), row(r - 1), row(r + 1), row(r + 3));
 }
 
 // Factor 3: rows 0, 3, 6; rows 1 and 2 linear thirds; each new grid row r
@@ -130,7 +137,9 @@ void RedoPair3x(uint8_t* buf, int32_t height, int32_t pitch, int32_t j, const Op
     }
 }
 
-inline const Dsp& RowsDsp(Rows rows) { return rows == Rows::kScalar ? ScalarDsp() : ActiveDsp(); }
+inline const Dsp& RowsDsp(Rows rows) {
+    return rows == Rows::kScalar ? ScalarDsp() : ActiveDsp();
+}
 
 template <int Stride, Rows R>
 struct CubicFill2x {

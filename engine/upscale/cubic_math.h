@@ -9,7 +9,9 @@
 namespace lupex::upscale {
 namespace {
 
-constexpr uint8_t Clamp255(int32_t v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
+constexpr uint8_t Clamp255(int32_t v) {
+    return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+}
 
 // Catmull-Rom (a = -0.5) at the half position between q and r: the taps
 // (-1, 9, 9, -1) / 16.
@@ -23,16 +25,20 @@ constexpr uint8_t CubicHalf(int32_t p, int32_t q, int32_t r, int32_t s) {
 constexpr int32_t kThirdNear = 25486, kThirdFar = 10923, kThirdOuterNear = -2427,
                   kThirdOuterFar = -1214;
 constexpr uint8_t CubicThird(int32_t p, int32_t q, int32_t r, int32_t s) {
-    return Clamp255((kThirdNear * q + kThirdFar * r + kThirdOuterNear * p + kThirdOuterFar * s +
-                     0x4000) >> 15);
+    return Clamp255(
+        (kThirdNear * q + kThirdFar * r + kThirdOuterNear * p + kThirdOuterFar * s + 0x4000) >> 15);
 }
 constexpr uint8_t CubicTwoThirds(int32_t p, int32_t q, int32_t r, int32_t s) {
-    return Clamp255((kThirdFar * q + kThirdNear * r + kThirdOuterFar * p + kThirdOuterNear * s +
-                     0x4000) >> 15);
+    return Clamp255(
+        (kThirdFar * q + kThirdNear * r + kThirdOuterFar * p + kThirdOuterNear * s + 0x4000) >> 15);
 }
 
-constexpr uint8_t Average(int32_t a, int32_t b) { return static_cast<uint8_t>((a + b + 1) >> 1); }
-constexpr uint8_t ThirdOf(int32_t a, int32_t b) { return static_cast<uint8_t>((2 * a + b + 2) / 3); }
+constexpr uint8_t Average(int32_t a, int32_t b) {
+    return static_cast<uint8_t>((a + b + 1) >> 1);
+}
+constexpr uint8_t ThirdOf(int32_t a, int32_t b) {
+    return static_cast<uint8_t>((2 * a + b + 2) / 3);
+}
 
 // The edge test of a source pixel: |4-neighbour Laplacian| > 20.
 constexpr int32_t kEdgeThreshold = 20;

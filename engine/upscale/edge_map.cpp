@@ -35,7 +35,8 @@ void EdgeRowAt(const EdgeGeometry& g, int32_t y, int32_t gainQ16, bool sharpen) 
     uint8_t* grid = g.dst + int64_t(g.factor) * y * g.dstPitch;
     uint8_t* map = g.edgeMap + int64_t(y) * g.edgePitch;
     if (l.stride == 1 && !sharpen) {
-        ActiveDsp().edgeRow(row - g.srcPitch, row, row + g.srcPitch, grid, map, g.srcWidth, g.factor);
+        ActiveDsp().edgeRow(row - g.srcPitch, row, row + g.srcPitch, grid, map, g.srcWidth,
+                            g.factor);
         return;
     }
     auto at = [&](const uint8_t* r, int32_t x) -> int32_t { return r[l.stride * x + l.offset]; };
@@ -46,7 +47,8 @@ void EdgeRowAt(const EdgeGeometry& g, int32_t y, int32_t gainQ16, bool sharpen) 
         int32_t v = at(row, x);
         if (x >= 1 && x <= w - 2 && w >= 4) {
             const int32_t s = v;
-            const int32_t lap = Laplacian(at(row, x - 1), at(row, x + 1), at(above, x), at(below, x), s);
+            const int32_t lap =
+                Laplacian(at(row, x - 1), at(row, x + 1), at(above, x), at(below, x), s);
             if (std::abs(lap) > kEdgeThreshold) map[x] |= 1;
             // -L / 4 is the pixel minus the mean of its four neighbours, so
             // this adds gain times that difference (G = gain / 4 in Q16).
@@ -61,8 +63,8 @@ void EdgeRowAt(const EdgeGeometry& g, int32_t y, int32_t gainQ16, bool sharpen) 
 
 bool EdgeGeometry::Valid() const {
     const int stride = LumaOf(format).stride;
-    return src && dst && edgeMap && srcWidth >= 2 && srcHeight >= 1 && (factor == 2 || factor == 3) &&
-           int64_t(srcPitch) >= int64_t(stride) * srcWidth &&
+    return src && dst && edgeMap && srcWidth >= 2 && srcHeight >= 1 &&
+           (factor == 2 || factor == 3) && int64_t(srcPitch) >= int64_t(stride) * srcWidth &&
            int64_t(dstPitch) >= int64_t(stride) * factor * srcWidth && edgePitch >= srcWidth;
 }
 
@@ -83,7 +85,9 @@ void EdgeMapRows(const EdgeGeometry& g, int32_t first, int32_t end, int32_t gain
     }
 }
 
-int32_t BitmapStride(int32_t edgePitch) { return ((edgePitch - 4) >> 3) + 2; }
+int32_t BitmapStride(int32_t edgePitch) {
+    return ((edgePitch - 4) >> 3) + 2;
+}
 
 int32_t BitmapTestEnd(int32_t srcWidth) {
     // Groups of eight pixels from x = 2: G = ((srcW - 12) >> 3) + 1 of them.
@@ -114,8 +118,8 @@ int32_t GainQ16(float gain) {
 }
 
 EdgeGeometry GeometryOf(const OSR_CONTEXT* c) {
-    return {c->src, c->dst, c->edgeMap, c->srcWidth, c->srcHeight, c->srcPitch, c->dstPitch,
-            c->edgePitch, c->factor, c->format};
+    return {c->src,      c->dst,      c->edgeMap,   c->srcWidth, c->srcHeight,
+            c->srcPitch, c->dstPitch, c->edgePitch, c->factor,   c->format};
 }
 
 }  // namespace lupex::upscale
@@ -126,11 +130,13 @@ namespace {
 
 EdgeGeometry GeometryOfJob(const OSR_EDGE_JOB* j) {
     const int32_t h = j->context ? j->context->srcHeight : 0;
-    return {j->src, j->dst, j->edgeMap, j->srcWidth, h, j->srcPitch, j->dstPitch,
-            j->edgePitch, j->factor, j->format};
+    return {j->src,      j->dst,      j->edgeMap,   j->srcWidth, h,
+            j->srcPitch, j->dstPitch, j->edgePitch, j->factor,   j->format};
 }
 
-bool ContextGeometryValid(const OSR_CONTEXT* c) { return c && GeometryOf(c).Valid(); }
+bool ContextGeometryValid(const OSR_CONTEXT* c) {
+    return c && GeometryOf(c).Valid();
+}
 
 void WholeImageEdges(OSR_CONTEXT* c, int32_t gainQ16, bool sharpen) {
     const EdgeGeometry g = GeometryOf(c);

@@ -23,10 +23,10 @@ EdgeGeometry GeometryOf(const OSR_CONTEXT* context);
 // The luma job of one plane enlarged `factor` times: the grid at dst holds
 // factor times the source's width and height; the edge map and bitmap hold
 // srcHeight rows of edgePitch bytes each.
-inline OSR_CONTEXT LumaJob(const uint8_t* src, int32_t srcWidth, int32_t srcHeight, int32_t srcPitch,
-                           uint8_t* dst, int32_t dstPitch, int32_t factor, uint32_t format,
-                           const int16_t* table, uint8_t* edgeMap, uint8_t* edgeBitmap,
-                           int32_t edgePitch) {
+inline OSR_CONTEXT LumaJob(const uint8_t* src, int32_t srcWidth, int32_t srcHeight,
+                           int32_t srcPitch, uint8_t* dst, int32_t dstPitch, int32_t factor,
+                           uint32_t format, const int16_t* table, uint8_t* edgeMap,
+                           uint8_t* edgeBitmap, int32_t edgePitch) {
     OSR_CONTEXT c{};
     c.srcWidth = srcWidth;
     c.srcHeight = srcHeight;

@@ -19,17 +19,23 @@ namespace {
 
 struct FusedHalf {
     OSR_CONTEXT* context;
-    int32_t rowOffset, rows;          // the half as an image of its own
-    int32_t refineBegin, refineEnd;   // destination rows refined during the pass
+    int32_t rowOffset, rows;         // the half as an image of its own
+    int32_t refineBegin, refineEnd;  // destination rows refined during the pass
     int32_t refine;
     int32_t part;
 };
 
 // Rows of the fill's lag: row i is refinable once grid row i + lag is placed.
-constexpr int32_t LagOf(int32_t n) { return n == 2 ? 6 : 9; }
+constexpr int32_t LagOf(int32_t n) {
+    return n == 2 ? 6 : 9;
+}
 // Rows around the seam left for after the repair: [half - before, half + after).
-constexpr int32_t SeamBefore(int32_t n) { return n == 2 ? 6 : 9; }
-constexpr int32_t SeamAfter(int32_t n) { return n == 2 ? 8 : 12; }
+constexpr int32_t SeamBefore(int32_t n) {
+    return n == 2 ? 6 : 9;
+}
+constexpr int32_t SeamAfter(int32_t n) {
+    return n == 2 ? 8 : 12;
+}
 
 int32_t RunFusedHalf(FusedHalf* job) {
     OSR_CONTEXT* c = job->context;
@@ -45,9 +51,11 @@ int32_t RunFusedHalf(FusedHalf* job) {
     const PlaneRows ops{ActiveDsp(), c->dstWidth};
     const int32_t lag = LagOf(n);
     if (n == 2)
-        FillRows2x(buf, job->rows, c->dstPitch, ops, [&](int32_t r) { refineTo(job->rowOffset + r - lag + 1); });
+        FillRows2x(buf, job->rows, c->dstPitch, ops,
+                   [&](int32_t r) { refineTo(job->rowOffset + r - lag + 1); });
     else
-        FillRows3x(buf, job->rows, c->dstPitch, ops, [&](int32_t r) { refineTo(job->rowOffset + r - lag + 1); });
+        FillRows3x(buf, job->rows, c->dstPitch, ops,
+                   [&](int32_t r) { refineTo(job->rowOffset + r - lag + 1); });
     refineTo(job->refineEnd);
     if (job->part == 2) otvMEventSignal(c->event);
     return 0;
@@ -67,10 +75,12 @@ void FillAndRefine(OSR_CONTEXT* c, bool refine) {
     }
     FusedHalf part1{c, 0, half, 0, half - SeamBefore(n), refine, 1};
     FusedHalf part2{c, half, half, half + SeamAfter(n), h, refine, 2};
-    lupex::engine::RunTwoWay<FusedHalf, RunFusedHalf>(&part2, &c->event, [&] { RunFusedHalf(&part1); });
+    lupex::engine::RunTwoWay<FusedHalf, RunFusedHalf>(&part2, &c->event,
+                                                      [&] { RunFusedHalf(&part1); });
     const PlaneRows ops{ActiveDsp(), w};
     if (n == 2) {
-        for (int32_t r : {half - 3, half - 1, half + 1, half + 3}) RedoOddRow2x(c->dst, h, c->dstPitch, r, ops);
+        for (int32_t r : {half - 3, half - 1, half + 1, half + 3})
+            RedoOddRow2x(c->dst, h, c->dstPitch, r, ops);
     } else {
         const int32_t j = half / 3;
         for (int32_t pair : {j - 2, j - 1, j, j + 1}) RedoPair3x(c->dst, h, c->dstPitch, pair, ops);

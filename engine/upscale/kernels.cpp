@@ -5,13 +5,16 @@
 #include "engine/upscale/osc.h"
 #include "engine/upscale/trained_kernel.h"
 
-#define LUPEX_OSR_CALL_PackedChroma (src, srcWidth, srcHeight, srcPitch, dst, dstWidth, dstHeight, dstPitch)
+#define LUPEX_OSR_CALL_PackedChroma \
+    (src, srcWidth, srcHeight, srcPitch, dst, dstWidth, dstHeight, dstPitch)
 #define LUPEX_OSR_CALL_BandedChroma \
     (src, srcWidth, srcHeight, srcPitch, dst, dstWidth, dstHeight, firstRow, endRow, dstPitch)
 #define LUPEX_OSR_CALL_PlaneFill (buffer, width, height, pitch)
 #define LUPEX_OSR_CALL_GridBlock (grid, pitch, table)
 
-#define OSR_KERNEL(name, shape, ...) \
-    void name LUPEX_OSR_SHAPE_##shape { __VA_ARGS__::Run LUPEX_OSR_CALL_##shape; }
+#define OSR_KERNEL(name, shape, ...)             \
+    void name LUPEX_OSR_SHAPE_##shape {          \
+        __VA_ARGS__::Run LUPEX_OSR_CALL_##shape; \
+    }
 #include "engine/upscale/kernel_table.inc"
 #undef OSR_KERNEL

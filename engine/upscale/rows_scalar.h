@@ -10,7 +10,9 @@ namespace lupex::upscale {
 inline void SetEdgeBit(uint8_t* row, int32_t x) {
     row[(x + 6) >> 3] |= uint8_t(1u << ((x + 6) & 7));
 }
-inline bool EdgeBit(const uint8_t* row, int32_t x) { return (row[(x + 6) >> 3] >> ((x + 6) & 7)) & 1; }
+inline bool EdgeBit(const uint8_t* row, int32_t x) {
+    return (row[(x + 6) >> 3] >> ((x + 6) & 7)) & 1;
+}
 
 namespace scalar {
 
@@ -25,8 +27,8 @@ void CubicH3(uint8_t* row, int32_t width);
 // Cubic pairs after source columns s >= firstSource (width >= 6), and borders.
 void CubicH3From(uint8_t* row, int32_t last, int32_t firstSource);
 void CubicH3Borders(uint8_t* row, int32_t width);
-void CubicV3(uint8_t* out1, uint8_t* out2, const uint8_t* r0, const uint8_t* r1,
-             const uint8_t* r2, const uint8_t* r3, int32_t width);
+void CubicV3(uint8_t* out1, uint8_t* out2, const uint8_t* r0, const uint8_t* r1, const uint8_t* r2,
+             const uint8_t* r3, int32_t width);
 void ThirdsRows(uint8_t* out1, uint8_t* out2, const uint8_t* a, const uint8_t* b, int32_t width);
 void EdgeRow(const uint8_t* above, const uint8_t* row, const uint8_t* below, uint8_t* grid,
              uint8_t* map, int32_t width, int32_t factor);
@@ -39,9 +41,9 @@ void BitmapRowFrom(const uint8_t* const map[5], int32_t x0, int32_t xEnd, uint8_
 
 void LerpRow1(const uint8_t* s, int32_t srcWidth, const int32_t* columns, int32_t n, int32_t* line);
 void RefineRow2x(const uint8_t* bits, int32_t bytes, int32_t lastX, uint8_t* line, int32_t pitch,
-                 const int16_t* table);
+                 const int16_t* table, const uint8_t* outputs);
 void RefineRow3x(const uint8_t* bits, int32_t bytes, int32_t lastX, uint8_t* line, int32_t pitch,
-                 const int16_t* table);
+                 const int16_t* table, const uint8_t* outputs);
 
 }  // namespace scalar
 }  // namespace lupex::upscale

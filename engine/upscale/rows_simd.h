@@ -9,7 +9,7 @@ namespace lupex::upscale {
 // into the bitmap rows: x - 1, x, x + 1 in `row`, x in `above` and `below`.
 // Pixel x is bit x + 6 of a row; only bytes that receive a bit are written.
 inline void OrDilatedBits(uint32_t pass, int32_t x0, uint8_t* above, uint8_t* row, uint8_t* below) {
-    const uint64_t v = uint64_t(pass) << 1; // bit j: pixel x0 - 1 + j
+    const uint64_t v = uint64_t(pass) << 1;  // bit j: pixel x0 - 1 + j
     const uint64_t plus = v | (v << 1) | (v >> 1);
     const int32_t bit = x0 - 1 + 6;
     const int32_t byte = bit >> 3, shift = bit & 7;

@@ -9,8 +9,8 @@
 #include "engine/upscale/rows_scalar.h"
 #include "engine/upscale/rows_simd.h"
 #include "engine/upscale/rows_vector.h"
-#include "engine/upscale/trained_simd.h"
 #include "engine/upscale/trained_kernel.h"
+#include "engine/upscale/trained_simd.h"
 #include "platform/simd_lanes.h"
 
 namespace lupex::upscale::sse42 {
@@ -23,8 +23,12 @@ struct Sse42 : simd::Sse42Lanes {
 
 using Rows = VectorRows<Sse42>;
 
-inline __m128i Load(const uint8_t* p) { return Sse42::Load(p); }
-inline void Store(uint8_t* p, __m128i v) { Sse42::Store(p, v); }
+inline __m128i Load(const uint8_t* p) {
+    return Sse42::Load(p);
+}
+inline void Store(uint8_t* p, __m128i v) {
+    Sse42::Store(p, v);
+}
 
 }  // namespace
 
@@ -37,7 +41,8 @@ void CubicH3(uint8_t* row, int32_t width) {
         return;
     }
     const int32_t last = ((width - 1) / 3) * 3;
-    const __m128i wNear = Rows::Pairs(kThirdNear, kThirdFar), wFar = Rows::Pairs(kThirdFar, kThirdNear);
+    const __m128i wNear = Rows::Pairs(kThirdNear, kThirdFar),
+                  wFar = Rows::Pairs(kThirdFar, kThirdNear);
     const __m128i oNear = Rows::Pairs(kThirdOuterNear, kThirdOuterFar);
     const __m128i oFar = Rows::Pairs(kThirdOuterFar, kThirdOuterNear);
     // From a load at s - 3: samples at bytes 0, 3, ..., 15 are the source
@@ -52,7 +57,8 @@ void CubicH3(uint8_t* row, int32_t width) {
         const __m128i vqr = _mm_shuffle_epi8(a, qr);
         // The last outer sample, source column s + 15, comes from the second load.
         const __m128i vps = _mm_insert_epi16(_mm_shuffle_epi8(a, ps), _mm_extract_epi8(b, 12), 7);
-        const __m128i t1 = Rows::Third32(vqr, vps, wNear, oNear), t2 = Rows::Third32(vqr, vps, wFar, oFar);
+        const __m128i t1 = Rows::Third32(vqr, vps, wNear, oNear),
+                      t2 = Rows::Third32(vqr, vps, wFar, oFar);
         const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(t1, t2), _mm_setzero_si128());
         const __m128i cur = Load(row + s);
         Store(row + s, _mm_blendv_epi8(_mm_shuffle_epi8(bytes, place), cur, keep));
@@ -97,7 +103,7 @@ void BitmapRow(const uint8_t* const map[5], int32_t xEnd, uint8_t* above, uint8_
         __m128i win = _mm_add_epi8(a, _mm_alignr_epi8(b, a, 1));
         win = _mm_add_epi8(win, _mm_alignr_epi8(b, a, 2));
         win = _mm_add_epi8(win, _mm_alignr_epi8(b, a, 3));
-        win = _mm_add_epi8(win, _mm_alignr_epi8(b, a, 4)); // at most 25 per byte
+        win = _mm_add_epi8(win, _mm_alignr_epi8(b, a, 4));  // at most 25 per byte
         const __m128i pass = _mm_andnot_si128(_mm_cmpeq_epi8(centre, z), _mm_cmpgt_epi8(win, five));
         const uint32_t m = uint32_t(_mm_movemask_epi8(pass));
         if (m) OrDilatedBits(m, x, above, row, below);
@@ -109,7 +115,8 @@ void BitmapRow(const uint8_t* const map[5], int32_t xEnd, uint8_t* above, uint8_
 // enlargement and reductions up to about 1.8): the pairs s[x0], s[x0 + 1] are
 // picked by one shuffle built from the indices, and 128 p0 + w (p1 - p0) fits
 // 16 bits (0 .. 32640).
-void LerpRow1(const uint8_t* s, int32_t srcWidth, const int32_t* columns, int32_t n, int32_t* line) {
+void LerpRow1(const uint8_t* s, int32_t srcWidth, const int32_t* columns, int32_t n,
+              int32_t* line) {
     int32_t i = 0;
     const __m128i low16 = _mm_set1_epi32(0xFFFF), nextByte = _mm_set1_epi16(0x0100);
     for (; i + 8 <= n; i += 8) {
@@ -124,11 +131,16 @@ void LerpRow1(const uint8_t* s, int32_t srcWidth, const int32_t* columns, int32_
         const __m128i w = _mm_packs_epi32(_mm_srli_epi32(e0, 16), _mm_srli_epi32(e1, 16));
         // Shuffle control: bytes idx and idx + 1 in each 16-bit lane.
         const __m128i ctrl = _mm_add_epi8(_mm_or_si128(idx, _mm_slli_epi16(idx, 8)), nextByte);
-        const __m128i pairs = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + base)), ctrl);
-        const __m128i p0 = _mm_and_si128(pairs, _mm_set1_epi16(0xFF)), p1 = _mm_srli_epi16(pairs, 8);
-        const __m128i v = _mm_add_epi16(_mm_slli_epi16(p0, 7), _mm_mullo_epi16(w, _mm_sub_epi16(p1, p0)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(line + i), _mm_unpacklo_epi16(v, _mm_setzero_si128()));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(line + i + 4), _mm_unpackhi_epi16(v, _mm_setzero_si128()));
+        const __m128i pairs =
+            _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + base)), ctrl);
+        const __m128i p0 = _mm_and_si128(pairs, _mm_set1_epi16(0xFF)),
+                      p1 = _mm_srli_epi16(pairs, 8);
+        const __m128i v =
+            _mm_add_epi16(_mm_slli_epi16(p0, 7), _mm_mullo_epi16(w, _mm_sub_epi16(p1, p0)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(line + i),
+                         _mm_unpacklo_epi16(v, _mm_setzero_si128()));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(line + i + 4),
+                         _mm_unpackhi_epi16(v, _mm_setzero_si128()));
     }
     scalar::LerpRow1(s, srcWidth, columns + i, n - i, line + i);
 }
@@ -140,10 +152,19 @@ namespace lupex::upscale {
 const Dsp& Sse42Dsp() {
     using sse42::Rows;
     static const Dsp dsp = {
-        Rows::CubicH2,    Rows::CubicV2,     Rows::AverageRows, sse42::CubicH3,
-        Rows::CubicV3,    sse42::ThirdsRows, Rows::EdgeRow,     sse42::BitmapRow,
-        TrainedBlock<2, Finish2x>, TrainedBlock<3, Finish3x>, sse42::LerpRow1,
-        RefineRow<2, Finish2x>,    RefineRow<3, Finish3x>,
+        Rows::CubicH2,
+        Rows::CubicV2,
+        Rows::AverageRows,
+        sse42::CubicH3,
+        Rows::CubicV3,
+        sse42::ThirdsRows,
+        Rows::EdgeRow,
+        sse42::BitmapRow,
+        TrainedBlock<2, Finish2x>,
+        TrainedBlock<3, Finish3x>,
+        sse42::LerpRow1,
+        RefineRow<2, Finish2x>,
+        RefineRow<3, Finish3x>,
     };
     return dsp;
 }

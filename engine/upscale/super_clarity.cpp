@@ -25,13 +25,19 @@ bool SuperClarityFormat(uint32_t f) {
     return k == PlaneKind::kPlanar || k == PlaneKind::kSemiPlanar;
 }
 
-bool ValidSize(int32_t v) { return v > 0 && (v & 1) == 0; }
+bool ValidSize(int32_t v) {
+    return v > 0 && (v & 1) == 0;
+}
 
-int32_t ChromaChannels(uint32_t f) { return LayoutOf(f).kind == PlaneKind::kSemiPlanar ? 2 : 1; }
+int32_t ChromaChannels(uint32_t f) {
+    return LayoutOf(f).kind == PlaneKind::kSemiPlanar ? 2 : 1;
+}
 
 // The fit split: destination rows [0, split) and [split, rows), split being
 // rows / 2 rounded up to even.
-int32_t FitSplit(int32_t rows) { return ((rows / 2) + 1) & ~1; }
+int32_t FitSplit(int32_t rows) {
+    return ((rows / 2) + 1) & ~1;
+}
 
 // One bilinear fit of a plane on two worker threads over row halves, each with
 // its own table; the caller only waits.
@@ -39,8 +45,10 @@ void FitPlane(OSC_HANDLE* h, const uint8_t* src, int32_t sw, int32_t sh, int32_t
               int32_t channels, uint8_t* dst, int32_t dw, int32_t dh, int32_t dPitch,
               BL_RESIZE_TABLE* table1, BL_RESIZE_TABLE* table2) {
     const int32_t split = std::min(FitSplit(dh), dh);
-    BL_RESIZE_JOB part1{src, sw, sh, sPitch, channels, dst, dw, dh, dPitch, 0, split, table1, h, 0, 1};
-    BL_RESIZE_JOB part2{src, sw, sh, sPitch, channels, dst, dw, dh, dPitch, split, dh, table2, h, 0, 2};
+    BL_RESIZE_JOB part1{src,    sw, sh,    sPitch, channels, dst, dw, dh,
+                        dPitch, 0,  split, table1, h,        0,   1};
+    BL_RESIZE_JOB part2{src,    sw,    sh, sPitch, channels, dst, dw, dh,
+                        dPitch, split, dh, table2, h,        0,   2};
     using Share = lupex::engine::WorkerShare<BL_RESIZE_JOB, thread_ImageResize_BL>;
     Share s1(&part1, &h->event1, &h->workerThread1);
     Share s2(&part2, &h->event2, &h->workerThread2);
@@ -81,7 +89,8 @@ MStatus OpenHandle(MMemHandle mem, OSC_HANDLE* h) {
             h->intermediate.width = int32_t(iw);
             h->intermediate.height = int32_t(ih);
             h->intermediate.pitch[0] = int32_t(pitch);
-            h->intermediate.plane[0] = static_cast<uint8_t*>(lupex::engine::Allocate(mem, pitch * ih));
+            h->intermediate.plane[0] =
+                static_cast<uint8_t*>(lupex::engine::Allocate(mem, pitch * ih));
             if (!h->intermediate.plane[0]) return MERR_NO_MEMORY;
             if (MStatus st = MakeTablePair(mem, int32_t(iw), int32_t(ih), 1, dw, dh, &h->lumaTable,
                                            &h->lumaTableCopy))
@@ -116,8 +125,7 @@ MStatus CheckImages(const OSC_HANDLE* h, const OSVLOFFSCREEN* src, const OSVLOFF
 void CopyPlane(const uint8_t* s, int32_t sPitch, uint8_t* d, int32_t dPitch, int64_t rows,
                int64_t bytes) {
     if (s == d) return;
-    for (int64_t y = 0; y < rows; ++y)
-        std::memcpy(d + y * dPitch, s + y * sPitch, size_t(bytes));
+    for (int64_t y = 0; y < rows; ++y) std::memcpy(d + y * dPitch, s + y * sPitch, size_t(bytes));
 }
 
 }  // namespace
@@ -141,9 +149,8 @@ MStatus OSC_GetDefaultParam(int32_t type, OSC_PARAM* param) {
     return MOK;
 }
 
-MStatus OSC_InitSuperClarity(MMemHandle mem, OSC_HANDLE** handle, uint32_t format,
-                             int32_t srcWidth, int32_t srcHeight, int32_t dstWidth,
-                             int32_t dstHeight) {
+MStatus OSC_InitSuperClarity(MMemHandle mem, OSC_HANDLE** handle, uint32_t format, int32_t srcWidth,
+                             int32_t srcHeight, int32_t dstWidth, int32_t dstHeight) {
     if (!handle) return MERR_INVALID_PARAM;
     if (!SuperClarityFormat(format) || !ValidSize(srcWidth) || !ValidSize(srcHeight) ||
         !ValidSize(dstWidth) || !ValidSize(dstHeight))
@@ -202,7 +209,8 @@ MStatus OSC_SuperClarity(OSC_HANDLE* handle, const OSVLOFFSCREEN* src, OSVLOFFSC
     }
     const OSVLOFFSCREEN* fitSource = src;
     if (h->nx) {
-        if (h->nx->dstWidth == dw && h->nx->dstHeight == dh) return OSC_SuperClarity_nX(h->nx, src, dst, &p);
+        if (h->nx->dstWidth == dw && h->nx->dstHeight == dh)
+            return OSC_SuperClarity_nX(h->nx, src, dst, &p);
         if (MStatus st = OSC_SuperClarity_nX(h->nx, src, &h->intermediate, &p)) return st;
         fitSource = &h->intermediate;
     }

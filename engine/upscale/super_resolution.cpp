@@ -18,7 +18,9 @@ using lupex::engine::ChromaRows;
 using lupex::engine::LayoutOf;
 using lupex::engine::PlaneKind;
 
-bool ValidSize(int32_t v) { return v > 0 && (v & 1) == 0; }
+bool ValidSize(int32_t v) {
+    return v > 0 && (v & 1) == 0;
+}
 
 // The luma plane (and, when `chroma`, the chroma planes) of an image of the
 // given size are present with pitches that hold a row.
@@ -32,13 +34,14 @@ bool ImageMatches(const OSVLOFFSCREEN* img, uint32_t format, int32_t w, int32_t 
 void SplitEdgeMap(OSR_CONTEXT* c) {
     const int32_t mid = 2 * (c->srcHeight >> 2);
     auto job = [&](int32_t first, int32_t end, int32_t part) {
-        return OSR_EDGE_JOB{c, c->src, c->dst, c->edgeBitmap, c->edgeMap, c->srcWidth,
-                            c->srcPitch, c->dstWidth, c->dstPitch, c->edgePitch, 0, c->factor,
-                            c->format, first, end, 0, part};
+        return OSR_EDGE_JOB{c,           c->src,      c->dst,      c->edgeBitmap, c->edgeMap,
+                            c->srcWidth, c->srcPitch, c->dstWidth, c->dstPitch,   c->edgePitch,
+                            0,           c->factor,   c->format,   first,         end,
+                            0,           part};
     };
     OSR_EDGE_JOB part1 = job(1, mid, 1), part2 = job(mid + 1, c->srcHeight - 2, 2);
-    lupex::engine::RunTwoWay<OSR_EDGE_JOB, otvLumEdgeMapThread>(&part2, &c->event,
-                                                               [&] { otvLumEdgeMapThread(&part1); });
+    lupex::engine::RunTwoWay<OSR_EDGE_JOB, otvLumEdgeMapThread>(
+        &part2, &c->event, [&] { otvLumEdgeMapThread(&part1); });
 }
 
 // The bitmap: the two seam rows first (their dilation reaches the rows on both
@@ -47,8 +50,10 @@ void SplitEdgeBitmap(OSR_CONTEXT* c) {
     const int32_t h = c->srcHeight, half = h / 2;
     std::memset(c->edgeBitmap, 0, size_t(h) * size_t(BitmapStride(c->edgePitch)));
     BitmapRows(c->edgeBitmap, c->edgeMap, c->srcWidth, h, c->edgePitch, half - 1, half + 1);
-    OSR_BITMAP_JOB part1{c, c->edgeBitmap, c->edgeMap, c->srcWidth, c->edgePitch, 2, half - 1, 0, 1};
-    OSR_BITMAP_JOB part2{c, c->edgeBitmap, c->edgeMap, c->srcWidth, c->edgePitch, half + 1, h - 2, 0, 2};
+    OSR_BITMAP_JOB part1{c, c->edgeBitmap, c->edgeMap, c->srcWidth, c->edgePitch, 2, half - 1, 0,
+                         1};
+    OSR_BITMAP_JOB part2{
+        c, c->edgeBitmap, c->edgeMap, c->srcWidth, c->edgePitch, half + 1, h - 2, 0, 2};
     lupex::engine::RunTwoWay<OSR_BITMAP_JOB, otvLumEdgeBitmapThread>(
         &part2, &c->event, [&] { otvLumEdgeBitmapThread(&part1); });
 }
@@ -72,17 +77,17 @@ bool ContextConsistent(const OSR_CONTEXT* c) {
     const int64_t bpp = packed ? 2 : 1;
     return c->src && c->dst && c->edgeMap && c->edgeBitmap && c->srcWidth >= 2 &&
            c->srcHeight >= 2 && c->dstWidth == int64_t(c->factor) * c->srcWidth &&
-           c->dstHeight == int64_t(c->factor) * c->srcHeight &&
-           c->srcPitch >= bpp * c->srcWidth && c->dstPitch >= bpp * c->dstWidth &&
-           c->edgePitch >= c->srcWidth && c->edgePitch >= 4;
+           c->dstHeight == int64_t(c->factor) * c->srcHeight && c->srcPitch >= bpp * c->srcWidth &&
+           c->dstPitch >= bpp * c->dstWidth && c->edgePitch >= c->srcWidth && c->edgePitch >= 4;
 }
 
 // Chroma of one call: the job of each part.
 OSC_CHROMA_JOB ChromaJob(OSC_NX* r, BL_RESIZE_TABLE** table, const uint8_t* s, int32_t sPitch,
                          uint8_t* d, int32_t dPitch, int32_t srcCw, int32_t srcCh, int32_t dstCw,
-                         int32_t dstCh, int32_t first, int32_t end, int32_t channels, int32_t part) {
-    return OSC_CHROMA_JOB{r, table, s, d, srcCw, srcCh, sPitch, dstCw, dstCh, dPitch,
-                          first, end, channels, 0, part};
+                         int32_t dstCh, int32_t first, int32_t end, int32_t channels,
+                         int32_t part) {
+    return OSC_CHROMA_JOB{r,     table,  s,     d,   srcCw,    srcCh, sPitch, dstCw,
+                          dstCh, dPitch, first, end, channels, 0,     part};
 }
 
 MStatus ProcessChroma(OSC_NX* r, const OSVLOFFSCREEN* src, OSVLOFFSCREEN* dst) {
@@ -128,9 +133,8 @@ using lupex::engine::Allocate;
 using lupex::engine::AllocateArray;
 using lupex::engine::Release;
 
-MStatus OSC_InitSuperClarity_nX(MMemHandle mem, OSC_NX** record, uint32_t format,
-                                int32_t srcWidth, int32_t srcHeight, int32_t dstWidth,
-                                int32_t dstHeight) {
+MStatus OSC_InitSuperClarity_nX(MMemHandle mem, OSC_NX** record, uint32_t format, int32_t srcWidth,
+                                int32_t srcHeight, int32_t dstWidth, int32_t dstHeight) {
     if (!record) return MERR_INVALID_PARAM;
     if (!lupex::engine::IsEngineFormat(format) || !ValidSize(srcWidth) || !ValidSize(srcHeight))
         return MERR_UNSUPPORTED;
@@ -229,9 +233,12 @@ MStatus OSR_VideoLumUpscaler(OSR_CONTEXT* context, const OSC_PARAM* param) {
     const bool plain = param && param->path == 3;
     if (plain) {
         OSR_PreProcess_EdgeDetection(c, param->edgeGain);
-        if (kind == PlaneKind::kPacked) OSR_Bicubic_SeqBuf_YUYV(c->dst, c->dstWidth, c->dstHeight, c->dstPitch);
-        else if (c->factor == 2) OSR_Bicubic_SeqBuf(c->dst, c->dstWidth, c->dstHeight, c->dstPitch);
-        else OSR_Bicubic_SeqBuf_3x(c->dst, c->dstWidth, c->dstHeight, c->dstPitch);
+        if (kind == PlaneKind::kPacked)
+            OSR_Bicubic_SeqBuf_YUYV(c->dst, c->dstWidth, c->dstHeight, c->dstPitch);
+        else if (c->factor == 2)
+            OSR_Bicubic_SeqBuf(c->dst, c->dstWidth, c->dstHeight, c->dstPitch);
+        else
+            OSR_Bicubic_SeqBuf_3x(c->dst, c->dstWidth, c->dstHeight, c->dstPitch);
         return MOK;
     }
     if (kind == PlaneKind::kPacked) {

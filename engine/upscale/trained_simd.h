@@ -13,7 +13,9 @@
 namespace lupex::upscale {
 namespace {
 
-inline __m128i LoadBytes(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline __m128i LoadBytes(const uint8_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
 
 // The class of n taps held in the low bytes of a vector: bit k when tap k
 // exceeds the integer mean (sum x mul) >> 16, with the complement fold.
@@ -22,7 +24,8 @@ inline int32_t ClassOfBytes(__m128i taps, int32_t mul, int count) {
     const int32_t sum = _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
     const int32_t mean = (sum * mul) >> 16;
     const __m128i above = _mm_subs_epu8(taps, _mm_set1_epi8(char(mean)));
-    const int32_t mask = (~_mm_movemask_epi8(_mm_cmpeq_epi8(above, _mm_setzero_si128()))) & ((1 << count) - 1);
+    const int32_t mask =
+        (~_mm_movemask_epi8(_mm_cmpeq_epi8(above, _mm_setzero_si128()))) & ((1 << count) - 1);
     const int32_t top = 1 << (count - 1);
     return (mask & top) ? (2 * top - 1) - mask : mask;
 }
@@ -32,32 +35,49 @@ inline int32_t ClassOfBytes(__m128i taps, int32_t mul, int count) {
 // right column, inside the row; the rows above, at and below give taps 0-2,
 // 3-5, 6-8.
 inline __m128i Gather2x(const uint8_t* g, int32_t pitch) {
-    auto row8 = [&](const uint8_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p - 4)); };
+    auto row8 = [&](const uint8_t* p) {
+        return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p - 4));
+    };
     const __m128i r01 = _mm_unpacklo_epi64(row8(g - 2 * pitch), row8(g));
     return _mm_or_si128(
-        _mm_shuffle_epi8(r01, _mm_setr_epi8(2, 4, 6, 10, 12, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1)),
-        _mm_shuffle_epi8(row8(g + 2 * pitch), _mm_setr_epi8(-1, -1, -1, -1, -1, -1, 2, 4, 6, -1, -1, -1, -1, -1, -1, -1)));
+        _mm_shuffle_epi8(
+            r01, _mm_setr_epi8(2, 4, 6, 10, 12, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1)),
+        _mm_shuffle_epi8(row8(g + 2 * pitch), _mm_setr_epi8(-1, -1, -1, -1, -1, -1, 2, 4, 6, -1, -1,
+                                                            -1, -1, -1, -1, -1)));
+}
+
+// Stores those of the three low bytes of `v` at d[0 .. 2] whose outputs
+// (bits first .. first + 2 of `use`) are selected.
+inline void StoreSelected3(uint8_t* d, uint32_t v, uint32_t use, int first) {
+    for (int j = 0; j < 3; ++j)
+        if ((use >> (first + j)) & 1) d[j] = uint8_t(v >> (8 * j));
 }
 
 // Each pair of taps meets its four weight values in one multiply-add; value 0
-// of a tap's group is padding and lands in lane 0.
-inline void Finish2x(uint8_t* g, int32_t pitch, __m128i taps, const int16_t* w) {
-    const __m128i t16 = _mm_unpacklo_epi8(taps, _mm_setzero_si128()); // taps 0..7 as 16-bit
+// of a tap's group is padding and lands in lane 0. Writes the outputs `use`
+// selects.
+inline void Finish2x(uint8_t* g, int32_t pitch, __m128i taps, const int16_t* w, uint32_t use) {
+    const __m128i t16 = _mm_unpacklo_epi8(taps, _mm_setzero_si128());  // taps 0..7 as 16-bit
     const __m128i t8 = _mm_set1_epi32(_mm_extract_epi8(taps, 8));
-    auto group = [&](int k) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(w + 4 * k)); };
-    __m128i acc = _mm_madd_epi16(_mm_unpacklo_epi16(group(0), group(1)), _mm_shuffle_epi32(t16, 0x00));
-    acc = _mm_add_epi32(acc, _mm_madd_epi16(_mm_unpacklo_epi16(group(2), group(3)), _mm_shuffle_epi32(t16, 0x55)));
-    acc = _mm_add_epi32(acc, _mm_madd_epi16(_mm_unpacklo_epi16(group(4), group(5)), _mm_shuffle_epi32(t16, 0xAA)));
-    acc = _mm_add_epi32(acc, _mm_madd_epi16(_mm_unpacklo_epi16(group(6), group(7)), _mm_shuffle_epi32(t16, 0xFF)));
+    auto group = [&](int k) {
+        return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(w + 4 * k));
+    };
+    __m128i acc =
+        _mm_madd_epi16(_mm_unpacklo_epi16(group(0), group(1)), _mm_shuffle_epi32(t16, 0x00));
+    acc = _mm_add_epi32(
+        acc, _mm_madd_epi16(_mm_unpacklo_epi16(group(2), group(3)), _mm_shuffle_epi32(t16, 0x55)));
+    acc = _mm_add_epi32(
+        acc, _mm_madd_epi16(_mm_unpacklo_epi16(group(4), group(5)), _mm_shuffle_epi32(t16, 0xAA)));
+    acc = _mm_add_epi32(
+        acc, _mm_madd_epi16(_mm_unpacklo_epi16(group(6), group(7)), _mm_shuffle_epi32(t16, 0xFF)));
     acc = _mm_add_epi32(acc, _mm_madd_epi16(_mm_unpacklo_epi16(group(8), _mm_setzero_si128()), t8));
-    const __m128i v = _mm_packus_epi16(_mm_packs_epi32(_mm_srai_epi32(acc, 14), _mm_setzero_si128()),
-                                       _mm_setzero_si128());
+    const __m128i v = _mm_packus_epi16(
+        _mm_packs_epi32(_mm_srai_epi32(acc, 14), _mm_setzero_si128()), _mm_setzero_si128());
     const uint32_t out = uint32_t(_mm_cvtsi128_si32(v));
-    g[1] = uint8_t(out >> 8);
-    g[pitch] = uint8_t(out >> 16);
-    g[pitch + 1] = uint8_t(out >> 24);
+    if (use & 1) g[1] = uint8_t(out >> 8);
+    if (use & 2) g[pitch] = uint8_t(out >> 16);
+    if (use & 4) g[pitch + 1] = uint8_t(out >> 24);
 }
-
 
 // The 13 diamond taps of the block at g, in the low bytes. From the fourth
 // source column on, rows -1, 0 and +1 (in source units) come from one load
@@ -69,10 +89,14 @@ inline __m128i Gather3x(const uint8_t* g, int32_t pitch, int32_t x) {
         for (int k = 0; k < kTaps3x; ++k) tb[k] = g[3 * kTapDy3x[k] * pitch + 3 * kTapDx3x[k]];
         return _mm_load_si128(reinterpret_cast<const __m128i*>(tb));
     }
-    const __m128i up = LoadBytes(g - 3 * pitch - 7), mid = LoadBytes(g - 7), down = LoadBytes(g + 3 * pitch - 7);
-    __m128i taps = _mm_shuffle_epi8(up, _mm_setr_epi8(-1, 4, 7, 10, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1));
-    taps = _mm_or_si128(taps, _mm_shuffle_epi8(mid, _mm_setr_epi8(-1, -1, -1, -1, 1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1, -1)));
-    taps = _mm_or_si128(taps, _mm_shuffle_epi8(down, _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, 4, 7, 10, -1, -1, -1, -1)));
+    const __m128i up = LoadBytes(g - 3 * pitch - 7), mid = LoadBytes(g - 7),
+                  down = LoadBytes(g + 3 * pitch - 7);
+    __m128i taps = _mm_shuffle_epi8(
+        up, _mm_setr_epi8(-1, 4, 7, 10, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1));
+    taps = _mm_or_si128(taps, _mm_shuffle_epi8(mid, _mm_setr_epi8(-1, -1, -1, -1, 1, 4, 7, 10, 13,
+                                                                  -1, -1, -1, -1, -1, -1, -1)));
+    taps = _mm_or_si128(taps, _mm_shuffle_epi8(down, _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1,
+                                                                   -1, 4, 7, 10, -1, -1, -1, -1)));
     taps = _mm_insert_epi8(taps, g[-6 * pitch], 0);
     return _mm_insert_epi8(taps, g[6 * pitch], 12);
 }
@@ -83,27 +107,33 @@ inline __m128i TapPair3x(__m128i taps, int k) {
     const __m128i src = k < 8 ? _mm_unpacklo_epi8(taps, _mm_setzero_si128())
                               : _mm_unpackhi_epi8(taps, _mm_setzero_si128());
     switch ((k & 7) >> 1) {
-    case 0: return _mm_shuffle_epi32(src, 0x00);
-    case 1: return _mm_shuffle_epi32(src, 0x55);
-    case 2: return _mm_shuffle_epi32(src, 0xAA);
-    default: return _mm_shuffle_epi32(src, 0xFF);
+        case 0:
+            return _mm_shuffle_epi32(src, 0x00);
+        case 1:
+            return _mm_shuffle_epi32(src, 0x55);
+        case 2:
+            return _mm_shuffle_epi32(src, 0xAA);
+        default:
+            return _mm_shuffle_epi32(src, 0xFF);
     }
 }
 
 // Row 0 of a factor-3 block, (1, 0) and (2, 0), from the pair section:
 // [a0 b0 a1 b1 a2 b2 a3 b3] is shuffled to [a0 a1 b0 b1 a2 a3 b2 b3] so that
 // one multiply-add takes two taps of both outputs.
-inline void Row0Of3x(uint8_t* g, __m128i taps, const int16_t* w) {
+inline void Row0Of3x(uint8_t* g, __m128i taps, const int16_t* w, uint32_t use) {
     const __m128i pairOrder = _mm_setr_epi8(0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15);
     __m128i row0 = _mm_setzero_si128();
     for (int k = 0; k < 12; k += 4) {
-        const __m128i wv = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 2 * k)), pairOrder);
-        row0 = _mm_add_epi32(row0, _mm_madd_epi16(wv, _mm_unpacklo_epi64(TapPair3x(taps, k), TapPair3x(taps, k + 2))));
+        const __m128i wv = _mm_shuffle_epi8(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 2 * k)), pairOrder);
+        row0 = _mm_add_epi32(row0, _mm_madd_epi16(wv, _mm_unpacklo_epi64(TapPair3x(taps, k),
+                                                                         TapPair3x(taps, k + 2))));
     }
-    row0 = _mm_add_epi32(row0, _mm_shuffle_epi32(row0, 0x4E)); // lanes 0 + 2, 1 + 3
+    row0 = _mm_add_epi32(row0, _mm_shuffle_epi32(row0, 0x4E));  // lanes 0 + 2, 1 + 3
     const int32_t t12 = _mm_extract_epi8(taps, 12);
-    g[1] = Clamp255((_mm_cvtsi128_si32(row0) + t12 * w[24]) >> 13);
-    g[2] = Clamp255((_mm_extract_epi32(row0, 1) + t12 * w[25]) >> 13);
+    if (use & 1) g[1] = Clamp255((_mm_cvtsi128_si32(row0) + t12 * w[24]) >> 13);
+    if (use & 2) g[2] = Clamp255((_mm_extract_epi32(row0, 1) + t12 * w[25]) >> 13);
 }
 
 // [a b c a' b' c' . .] of a triple section -> [a a' b b' c c' 0 0]: the three
@@ -112,25 +142,24 @@ inline __m128i TripleOrder() {
     return _mm_setr_epi8(0, 1, 6, 7, 2, 3, 8, 9, 4, 5, 10, 11, -1, -1, -1, -1);
 }
 
-// Rows 1 and 2 of a factor-3 block from their triple sections.
-inline void Finish3x(uint8_t* g, int32_t pitch, __m128i taps, const int16_t* w) {
-    Row0Of3x(g, taps, w);
+// Rows 1 and 2 of a factor-3 block from their triple sections (outputs 2-4
+// and 5-7 of `use`).
+inline void Finish3x(uint8_t* g, int32_t pitch, __m128i taps, const int16_t* w, uint32_t use) {
+    Row0Of3x(g, taps, w, use);
     const int32_t t12 = _mm_extract_epi8(taps, 12);
     for (int r = 1; r <= 2; ++r) {
         const int16_t* base = w + (r == 1 ? 26 : 65);
         __m128i acc = _mm_setzero_si128();
         for (int k = 0; k < 12; k += 2) {
-            const __m128i wv = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(base + 3 * k)), TripleOrder());
+            const __m128i wv = _mm_shuffle_epi8(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + 3 * k)), TripleOrder());
             acc = _mm_add_epi32(acc, _mm_madd_epi16(wv, TapPair3x(taps, k)));
         }
-        acc = _mm_add_epi32(acc, _mm_mullo_epi32(_mm_setr_epi32(base[36], base[37], base[38], 0), _mm_set1_epi32(t12)));
-        const __m128i v = _mm_packus_epi16(_mm_packs_epi32(_mm_srai_epi32(acc, 13), _mm_setzero_si128()),
-                                           _mm_setzero_si128());
-        const uint32_t out = uint32_t(_mm_cvtsi128_si32(v));
-        uint8_t* d = g + r * pitch;
-        d[0] = uint8_t(out);
-        d[1] = uint8_t(out >> 8);
-        d[2] = uint8_t(out >> 16);
+        acc = _mm_add_epi32(acc, _mm_mullo_epi32(_mm_setr_epi32(base[36], base[37], base[38], 0),
+                                                 _mm_set1_epi32(t12)));
+        const __m128i v = _mm_packus_epi16(
+            _mm_packs_epi32(_mm_srai_epi32(acc, 13), _mm_setzero_si128()), _mm_setzero_si128());
+        StoreSelected3(g + r * pitch, uint32_t(_mm_cvtsi128_si32(v)), use, r == 1 ? 2 : 5);
     }
 }
 
@@ -149,15 +178,18 @@ inline int32_t ClassOfTaps(__m128i taps) {
 template <int N>
 inline constexpr int32_t kValuesPerClassOf = N == 2 ? kValuesPerClassQ14 : kValuesPerClass3x;
 
-// Writes a block's outputs from its taps and its class's weights.
-using FinishFn = void (*)(uint8_t* g, int32_t pitch, __m128i taps, const int16_t* weights);
+// Writes the selected outputs of a block from its taps and its class's weights.
+using FinishFn = void (*)(uint8_t* g, int32_t pitch, __m128i taps, const int16_t* weights,
+                          uint32_t use);
 
 // One block on its own; its column is not known, so the factor-3 taps are
 // gathered one by one.
 template <int N, FinishFn Finish>
-void TrainedBlock(uint8_t* g, int32_t pitch, const int16_t* table) {
+void TrainedBlock(uint8_t* g, int32_t pitch, const int16_t* table, const uint8_t* outputs) {
     const __m128i taps = TapsOf<N>(g, pitch, 0);
-    Finish(g, pitch, taps, table + ClassOfTaps<N>(taps) * kValuesPerClassOf<N>);
+    const int32_t c = ClassOfTaps<N>(taps);
+    if (const uint32_t use = OutputsOfClass(outputs, c))
+        Finish(g, pitch, taps, table + c * kValuesPerClassOf<N>, use);
 }
 
 // Batches of up to 32 flagged pixels: the taps and classes of a batch are
@@ -166,16 +198,17 @@ void TrainedBlock(uint8_t* g, int32_t pitch, const int16_t* table) {
 // so this gives the bytes of one pixel after the other.
 template <int N, FinishFn Finish>
 void RefineRow(const uint8_t* bits, int32_t bytes, int32_t lastX, uint8_t* line, int32_t pitch,
-               const int16_t* table) {
+               const int16_t* table, const uint8_t* outputs) {
     constexpr int32_t kValues = kValuesPerClassOf<N>;
     constexpr int kBatch = 32;
     __m128i taps[kBatch];
     const int16_t* weights[kBatch];
     uint8_t* blocks[kBatch];
+    uint32_t use[kBatch];
     int count = 0;
     auto flush = [&] {
         for (int i = 0; i < count; ++i) {
-            Finish(blocks[i], pitch, taps[i], weights[i]);
+            Finish(blocks[i], pitch, taps[i], weights[i], use[i]);
         }
         count = 0;
     };
@@ -185,7 +218,10 @@ void RefineRow(const uint8_t* bits, int32_t bytes, int32_t lastX, uint8_t* line,
             if (x > lastX) break;
             uint8_t* g = line + N * x;
             taps[count] = TapsOf<N>(g, pitch, x);
-            weights[count] = table + ClassOfTaps<N>(taps[count]) * kValues;
+            const int32_t c = ClassOfTaps<N>(taps[count]);
+            use[count] = OutputsOfClass(outputs, c);
+            if (!use[count]) continue;  // the cubic fill stays
+            weights[count] = table + c * kValues;
             for (int offset = 0; offset < kValues * 2; offset += 64)
                 _mm_prefetch(reinterpret_cast<const char*>(weights[count]) + offset, _MM_HINT_T0);
             blocks[count] = g;

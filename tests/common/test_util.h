@@ -4,12 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <sys/wait.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -19,13 +20,17 @@
 namespace lupex::test {
 
 // Folder of committed fixtures and of the build tree.
-inline std::filesystem::path SourceDir() { return LUPEX_SOURCE_DIR; }
-inline std::filesystem::path DataDir() { return SourceDir() / "tests" / "data"; }
+inline std::filesystem::path SourceDir() {
+    return LUPEX_SOURCE_DIR;
+}
+inline std::filesystem::path DataDir() {
+    return SourceDir() / "tests" / "data";
+}
 inline constexpr bool kSanitized = LUPEX_SANITIZED != 0;
 
 // A fresh folder removed with the object.
 class TempDir {
-public:
+  public:
     TempDir() {
         std::string tmpl = (std::filesystem::temp_directory_path() / "lupex-test-XXXXXX").string();
         if (!mkdtemp(tmpl.data())) ADD_FAILURE() << "mkdtemp failed";
@@ -40,7 +45,7 @@ public:
     const std::filesystem::path& path() const { return path_; }
     std::string operator/(const std::string& name) const { return (path_ / name).string(); }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
@@ -58,8 +63,8 @@ inline void WriteFile(const std::filesystem::path& p, const std::vector<uint8_t>
 }
 
 struct CommandResult {
-    int status = -1;      // exit status, -1 when the command could not run
-    std::string output;   // standard output
+    int status = -1;     // exit status, -1 when the command could not run
+    std::string output;  // standard output
 };
 
 // Runs a shell command (test fixtures only: arguments are the test's own).
@@ -83,8 +88,19 @@ inline bool HaveTool(const std::string& tool) {
 #define LUPEX_REQUIRE_TOOL(tool) \
     ASSERT_TRUE(::lupex::test::HaveTool(tool)) << "oracle tool missing: " << (tool)
 
+// The process's peak resident size so far, in bytes. A test that must not
+// touch much memory compares it before and after (ctest runs every test in
+// a process of its own).
+inline int64_t PeakRssBytes() {
+    struct rusage u = {};
+    getrusage(RUSAGE_SELF, &u);
+    return int64_t(u.ru_maxrss) * 1024;
+}
+
 // The Debian interpreter, which has numpy, OpenCV and Pillow (not a user's).
-inline const char* Python() { return "/usr/bin/python3"; }
+inline const char* Python() {
+    return "/usr/bin/python3";
+}
 
 // Peak signal-to-noise ratio of two equally long 8-bit buffers (inf when equal).
 inline double Psnr(const uint8_t* a, const uint8_t* b, size_t n) {
@@ -105,7 +121,7 @@ inline int MaxAbsDiff(const uint8_t* a, const uint8_t* b, size_t n) {
 
 // Deterministic pseudo-random bytes (xorshift), so failures reproduce.
 class Rng {
-public:
+  public:
     explicit Rng(uint64_t seed) : s_(seed ? seed : 0x9E3779B97F4A7C15ull) {}
     uint64_t Next() {
         s_ ^= s_ << 13;
@@ -118,7 +134,7 @@ public:
         for (size_t i = 0; i < n; ++i) p[i] = uint8_t(Next() >> 24);
     }
 
-private:
+  private:
     uint64_t s_;
 };
 

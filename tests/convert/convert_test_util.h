@@ -32,7 +32,7 @@ enum class Layout { Planar, SemiPlanar, Packed, Single };
 // An image in exactly sized planes (no slack, so the sanitizers see any
 // access past a plane), addressed the way MPProcess takes it.
 class Image {
-public:
+  public:
     Image(uint32_t id, int w, int h) : id_(id), w_(w), h_(h) {
         const uint32_t family = id >> 28;
         const uint32_t plain = id & ~0x3000u;
@@ -58,7 +58,8 @@ public:
             layout_ = Layout::Single;
             int bpp = 1;
             if (family == 5) bpp = (id & 0xFF) == 0 ? 3 : 2;
-            if (family == 1 || family == 3) bpp = int(((id >> 24) & 0xF) == 5 ? 2 : ((id >> 24) & 0xF) == 6 ? 3 : 4);
+            if (family == 1 || family == 3)
+                bpp = int(((id >> 24) & 0xF) == 5 ? 2 : ((id >> 24) & 0xF) == 6 ? 3 : 4);
             int rowBytes = w * bpp;
             if (family == 5 && bpp == 2) rowBytes = 4 * ((w + 1) / 2);
             pitch_[0] = pitch_[1] = pitch_[2] = rowBytes;
@@ -66,7 +67,8 @@ public:
         }
         Bind();
     }
-    Image(const Image& o) : id_(o.id_), w_(o.w_), h_(o.h_), cw_(o.cw_), ch_(o.ch_), layout_(o.layout_) {
+    Image(const Image& o)
+        : id_(o.id_), w_(o.w_), h_(o.h_), cw_(o.cw_), ch_(o.ch_), layout_(o.layout_) {
         for (int i = 0; i < 3; ++i) {
             plane_[i] = o.plane_[i];
             pitch_[i] = o.pitch_[i];
@@ -119,14 +121,14 @@ public:
             for (size_t k = 0; k < plane_[i].size() && k < o.plane_[i].size(); ++k)
                 if (plane_[i][k] != o.plane_[i][k]) {
                     const int pitch = pitch_[i] ? pitch_[i] : 1;
-                    return "plane " + std::to_string(i) + " row " + std::to_string(k / pitch) + " byte " +
-                           std::to_string(k % pitch) + ": " + std::to_string(plane_[i][k]) + " vs " +
-                           std::to_string(o.plane_[i][k]);
+                    return "plane " + std::to_string(i) + " row " + std::to_string(k / pitch) +
+                           " byte " + std::to_string(k % pitch) + ": " +
+                           std::to_string(plane_[i][k]) + " vs " + std::to_string(o.plane_[i][k]);
                 }
         return "none";
     }
 
-private:
+  private:
     void Bind() {
         const uint32_t plain = id_ & ~0x3000u;
         ptr_[0] = plane_[0].data();
@@ -161,7 +163,8 @@ inline MPP_IMAGE_DESC Desc(uint32_t id, int w, int h, const void* palette = null
     return d;
 }
 
-inline MPP_PARAM Param(int32_t interpolation = 0, uint32_t orientation = 0, int32_t mode = MPP_MODE_SPLIT) {
+inline MPP_PARAM Param(int32_t interpolation = 0, uint32_t orientation = 0,
+                       int32_t mode = MPP_MODE_SPLIT) {
     MPP_PARAM p;
     std::memset(&p, 0, sizeof p);
     p.interpolation = interpolation;
@@ -173,7 +176,7 @@ inline MPP_PARAM Param(int32_t interpolation = 0, uint32_t orientation = 0, int3
 
 // A post-processor that is destroyed with the object.
 class Handle {
-public:
+  public:
     Handle() = default;
     Handle(const MPP_IMAGE_DESC& dst, const MPP_IMAGE_DESC& src, const MPP_PARAM& p) {
         status_ = MPPCreate(&dst, &src, &p, &h_);
@@ -189,14 +192,15 @@ public:
             if (p) p->context->route = route;
     }
 
-private:
+  private:
     MPP_HANDLE h_ = nullptr;
     MPP_RESULT status_ = MERR_FAILED;
 };
 
 // Converts src into a new destination image of the given id and size.
 inline Image Convert(uint32_t dstId, int dw, int dh, Image& src, const MPP_PARAM& p,
-                     int32_t route = MPP_ROUTE_CHAIN, const MIntRect* rect = nullptr, uint8_t fill = 0) {
+                     int32_t route = MPP_ROUTE_CHAIN, const MIntRect* rect = nullptr,
+                     uint8_t fill = 0) {
     Image dst(dstId, dw, dh);
     dst.Set(fill);
     const MPP_IMAGE_DESC dd = Desc(dstId, dw, dh);
@@ -205,7 +209,8 @@ inline Image Convert(uint32_t dstId, int dw, int dh, Image& src, const MPP_PARAM
     EXPECT_EQ(h.status(), MOK) << "MPPCreate";
     if (h.status() != MOK) return dst;
     h.SetRoute(route);
-    EXPECT_EQ(MPProcess(h.get(), dst.planes(), rect, dst.pitches(), src.planes(), src.pitches()), MOK);
+    EXPECT_EQ(MPProcess(h.get(), dst.planes(), rect, dst.pitches(), src.planes(), src.pitches()),
+              MOK);
     return dst;
 }
 

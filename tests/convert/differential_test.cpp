@@ -33,33 +33,42 @@ Rule RuleOf(K id, int32_t order) {
     const Rule first{Rule::Groups, 2, 2, false, false};
     const Rule last{Rule::Groups, 2, 2, true, true};
     switch (id) {
-    case K::YUVtoNV21Fast_NORESAMPLE_R0_1x1: return order ? last : first;
-    case K::NV21toI420Fast_NORESAMPLE_R0_4x4:
-    case K::NV21toNV21Fast_NORESAMPLE_R0_1x1:
-    case K::NV21toI420Fast_Nearest_RESAMPLE_R0_1x1:
-    case K::NV21_To_NV21_REAMPLE_NOROTATE_BILINEAR_Fast: return last;
-    case K::YUYVtoI420Fast_NORESAMPLE_R0_4x4: return {Rule::Groups, 2, 2, false, true};
-    case K::I422_TO_I420_NORESAMPLE_4x4:
-    case K::I422_TO_I420_NORESAMPLE:
-    case K::YUV_TO_YUV_NORESAMPLE_NO_1x1:
-    case K::NV12_TO_NV12_NORESAMPLE_Rotate:
-    case K::NV12_TO_NV12_NORESAMPLE_Rotate180:
-    case K::NV12_TO_NV21_NORESAMPLE_Rotate:
-    case K::NV12_TO_NV21_NORESAMPLE:
-    case K::NV12_TO_NV21_NORESAMPLE_R180: return Rule{};
-    case K::YUV_TO_YUV_NORESAMPLE_NO_4x4: return {Rule::Groups, 2, 0, false, true};  // gy: the slot height
-    case K::YUVtoYUV422Fast_NORESAMPLE_R0_4x4:
-    case K::YUVtoYUV422Fast_NORESAMPLE_V_Flip_4x4:
-    case K::YUVtoYUV422Fast_NORESAMPLE_H_Flip_4x4:
-    case K::YUVtoYUV422Fast_NORESAMPLE_R180_4x4:
-    case K::YUV422toYUV422Fast_NORESAMPLE_V_Flip_4x4:
-    case K::YUV422toYUV422Fast_NORESAMPLE_H_Flip_4x4:
-    case K::YUV422toYUV422Fast_NORESAMPLE_R180_4x4:
-    case K::YUV422toYUV422Fast_N_RESAMPLE_R0_4x4:
-    case K::YUYVtoYUYVFast_N_RESAMPLE_R0_4x4: return {Rule::Groups, 2, 1, false, false};
-    case K::YUV422toYUV422Fast_NORESAMPLE_R270_4x4: return {Rule::Quarter422Flip};
-    case K::YUV422toYUV422Fast_NORESAMPLE_R90_4x4: return {Rule::Quarter422Mirror};
-    default: return first;
+        case K::YUVtoNV21Fast_NORESAMPLE_R0_1x1:
+            return order ? last : first;
+        case K::NV21toI420Fast_NORESAMPLE_R0_4x4:
+        case K::NV21toNV21Fast_NORESAMPLE_R0_1x1:
+        case K::NV21toI420Fast_Nearest_RESAMPLE_R0_1x1:
+        case K::NV21_To_NV21_REAMPLE_NOROTATE_BILINEAR_Fast:
+            return last;
+        case K::YUYVtoI420Fast_NORESAMPLE_R0_4x4:
+            return {Rule::Groups, 2, 2, false, true};
+        case K::I422_TO_I420_NORESAMPLE_4x4:
+        case K::I422_TO_I420_NORESAMPLE:
+        case K::YUV_TO_YUV_NORESAMPLE_NO_1x1:
+        case K::NV12_TO_NV12_NORESAMPLE_Rotate:
+        case K::NV12_TO_NV12_NORESAMPLE_Rotate180:
+        case K::NV12_TO_NV21_NORESAMPLE_Rotate:
+        case K::NV12_TO_NV21_NORESAMPLE:
+        case K::NV12_TO_NV21_NORESAMPLE_R180:
+            return Rule{};
+        case K::YUV_TO_YUV_NORESAMPLE_NO_4x4:
+            return {Rule::Groups, 2, 0, false, true};  // gy: the slot height
+        case K::YUVtoYUV422Fast_NORESAMPLE_R0_4x4:
+        case K::YUVtoYUV422Fast_NORESAMPLE_V_Flip_4x4:
+        case K::YUVtoYUV422Fast_NORESAMPLE_H_Flip_4x4:
+        case K::YUVtoYUV422Fast_NORESAMPLE_R180_4x4:
+        case K::YUV422toYUV422Fast_NORESAMPLE_V_Flip_4x4:
+        case K::YUV422toYUV422Fast_NORESAMPLE_H_Flip_4x4:
+        case K::YUV422toYUV422Fast_NORESAMPLE_R180_4x4:
+        case K::YUV422toYUV422Fast_N_RESAMPLE_R0_4x4:
+        case K::YUYVtoYUYVFast_N_RESAMPLE_R0_4x4:
+            return {Rule::Groups, 2, 1, false, false};
+        case K::YUV422toYUV422Fast_NORESAMPLE_R270_4x4:
+            return {Rule::Quarter422Flip};
+        case K::YUV422toYUV422Fast_NORESAMPLE_R90_4x4:
+            return {Rule::Quarter422Mirror};
+        default:
+            return first;
     }
 }
 
@@ -74,9 +83,10 @@ struct Job {
 
 std::string Describe(const Job& j) {
     char b[256];
-    std::snprintf(b, sizeof b, "%08x->%08x %dx%d->%dx%d orient %u mode %d interp %d org %d,%d/%d,%d", j.src,
-                  j.dst, j.sw, j.sh, j.dw, j.dh, j.orientation, j.mode, j.interpolation, j.sox, j.soy, j.dox,
-                  j.doy);
+    std::snprintf(b, sizeof b,
+                  "%08x->%08x %dx%d->%dx%d orient %u mode %d interp %d org %d,%d/%d,%d", j.src,
+                  j.dst, j.sw, j.sh, j.dw, j.dh, j.orientation, j.mode, j.interpolation, j.sox,
+                  j.soy, j.dox, j.doy);
     return b;
 }
 
@@ -96,18 +106,20 @@ MPP_PARAM ParamOf(const Job& j) {
 }
 
 // Converts the whole destination area of a single-pass handle.
-Image RunJob(const Job& j, uint32_t dstId, Image& src, int32_t route, MPP_CONVERT_CONTEXT* ctxOut = nullptr,
-             int32_t forceBlockMode = 0) {
+Image RunJob(const Job& j, uint32_t dstId, Image& src, int32_t route,
+             MPP_CONVERT_CONTEXT* ctxOut = nullptr, int32_t forceBlockMode = 0) {
     Image out(dstId, j.dox + j.dw, j.doy + j.dh);
     out.Set(0xA5);
-    Handle h(Desc(dstId, j.dw, j.dh), Desc(src.id(), src.width() - j.sox, src.height() - j.soy), ParamOf(j));
+    Handle h(Desc(dstId, j.dw, j.dh), Desc(src.id(), src.width() - j.sox, src.height() - j.soy),
+             ParamOf(j));
     EXPECT_EQ(h.status(), MOK) << Describe(j);
     if (h.status() != MOK) return out;
     h.SetRoute(route);
     // Tests reach the kernels that the block-mode rules keep from the dispatcher.
     if (forceBlockMode) h.get()->pass1->context->blockMode = forceBlockMode;
     if (ctxOut) *ctxOut = *h.get()->pass1->context;
-    EXPECT_EQ(MPProcess(h.get(), out.planes(), nullptr, out.pitches(), src.planes(), src.pitches()), MOK);
+    EXPECT_EQ(MPProcess(h.get(), out.planes(), nullptr, out.pitches(), src.planes(), src.pitches()),
+              MOK);
     return out;
 }
 
@@ -119,20 +131,29 @@ struct Slot {
 Slot ChromaSlot(const Image& img, int X, int Y) {
     const uint32_t id = img.id() & ~0x3000u;
     const int32_t* p = img.pitches();
-    if (id == 0x70000002u) return {1, size_t(Y / 2) * p[1] + 2 * (X / 2) + 1, size_t(Y / 2) * p[1] + 2 * (X / 2)};
-    if (id == 0x70000003u) return {1, size_t(Y / 2) * p[1] + 2 * (X / 2), size_t(Y / 2) * p[1] + 2 * (X / 2) + 1};
-    if (id == 0x70000004u) return {1, size_t(Y) * p[1] + 2 * (X / 2), size_t(Y) * p[1] + 2 * (X / 2) + 1};
-    if (id == 0x50000010u) return {0, size_t(Y) * p[0] + 4 * (X / 2) + 1, size_t(Y) * p[0] + 4 * (X / 2) + 3};
+    if (id == 0x70000002u)
+        return {1, size_t(Y / 2) * p[1] + 2 * (X / 2) + 1, size_t(Y / 2) * p[1] + 2 * (X / 2)};
+    if (id == 0x70000003u)
+        return {1, size_t(Y / 2) * p[1] + 2 * (X / 2), size_t(Y / 2) * p[1] + 2 * (X / 2) + 1};
+    if (id == 0x70000004u)
+        return {1, size_t(Y) * p[1] + 2 * (X / 2), size_t(Y) * p[1] + 2 * (X / 2) + 1};
+    if (id == 0x50000010u)
+        return {0, size_t(Y) * p[0] + 4 * (X / 2) + 1, size_t(Y) * p[0] + 4 * (X / 2) + 3};
     const int hd = int((id >> 4) & 0xF) + 1, vd = int(id & 0xF) + 1;
     const size_t o = size_t(Y / vd) * p[1] + X / hd;
     return {2, o, o};  // plane 1 for U, plane 2 for V
 }
-uint8_t& U(Image& img, const Slot& s) { return img.plane(s.plane == 2 ? 1 : s.plane)[s.u]; }
-uint8_t& V(Image& img, const Slot& s) { return img.plane(s.plane == 2 ? 2 : s.plane)[s.v]; }
+uint8_t& U(Image& img, const Slot& s) {
+    return img.plane(s.plane == 2 ? 1 : s.plane)[s.u];
+}
+uint8_t& V(Image& img, const Slot& s) {
+    return img.plane(s.plane == 2 ? 2 : s.plane)[s.v];
+}
 
 // The generic converter's output with every destination chroma sample taken
 // from the pixel the kernel's rule names.
-Image Expected(const Job& j, Image& src, K id, int32_t order, const MIntRect& band, const MPP_CONVERT_CONTEXT& ctx) {
+Image Expected(const Job& j, Image& src, K id, int32_t order, const MIntRect& band,
+               const MPP_CONVERT_CONTEXT& ctx) {
     Image e = RunJob(j, j.dst, src, MPP_ROUTE_GENERIC_PLAIN);
     Image full = RunJob(j, 0x50001800u | (j.dst & 0x3000u), src, MPP_ROUTE_GENERIC_PLAIN);
     Rule r = RuleOf(id, order);
@@ -182,7 +203,8 @@ Image Expected(const Job& j, Image& src, K id, int32_t order, const MIntRect& ba
             } else if (r.kind == Rule::Quarter422Flip) {
                 // Rows of 4, columns in pairs: slot j from rows y (U) and y + 1 (V),
                 // slot j + 1 from rows y + 2 and y + 3.
-                const int y0 = (ky - band.top) / 4 * 4 + band.top, x0 = (kx - band.left) / 2 * 2 + band.left;
+                const int y0 = (ky - band.top) / 4 * 4 + band.top,
+                          x0 = (kx - band.left) / 2 * 2 + band.left;
                 const int half = (ky - y0) / 2;
                 ux = vx = x0;
                 uy = y0 + 2 * half;
@@ -191,7 +213,8 @@ Image Expected(const Job& j, Image& src, K id, int32_t order, const MIntRect& ba
                 // Blocks of 4 x 4: the slot of rows y, y + 1 takes U of row y and V of
                 // row y + 2 at the block's first pair; the other slot U of row y + 1
                 // and V of row y + 3 at its second pair.
-                const int y0 = (ky - band.top) / 4 * 4 + band.top, x0 = (kx - band.left) / 4 * 4 + band.left;
+                const int y0 = (ky - band.top) / 4 * 4 + band.top,
+                          x0 = (kx - band.left) / 4 * 4 + band.left;
                 const int half = (ky - y0) / 2;
                 ux = vx = x0 + 2 * half;
                 uy = y0 + half;
@@ -213,7 +236,8 @@ struct Origins {
 };
 // Zero, odd destination origins with even offsets, even origins, and odd
 // source-to-destination offsets along either axis.
-constexpr Origins kOrigins[] = {{0, 0, 0, 0}, {1, 3, 1, 1}, {4, 6, 4, 4}, {3, 4, 2, 2}, {2, 1, 2, 2}, {1, 2, 0, 0}};
+constexpr Origins kOrigins[] = {{0, 0, 0, 0}, {1, 3, 1, 1}, {4, 6, 4, 4},
+                                {3, 4, 2, 2}, {2, 1, 2, 2}, {1, 2, 0, 0}};
 
 struct Geometry {
     int sw, sh, dw, dh;  // source and destination area sizes before transposition
@@ -234,7 +258,8 @@ TEST_P(YuvKernelDifferential, MatchesTheGenericConverter) {
                     for (const Origins& o : kOrigins) {
                         const bool oneToOne = g.sw == g.dw && g.sh == g.dh;
                         if (interp == 2 && oneToOne) continue;
-                        Job j{srcId, dstId, g.sw, g.sh, g.dw, g.dh, orient, mode, interp, o.sox, o.soy, o.dox, o.doy};
+                        Job j{srcId, dstId,  g.sw,  g.sh,  g.dw,  g.dh, orient,
+                              mode,  interp, o.sox, o.soy, o.dox, o.doy};
                         if (orient & 1) {
                             std::swap(j.dw, j.dh);
                             if (!oneToOne) continue;  // quarter turns are kernel work at 1:1 only
@@ -255,8 +280,8 @@ TEST_P(YuvKernelDifferential, MatchesTheGenericConverter) {
                         ++jobs;
                         ASSERT_TRUE(got == want)
                             << Describe(j) << " kernel "
-                            << (taken ? convert::YuvKernelInfo(d.id).name : "none (generic)") << ": "
-                            << got.FirstDifference(want);
+                            << (taken ? convert::YuvKernelInfo(d.id).name : "none (generic)")
+                            << ": " << got.FirstDifference(want);
                     }
     EXPECT_GT(jobs, 0);
     RecordProperty("kernels", int(reached.size()));
@@ -277,7 +302,8 @@ INSTANTIATE_TEST_SUITE_P(
                       std::tuple{kYUYV, kYUYV}, std::tuple{kI420, kYV12}, std::tuple{kNV21, kI444}),
     [](const auto& info) {
         char b[32];
-        std::snprintf(b, sizeof b, "%08x_to_%08x", std::get<0>(info.param), std::get<1>(info.param));
+        std::snprintf(b, sizeof b, "%08x_to_%08x", std::get<0>(info.param),
+                      std::get<1>(info.param));
         return std::string(b);
     });
 
@@ -337,7 +363,8 @@ TEST(YuvKernelDifferential, UnreachableKernels) {
             pitches[i] = desc.pitch[i];
         }
         I422_TO_I420_NORESAMPLE(&band, sp, got.planes(), pitches, got.pitches(), ctx.srcLayout.hdiv,
-                                ctx.srcLayout.vdiv, ctx.dstLayout.hdiv, ctx.dstLayout.vdiv, 0x10000, 0x10000, &ctx);
+                                ctx.srcLayout.vdiv, ctx.dstLayout.hdiv, ctx.dstLayout.vdiv, 0x10000,
+                                0x10000, &ctx);
         EXPECT_TRUE(got == want) << Describe(j) << ": " << got.FirstDifference(want);
     }
 }
@@ -348,8 +375,9 @@ TEST(YuvKernelDifferential, UnreachableKernels) {
 // declines are the generic converter's, the last pixel of each chroma sample.
 TEST(YuvKernelDifferential, KernelsOverOneLargeBand) {
     const std::pair<uint32_t, uint32_t> pairs[] = {
-        {kI420, kNV21}, {kI420, kNV12}, {kGrey, kNV21}, {kNV21, kI420}, {kNV12, kI420}, {kNV21, kNV21},
-        {kNV12, kNV12}, {kNV12, kNV21}, {kNV21, kNV12}, {kI420, kNV16}, {kNV16, kNV16}, {kI420, kI420},
+        {kI420, kNV21}, {kI420, kNV12}, {kGrey, kNV21}, {kNV21, kI420},
+        {kNV12, kI420}, {kNV21, kNV21}, {kNV12, kNV12}, {kNV12, kNV21},
+        {kNV21, kNV12}, {kI420, kNV16}, {kNV16, kNV16}, {kI420, kI420},
         {kI422, kI420}, {kYUYV, kI420}, {kNV21, kI444}, {kI444, kNV21}};
     std::vector<Geometry> geometries = {{68, 52, 68, 52}};
     std::vector<Origins> origins = {{0, 0, 0, 0}, {1, 3, 1, 1}};
@@ -363,7 +391,8 @@ TEST(YuvKernelDifferential, KernelsOverOneLargeBand) {
             for (uint32_t orient = 0; orient < 8; ++orient)
                 for (int32_t mode = 1; mode <= 3; ++mode)
                     for (const Origins& o : origins) {
-                        Job j{srcId, dstId, g.sw, g.sh, g.dw, g.dh, orient, mode, 0, o.sox, o.soy, o.dox, o.doy};
+                        Job j{srcId, dstId, g.sw,  g.sh,  g.dw,  g.dh, orient,
+                              mode,  0,     o.sox, o.soy, o.dox, o.doy};
                         if (orient & 1) std::swap(j.dw, j.dh);
                         Image src(srcId, j.sox + g.sw, j.soy + g.sh);
                         src.Fill(&rng);
@@ -372,8 +401,10 @@ TEST(YuvKernelDifferential, KernelsOverOneLargeBand) {
                         Handle h(Desc(dstId, j.dw, j.dh), Desc(srcId, g.sw, g.sh), ParamOf(j));
                         ASSERT_EQ(h.status(), MOK) << Describe(j);
                         MPP_PASS* pass = h.get()->pass1;
-                        MPPBindPlanes(pass->srcDesc.formatCode, &pass->srcDesc, src.planes(), src.pitches());
-                        MPPBindPlanes(pass->dstDesc.formatCode, &pass->dstDesc, got.planes(), got.pitches());
+                        MPPBindPlanes(pass->srcDesc.formatCode, &pass->srcDesc, src.planes(),
+                                      src.pitches());
+                        MPPBindPlanes(pass->dstDesc.formatCode, &pass->dstDesc, got.planes(),
+                                      got.pitches());
                         const MIntRect area = {j.dox, j.doy, j.dox + j.dw, j.doy + j.dh};
                         MPPRunBand(pass, &area);
                         const MPP_CONVERT_CONTEXT ctx = *pass->context;
@@ -383,12 +414,13 @@ TEST(YuvKernelDifferential, KernelsOverOneLargeBand) {
                         if (ctx.swapXY) MSwapRect(&band);
                         convert::YuvDispatch d;
                         const bool taken = convert::ChooseYuvKernel(&band, &ctx, &d);
-                        const Image want = Expected(j, src, taken ? d.id : K::NV12_TO_NV21_NORESAMPLE,
-                                                    taken ? d.order : 1, band, ctx);
+                        const Image want =
+                            Expected(j, src, taken ? d.id : K::NV12_TO_NV21_NORESAMPLE,
+                                     taken ? d.order : 1, band, ctx);
                         ASSERT_TRUE(got == want)
                             << Describe(j) << " kernel "
-                            << (taken ? convert::YuvKernelInfo(d.id).name : "none (generic)") << ": "
-                            << got.FirstDifference(want);
+                            << (taken ? convert::YuvKernelInfo(d.id).name : "none (generic)")
+                            << ": " << got.FirstDifference(want);
                     }
 }
 
@@ -397,7 +429,8 @@ TEST(YuvKernelDifferential, KernelsOverOneLargeBand) {
 TEST(YuvKernelDifferential, PickModelReproducesTheGenericConverter) {
     Rng rng(5);
     for (uint32_t orient : {0u, 1u, 3u, 5u, 6u, 7u}) {
-        const int w = (orient & 6) ? 24 : 23, h = (orient & 6) ? 20 : 19, org = (orient & 6) ? 2 : 1;
+        const int w = (orient & 6) ? 24 : 23, h = (orient & 6) ? 20 : 19,
+                  org = (orient & 6) ? 2 : 1;
         Job j{kI420, kNV21, w, h, w, h, orient, 1, 0, org, 3, org, org};
         if (orient & 1) std::swap(j.dw, j.dh);
         Image src(kI420, j.sox + w, j.soy + h);
@@ -409,7 +442,8 @@ TEST(YuvKernelDifferential, PickModelReproducesTheGenericConverter) {
         if (ctx.mirror) MFlipLeftRightRect(&band, &band);
         if (ctx.swapXY) MSwapRect(&band);
         Image model = Expected(j, src, K::NV12_TO_NV21_NORESAMPLE, 1, band, ctx);
-        EXPECT_TRUE(model == generic) << "orientation " << orient << ": " << model.FirstDifference(generic);
+        EXPECT_TRUE(model == generic)
+            << "orientation " << orient << ": " << model.FirstDifference(generic);
     }
 }
 

@@ -18,7 +18,8 @@ struct Case {
 // the per-pixel converter's bytes for every scale, orientation, origin, clip and
 // level adjustment.
 TEST(GenericConverter, RowPathMatchesThePerPixelRules) {
-    const uint32_t formats[] = {kI420, kYV12, kI422, kI440, kI444, kNV21, kNV12, kNV16, kGrey, 0x50000811u};
+    const uint32_t formats[] = {kI420, kYV12, kI422, kI440, kI444,
+                                kNV21, kNV12, kNV16, kGrey, 0x50000811u};
     const int sizes[][4] = {{33, 21, 17, 40}, {40, 30, 20, 15}, {24, 20, 24, 20}, {16, 9, 31, 19}};
     Rng rng(77);
     int runs = 0;
@@ -50,14 +51,20 @@ TEST(GenericConverter, RowPathMatchesThePerPixelRules) {
                         ASSERT_EQ(fast.status(), MOK);
                         fast.SetRoute(MPP_ROUTE_GENERIC);
                         plain.SetRoute(MPP_ROUTE_GENERIC_PLAIN);
-                        Image a(d, p.dstOrgX + dw, p.dstOrgY + dh), b(d, p.dstOrgX + dw, p.dstOrgY + dh);
+                        Image a(d, p.dstOrgX + dw, p.dstOrgY + dh),
+                            b(d, p.dstOrgX + dw, p.dstOrgY + dh);
                         a.Set(0x5A);
                         b.Set(0x5A);
-                        ASSERT_EQ(MPProcess(fast.get(), a.planes(), nullptr, a.pitches(), src.planes(), src.pitches()), MOK);
-                        ASSERT_EQ(MPProcess(plain.get(), b.planes(), nullptr, b.pitches(), src.planes(), src.pitches()), MOK);
-                        ASSERT_TRUE(a == b) << std::hex << s << " -> " << d << std::dec << " " << z[0] << "x" << z[1]
-                                            << " -> " << dw << "x" << dh << " orient " << orient << " variant "
-                                            << variant << ": " << a.FirstDifference(b);
+                        ASSERT_EQ(MPProcess(fast.get(), a.planes(), nullptr, a.pitches(),
+                                            src.planes(), src.pitches()),
+                                  MOK);
+                        ASSERT_EQ(MPProcess(plain.get(), b.planes(), nullptr, b.pitches(),
+                                            src.planes(), src.pitches()),
+                                  MOK);
+                        ASSERT_TRUE(a == b)
+                            << std::hex << s << " -> " << d << std::dec << " " << z[0] << "x"
+                            << z[1] << " -> " << dw << "x" << dh << " orient " << orient
+                            << " variant " << variant << ": " << a.FirstDifference(b);
                         ++runs;
                     }
     EXPECT_GT(runs, 2000);
@@ -82,9 +89,12 @@ void ExpectFastMatchesPlain(uint32_t s, uint32_t d, int sw, int sh, const MPP_PA
         Image a(d, p.dstOrgX + dw, p.dstOrgY + dh), b(d, p.dstOrgX + dw, p.dstOrgY + dh);
         a.Set(0x5A);
         b.Set(0x5A);
-        ASSERT_EQ(MPProcess(fast.get(), a.planes(), r, a.pitches(), src.planes(), src.pitches()), MOK);
-        ASSERT_EQ(MPProcess(plain.get(), b.planes(), r, b.pitches(), src.planes(), src.pitches()), MOK);
-        ASSERT_TRUE(a == b) << what << (r ? " odd rectangle" : " whole area") << ": " << a.FirstDifference(b);
+        ASSERT_EQ(MPProcess(fast.get(), a.planes(), r, a.pitches(), src.planes(), src.pitches()),
+                  MOK);
+        ASSERT_EQ(MPProcess(plain.get(), b.planes(), r, b.pitches(), src.planes(), src.pitches()),
+                  MOK);
+        ASSERT_TRUE(a == b) << what << (r ? " odd rectangle" : " whole area") << ": "
+                            << a.FirstDifference(b);
     }
 }
 
@@ -98,7 +108,8 @@ TEST(GenericConverter, OneToOneBlocksMatchThePerPixelRules) {
         int w, h, sox, soy, dox, doy;
         bool clip;
     };
-    const Geometry geometries[] = {{70, 52, 0, 0, 0, 0, false}, {67, 45, 3, 1, 1, 2, false}, {41, 38, 2, 2, 0, 0, true}};
+    const Geometry geometries[] = {
+        {70, 52, 0, 0, 0, 0, false}, {67, 45, 3, 1, 1, 2, false}, {41, 38, 2, 2, 0, 0, true}};
     Rng rng(78);
     for (uint32_t s : formats)
         for (uint32_t d : formats)
@@ -110,9 +121,11 @@ TEST(GenericConverter, OneToOneBlocksMatchThePerPixelRules) {
                     p.srcOrgY = g.soy;
                     p.dstOrgX = g.dox;
                     p.dstOrgY = g.doy;
-                    if (g.clip) p.srcClip = {g.sox + 1, g.soy + 2, g.sox + g.w - 1, g.soy + g.h - 2};
+                    if (g.clip)
+                        p.srcClip = {g.sox + 1, g.soy + 2, g.sox + g.w - 1, g.soy + g.h - 2};
                     char what[96];
-                    std::snprintf(what, sizeof what, "%08x -> %08x %dx%d org %d,%d/%d,%d%s orient %u", s, d, g.w, g.h,
+                    std::snprintf(what, sizeof what,
+                                  "%08x -> %08x %dx%d org %d,%d/%d,%d%s orient %u", s, d, g.w, g.h,
                                   g.sox, g.soy, g.dox, g.doy, g.clip ? " clipped" : "", orient);
                     ExpectFastMatchesPlain(s, d, g.w, g.h, p, &rng, what);
                     if (HasFatalFailure()) return;
@@ -124,13 +137,15 @@ TEST(GenericConverter, OneToOneBlocksMatchThePerPixelRules) {
 // cleared), packed YUV 4:2:2 (whole pairs, lone pixels at odd band edges, odd
 // source offsets left to the per-pixel rules) and 4:4:4, under mirror and flip.
 TEST(GenericConverter, SameFormatCopiesMatchThePerPixelRules) {
-    const uint32_t formats[] = {kRGB24,      0x16001777u, kRGB565,     0x15001454u, 0x15000444u, kRGB32,
-                                0x17001777u, 0x37000777u, 0x35000444u, 0x37000666u, 0x16000565u, 0x17001565u,
-                                kYUYV,       0x50000410u, 0x50000110u, 0x50000710u, 0x50000000u, 0x50000600u};
+    const uint32_t formats[] = {kRGB24,      0x16001777u, kRGB565,     0x15001454u, 0x15000444u,
+                                kRGB32,      0x17001777u, 0x37000777u, 0x35000444u, 0x37000666u,
+                                0x16000565u, 0x17001565u, kYUYV,       0x50000410u, 0x50000110u,
+                                0x50000710u, 0x50000000u, 0x50000600u};
     struct Geometry {
         int w, h, sox, soy, dox, doy;
     };
-    const Geometry geometries[] = {{37, 9, 0, 0, 0, 0}, {36, 8, 2, 1, 1, 3}, {35, 7, 1, 0, 0, 0}, {1, 3, 0, 0, 1, 0}};
+    const Geometry geometries[] = {
+        {37, 9, 0, 0, 0, 0}, {36, 8, 2, 1, 1, 3}, {35, 7, 1, 0, 0, 0}, {1, 3, 0, 0, 1, 0}};
     Rng rng(79);
     for (uint32_t f : formats)
         for (const Geometry& g : geometries)
@@ -143,8 +158,9 @@ TEST(GenericConverter, SameFormatCopiesMatchThePerPixelRules) {
                     p.dstOrgX = g.dox;
                     p.dstOrgY = g.doy;
                     char what[96];
-                    std::snprintf(what, sizeof what, "%08x %dx%d org %d,%d/%d,%d orient %u dither %d", f, g.w, g.h, g.sox,
-                                  g.soy, g.dox, g.doy, orient, dither);
+                    std::snprintf(what, sizeof what,
+                                  "%08x %dx%d org %d,%d/%d,%d orient %u dither %d", f, g.w, g.h,
+                                  g.sox, g.soy, g.dox, g.doy, orient, dither);
                     ExpectFastMatchesPlain(f, f, g.w, g.h, p, &rng, what);
                     if (HasFatalFailure()) return;
                 }
@@ -159,7 +175,8 @@ Image Plain(uint32_t dstId, int dw, int dh, Image& src, MPP_PARAM p = Param(0, 0
     EXPECT_EQ(h.status(), MOK);
     if (h.status() != MOK) return dst;
     h.SetRoute(MPP_ROUTE_GENERIC_PLAIN);
-    EXPECT_EQ(MPProcess(h.get(), dst.planes(), nullptr, dst.pitches(), src.planes(), src.pitches()), MOK);
+    EXPECT_EQ(MPProcess(h.get(), dst.planes(), nullptr, dst.pitches(), src.planes(), src.pitches()),
+              MOK);
     return dst;
 }
 
@@ -235,7 +252,8 @@ TEST(GenericConverter, YuyvBandAtAnOddColumn) {
     Handle h(Desc(kYUYV, 4, 1), Desc(kI444, 4, 1), Param(0, 0, 1));
     h.SetRoute(MPP_ROUTE_GENERIC_PLAIN);
     const MIntRect r = {1, 0, 2, 1};
-    ASSERT_EQ(MPProcess(h.get(), dst.planes(), &r, dst.pitches(), src.planes(), src.pitches()), MOK);
+    ASSERT_EQ(MPProcess(h.get(), dst.planes(), &r, dst.pitches(), src.planes(), src.pitches()),
+              MOK);
     EXPECT_EQ(dst.plane(0), (std::vector<uint8_t>{0, 12, 2, 22, 0, 0, 0, 0}));
 }
 
@@ -272,7 +290,9 @@ TEST(GenericConverter, FullRangeYuvToRgbIsExact) {
     int greenOff = 0;
     for (int i = 0; i < 64 * 64; ++i) {
         const double y = yuv.plane(0)[i], u = yuv.plane(1)[i] - 128.0, v = yuv.plane(2)[i] - 128.0;
-        const auto clamp = [](double x) { return std::min(255.0, std::max(0.0, std::floor(x + 0.5))); };
+        const auto clamp = [](double x) {
+            return std::min(255.0, std::max(0.0, std::floor(x + 0.5)));
+        };
         // JFIF's conversion.
         const double r = clamp(y + 1.402 * v), b = clamp(y + 1.772 * u);
         const double g = clamp(y - 0.344136 * u - 0.714136 * v);
@@ -294,8 +314,8 @@ TEST(GenericConverter, VideoRangeYuvToRgbAgainstLibyuv) {
         for (uint8_t& c : yuv.plane(k)) c = uint8_t(64 + c % 128);
     const Image ours = Plain(kRGB24, 64, 48, yuv);
     std::vector<uint8_t> peer(64 * 48 * 3);
-    libyuv::I420ToRGB24(yuv.plane(0).data(), 64, yuv.plane(1).data(), 32, yuv.plane(2).data(), 32, peer.data(),
-                        64 * 3, 64, 48);
+    libyuv::I420ToRGB24(yuv.plane(0).data(), 64, yuv.plane(1).data(), 32, yuv.plane(2).data(), 32,
+                        peer.data(), 64 * 3, 64, 48);
     EXPECT_LE(MaxAbsDiff(ours.plane(0).data(), peer.data(), peer.size()), 4);
 }
 

@@ -18,7 +18,8 @@ TEST(Identities, FourQuarterTurns) {
                 Image next = Convert(id, img.height(), img.width(), img, Param(0, turn));
                 img = next;
             }
-            EXPECT_TRUE(img == original) << std::hex << id << " turn " << turn << ": " << img.FirstDifference(original);
+            EXPECT_TRUE(img == original)
+                << std::hex << id << " turn " << turn << ": " << img.FirstDifference(original);
         }
     }
 }
@@ -27,12 +28,14 @@ TEST(Identities, FourQuarterTurns) {
 TEST(Identities, MirrorsAndFlipsTwice) {
     Rng rng(32);
     for (uint32_t id : {kNV21, kI420, kNV16, kYUYV})
-        for (uint32_t o : {uint32_t(MPP_ORIENT_MIRROR), uint32_t(MPP_ORIENT_FLIP), uint32_t(MPP_ROTATE_180)}) {
+        for (uint32_t o :
+             {uint32_t(MPP_ORIENT_MIRROR), uint32_t(MPP_ORIENT_FLIP), uint32_t(MPP_ROTATE_180)}) {
             Image img(id, 48, 36);
             img.Fill(&rng);
             Image once = Convert(id, 48, 36, img, Param(0, o));
             const Image twice = Convert(id, 48, 36, once, Param(0, o));
-            EXPECT_TRUE(twice == img) << std::hex << id << " orientation " << o << ": " << twice.FirstDifference(img);
+            EXPECT_TRUE(twice == img)
+                << std::hex << id << " orientation " << o << ": " << twice.FirstDifference(img);
         }
     // Planar to semi-planar mirrored (a kernel) and back (the generic converter).
     Image i420(kI420, 48, 36);
@@ -81,11 +84,15 @@ TEST(Identities, ConstantImagesStayConstant) {
                     const uint8_t u = greyIn ? 128 : 60, v = greyIn ? 128 : 200;
                     bool ok = true;
                     if (out.layout() == Layout::Planar) {
-                        ok = std::all_of(out.plane(0).begin(), out.plane(0).end(), [](uint8_t b) { return b == 90; }) &&
-                             std::all_of(out.plane(1).begin(), out.plane(1).end(), [&](uint8_t b) { return b == u; }) &&
-                             std::all_of(out.plane(2).begin(), out.plane(2).end(), [&](uint8_t b) { return b == v; });
+                        ok = std::all_of(out.plane(0).begin(), out.plane(0).end(),
+                                         [](uint8_t b) { return b == 90; }) &&
+                             std::all_of(out.plane(1).begin(), out.plane(1).end(),
+                                         [&](uint8_t b) { return b == u; }) &&
+                             std::all_of(out.plane(2).begin(), out.plane(2).end(),
+                                         [&](uint8_t b) { return b == v; });
                     } else if (out.layout() == Layout::SemiPlanar) {
-                        ok = std::all_of(out.plane(0).begin(), out.plane(0).end(), [](uint8_t b) { return b == 90; });
+                        ok = std::all_of(out.plane(0).begin(), out.plane(0).end(),
+                                         [](uint8_t b) { return b == 90; });
                         for (size_t i = 0; i < out.plane(1).size(); ++i) {
                             const bool vByte = d == kNV21 ? (i & 1) == 0 : (i & 1) == 1;
                             ok = ok && out.plane(1)[i] == (vByte ? v : u);
@@ -98,10 +105,11 @@ TEST(Identities, ConstantImagesStayConstant) {
                             ok = ok && out.plane(0)[i] == want;
                         }
                     } else {
-                        ok = std::all_of(out.plane(0).begin(), out.plane(0).end(), [](uint8_t b) { return b == 90; });
+                        ok = std::all_of(out.plane(0).begin(), out.plane(0).end(),
+                                         [](uint8_t b) { return b == 90; });
                     }
-                    EXPECT_TRUE(ok) << std::hex << s << " -> " << d << std::dec << " " << z[0] << "x" << z[1]
-                                    << " interp " << interp;
+                    EXPECT_TRUE(ok) << std::hex << s << " -> " << d << std::dec << " " << z[0]
+                                    << "x" << z[1] << " interp " << interp;
                 }
         }
 }

@@ -32,7 +32,8 @@ struct Planar {
     int sy, su, sv;
 };
 Planar I420Of(Image& i) {
-    return {i.plane(0).data(), i.plane(1).data(), i.plane(2).data(), i.pitches()[0], i.pitches()[1], i.pitches()[2]};
+    return {i.plane(0).data(), i.plane(1).data(), i.plane(2).data(),
+            i.pitches()[0],    i.pitches()[1],    i.pitches()[2]};
 }
 
 TEST(Libyuv, I420ToNV21AndNV12) {
@@ -41,13 +42,13 @@ TEST(Libyuv, I420ToNV21AndNV12) {
         const Planar p = I420Of(src);
         Image got21 = Convert(kNV21, s.w, s.h, src, Param());
         Image want21(kNV21, s.w, s.h);
-        libyuv::I420ToNV21(p.y, p.sy, p.u, p.su, p.v, p.sv, want21.plane(0).data(), s.w, want21.plane(1).data(),
-                           want21.pitches()[1], s.w, s.h);
+        libyuv::I420ToNV21(p.y, p.sy, p.u, p.su, p.v, p.sv, want21.plane(0).data(), s.w,
+                           want21.plane(1).data(), want21.pitches()[1], s.w, s.h);
         EXPECT_TRUE(got21 == want21) << s.w << "x" << s.h << ": " << got21.FirstDifference(want21);
         Image got12 = Convert(kNV12, s.w, s.h, src, Param());
         Image want12(kNV12, s.w, s.h);
-        libyuv::I420ToNV12(p.y, p.sy, p.u, p.su, p.v, p.sv, want12.plane(0).data(), s.w, want12.plane(1).data(),
-                           want12.pitches()[1], s.w, s.h);
+        libyuv::I420ToNV12(p.y, p.sy, p.u, p.su, p.v, p.sv, want12.plane(0).data(), s.w,
+                           want12.plane(1).data(), want12.pitches()[1], s.w, s.h);
         EXPECT_TRUE(got12 == want12) << s.w << "x" << s.h << ": " << got12.FirstDifference(want12);
     }
 }
@@ -61,13 +62,13 @@ TEST(Libyuv, NV21AndNV12ToI420) {
             const Planar d = I420Of(want);
             // NV21 is NV12 with the chroma planes named the other way round.
             if (id == kNV21)
-                libyuv::NV21ToI420(src.plane(0).data(), s.w, src.plane(1).data(), src.pitches()[1], d.y, d.sy, d.u,
-                                   d.su, d.v, d.sv, s.w, s.h);
+                libyuv::NV21ToI420(src.plane(0).data(), s.w, src.plane(1).data(), src.pitches()[1],
+                                   d.y, d.sy, d.u, d.su, d.v, d.sv, s.w, s.h);
             else
-                libyuv::NV12ToI420(src.plane(0).data(), s.w, src.plane(1).data(), src.pitches()[1], d.y, d.sy, d.u,
-                                   d.su, d.v, d.sv, s.w, s.h);
-            EXPECT_TRUE(got == want) << std::hex << id << std::dec << " " << s.w << "x" << s.h << ": "
-                                     << got.FirstDifference(want);
+                libyuv::NV12ToI420(src.plane(0).data(), s.w, src.plane(1).data(), src.pitches()[1],
+                                   d.y, d.sy, d.u, d.su, d.v, d.sv, s.w, s.h);
+            EXPECT_TRUE(got == want) << std::hex << id << std::dec << " " << s.w << "x" << s.h
+                                     << ": " << got.FirstDifference(want);
         }
     }
 }
@@ -84,7 +85,9 @@ TEST(Libyuv, StripsGiveTheWholeImage) {
             ASSERT_EQ(h.status(), MOK);
             for (int y = 0; y < s.h; y += 32) {
                 const MIntRect r = {0, y, s.w, std::min(y + 32, s.h)};
-                ASSERT_EQ(MPProcess(h.get(), strips.planes(), &r, strips.pitches(), src.planes(), src.pitches()), MOK);
+                ASSERT_EQ(MPProcess(h.get(), strips.planes(), &r, strips.pitches(), src.planes(),
+                                    src.pitches()),
+                          MOK);
             }
             EXPECT_TRUE(strips == whole) << strips.FirstDifference(whole);
         }
@@ -93,10 +96,14 @@ TEST(Libyuv, StripsGiveTheWholeImage) {
 
 libyuv::RotationMode RotationOf(uint32_t orientation) {
     switch (orientation) {
-    case MPP_ROTATE_90: return libyuv::kRotate90;
-    case MPP_ROTATE_180: return libyuv::kRotate180;
-    case MPP_ROTATE_270: return libyuv::kRotate270;
-    default: return libyuv::kRotate0;
+        case MPP_ROTATE_90:
+            return libyuv::kRotate90;
+        case MPP_ROTATE_180:
+            return libyuv::kRotate180;
+        case MPP_ROTATE_270:
+            return libyuv::kRotate270;
+        default:
+            return libyuv::kRotate0;
     }
 }
 
@@ -120,16 +127,17 @@ Image LibyuvOriented(Image& src, uint32_t orientation) {
 Image ToNV21(Image& i420) {
     Image out(kNV21, i420.width(), i420.height());
     const Planar s = I420Of(i420);
-    libyuv::I420ToNV21(s.y, s.sy, s.u, s.su, s.v, s.sv, out.plane(0).data(), out.pitches()[0], out.plane(1).data(),
-                       out.pitches()[1], i420.width(), i420.height());
+    libyuv::I420ToNV21(s.y, s.sy, s.u, s.su, s.v, s.sv, out.plane(0).data(), out.pitches()[0],
+                       out.plane(1).data(), out.pitches()[1], i420.width(), i420.height());
     return out;
 }
 
 Image ToI420(Image& nv21) {
     Image out(kI420, nv21.width(), nv21.height());
     const Planar d = I420Of(out);
-    libyuv::NV21ToI420(nv21.plane(0).data(), nv21.pitches()[0], nv21.plane(1).data(), nv21.pitches()[1], d.y, d.sy,
-                       d.u, d.su, d.v, d.sv, nv21.width(), nv21.height());
+    libyuv::NV21ToI420(nv21.plane(0).data(), nv21.pitches()[0], nv21.plane(1).data(),
+                       nv21.pitches()[1], d.y, d.sy, d.u, d.su, d.v, d.sv, nv21.width(),
+                       nv21.height());
     return out;
 }
 
@@ -155,17 +163,21 @@ TEST_P(LibyuvOrientation, NV21ToI420AndNV21) {
         Image src = ToNV21(i420);
         Image want = LibyuvOriented(i420, o);
         const Image got = Convert(kI420, want.width(), want.height(), src, Param(0, o));
-        EXPECT_TRUE(got == want) << "to I420 " << s.w << "x" << s.h << ": " << got.FirstDifference(want);
+        EXPECT_TRUE(got == want) << "to I420 " << s.w << "x" << s.h << ": "
+                                 << got.FirstDifference(want);
         const Image want21 = ToNV21(want);
         const Image got21 = Convert(kNV21, want.width(), want.height(), src, Param(0, o));
-        EXPECT_TRUE(got21 == want21) << "to NV21 " << s.w << "x" << s.h << ": " << got21.FirstDifference(want21);
+        EXPECT_TRUE(got21 == want21)
+            << "to NV21 " << s.w << "x" << s.h << ": " << got21.FirstDifference(want21);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Orientations, LibyuvOrientation,
-                         ::testing::Values(MPP_ORIENT_MIRROR, MPP_ORIENT_FLIP, MPP_ROTATE_90, MPP_ROTATE_180,
-                                           MPP_ROTATE_270),
-                         [](const auto& info) { return "orientation_" + std::to_string(info.param); });
+                         ::testing::Values(MPP_ORIENT_MIRROR, MPP_ORIENT_FLIP, MPP_ROTATE_90,
+                                           MPP_ROTATE_180, MPP_ROTATE_270),
+                         [](const auto& info) {
+                             return "orientation_" + std::to_string(info.param);
+                         });
 
 // Quarter turns, mirrors and flips of images whose bands hold whole transpose
 // tiles and ragged ones, odd sizes included: planar 4:2:0 to itself and to
@@ -174,22 +186,26 @@ TEST(Libyuv, OrientationsOfLargeImages) {
     std::vector<Size> sizes = {{641, 481}, {98, 35}};
     if (!kSanitized) sizes.push_back({1923, 1081});
     for (Size s : sizes)
-        for (uint32_t o : {uint32_t(MPP_ROTATE_90), uint32_t(MPP_ROTATE_270), uint32_t(MPP_ROTATE_180),
-                           uint32_t(MPP_ORIENT_MIRROR), uint32_t(MPP_ORIENT_FLIP)}) {
+        for (uint32_t o :
+             {uint32_t(MPP_ROTATE_90), uint32_t(MPP_ROTATE_270), uint32_t(MPP_ROTATE_180),
+              uint32_t(MPP_ORIENT_MIRROR), uint32_t(MPP_ORIENT_FLIP)}) {
             Image i420 = RandomImage(kI420, s.w, s.h, o * 13 + s.w);
             Image nv21 = ToNV21(i420);
             Image want = LibyuvOriented(i420, o);
             const Image want21 = ToNV21(want);
             const int w = want.width(), h = want.height();
-            const std::string what = std::to_string(s.w) + "x" + std::to_string(s.h) + " orientation " + std::to_string(o);
+            const std::string what = std::to_string(s.w) + "x" + std::to_string(s.h) +
+                                     " orientation " + std::to_string(o);
             const Image a = Convert(kI420, w, h, i420, Param(0, o));
             EXPECT_TRUE(a == want) << "I420 to I420 " << what << ": " << a.FirstDifference(want);
             const Image b = Convert(kNV21, w, h, i420, Param(0, o));
-            EXPECT_TRUE(b == want21) << "I420 to NV21 " << what << ": " << b.FirstDifference(want21);
+            EXPECT_TRUE(b == want21)
+                << "I420 to NV21 " << what << ": " << b.FirstDifference(want21);
             const Image c = Convert(kI420, w, h, nv21, Param(0, o));
             EXPECT_TRUE(c == want) << "NV21 to I420 " << what << ": " << c.FirstDifference(want);
             const Image d = Convert(kNV21, w, h, nv21, Param(0, o));
-            EXPECT_TRUE(d == want21) << "NV21 to NV21 " << what << ": " << d.FirstDifference(want21);
+            EXPECT_TRUE(d == want21)
+                << "NV21 to NV21 " << what << ": " << d.FirstDifference(want21);
         }
 }
 
@@ -201,29 +217,38 @@ TEST(Libyuv, PackedRgbCopiesAndMirrors) {
     for (Size s : sizes)
         for (auto [id, bpp] : {std::pair{kRGB24, 3}, std::pair{kRGB32, 4}, std::pair{kRGB565, 2}}) {
             Image src = RandomImage(id, s.w, s.h, uint64_t(s.w) * 5 + bpp);
-            const std::string what = std::to_string(id) + " " + std::to_string(s.w) + "x" + std::to_string(s.h);
+            const std::string what =
+                std::to_string(id) + " " + std::to_string(s.w) + "x" + std::to_string(s.h);
             // The middle half as the image library crops it: planes at the crop's corner.
-            const int cx = s.w / 4, cy = s.h / 4, cw = std::max(1, s.w / 2), ch = std::max(1, s.h / 2);
+            const int cx = s.w / 4, cy = s.h / 4, cw = std::max(1, s.w / 2),
+                      ch = std::max(1, s.h / 2);
             Image crop(id, cw, ch), want(id, cw, ch);
-            uint8_t* corner = src.plane(0).data() + size_t(cy) * src.pitches()[0] + size_t(cx) * bpp;
+            uint8_t* corner =
+                src.plane(0).data() + size_t(cy) * src.pitches()[0] + size_t(cx) * bpp;
             uint8_t* cornerPlanes[3] = {corner, corner, corner};
             Handle h(Desc(id, cw, ch), Desc(id, cw, ch), Param());
-            ASSERT_EQ(MPProcess(h.get(), crop.planes(), nullptr, crop.pitches(), cornerPlanes, src.pitches()), MOK);
-            libyuv::CopyPlane(corner, src.pitches()[0], want.plane(0).data(), want.pitches()[0], cw * bpp, ch);
+            ASSERT_EQ(MPProcess(h.get(), crop.planes(), nullptr, crop.pitches(), cornerPlanes,
+                                src.pitches()),
+                      MOK);
+            libyuv::CopyPlane(corner, src.pitches()[0], want.plane(0).data(), want.pitches()[0],
+                              cw * bpp, ch);
             EXPECT_TRUE(crop == want) << "crop " << what;
-            Image flipped = Convert(id, s.w, s.h, src, Param(0, MPP_ORIENT_FLIP)), wantFlip(id, s.w, s.h);
-            libyuv::CopyPlane(src.plane(0).data(), src.pitches()[0], wantFlip.plane(0).data(), wantFlip.pitches()[0],
-                              s.w * bpp, -s.h);
+            Image flipped = Convert(id, s.w, s.h, src, Param(0, MPP_ORIENT_FLIP)),
+                  wantFlip(id, s.w, s.h);
+            libyuv::CopyPlane(src.plane(0).data(), src.pitches()[0], wantFlip.plane(0).data(),
+                              wantFlip.pitches()[0], s.w * bpp, -s.h);
             EXPECT_TRUE(flipped == wantFlip) << "flip " << what;
             if (bpp == 2) continue;  // libyuv mirrors no 16-bit RGB
-            Image mirrored = Convert(id, s.w, s.h, src, Param(0, MPP_ORIENT_MIRROR)), wantMirror(id, s.w, s.h);
+            Image mirrored = Convert(id, s.w, s.h, src, Param(0, MPP_ORIENT_MIRROR)),
+                  wantMirror(id, s.w, s.h);
             if (bpp == 3)
-                libyuv::RGB24Mirror(src.plane(0).data(), src.pitches()[0], wantMirror.plane(0).data(),
-                                    wantMirror.pitches()[0], s.w, s.h);
+                libyuv::RGB24Mirror(src.plane(0).data(), src.pitches()[0],
+                                    wantMirror.plane(0).data(), wantMirror.pitches()[0], s.w, s.h);
             else
-                libyuv::ARGBMirror(src.plane(0).data(), src.pitches()[0], wantMirror.plane(0).data(),
-                                   wantMirror.pitches()[0], s.w, s.h);
-            EXPECT_TRUE(mirrored == wantMirror) << "mirror " << what << ": " << mirrored.FirstDifference(wantMirror);
+                libyuv::ARGBMirror(src.plane(0).data(), src.pitches()[0],
+                                   wantMirror.plane(0).data(), wantMirror.pitches()[0], s.w, s.h);
+            EXPECT_TRUE(mirrored == wantMirror)
+                << "mirror " << what << ": " << mirrored.FirstDifference(wantMirror);
         }
 }
 
@@ -232,11 +257,12 @@ TEST(Libyuv, NV12ToI420Rotate270) {
     Image i420 = RandomImage(kI420, 96, 64, 3);
     Image nv12(kNV12, 96, 64);
     const Planar s = I420Of(i420);
-    libyuv::I420ToNV12(s.y, s.sy, s.u, s.su, s.v, s.sv, nv12.plane(0).data(), 96, nv12.plane(1).data(), 96, 96, 64);
+    libyuv::I420ToNV12(s.y, s.sy, s.u, s.su, s.v, s.sv, nv12.plane(0).data(), 96,
+                       nv12.plane(1).data(), 96, 96, 64);
     Image want(kI420, 64, 96);
     const Planar d = I420Of(want);
-    libyuv::NV12ToI420Rotate(nv12.plane(0).data(), 96, nv12.plane(1).data(), 96, d.y, d.sy, d.u, d.su, d.v, d.sv,
-                             96, 64, libyuv::kRotate270);
+    libyuv::NV12ToI420Rotate(nv12.plane(0).data(), 96, nv12.plane(1).data(), 96, d.y, d.sy, d.u,
+                             d.su, d.v, d.sv, 96, 64, libyuv::kRotate270);
     // NV12 to I420 turned by 270 degrees is left to the generic converter, NV21 to
     // I420 to the R270 kernels: both must give libyuv's bytes.
     EXPECT_TRUE(Convert(kI420, 64, 96, nv12, Param(0, MPP_ROTATE_270)) == want);

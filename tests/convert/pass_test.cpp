@@ -18,16 +18,26 @@ struct IdCase {
 
 TEST(Descriptors, DecodesColourIds) {
     const IdCase cases[] = {
-        {0x50000811u, MOK, 1025, 0x10001, 2, 2},     {0x50001811u, MOK, 1025, 0x10002, 2, 2},
-        {0x70001002u, MOK, 0x70000002u, 0x10002, 2, 2}, {0x70001003u, MOK, 0x70000003u, 0x10002, 2, 2},
-        {0x70003002u, MOK, 0x70000002u, 0x20002, 2, 2}, {0x70000004u, MOK, 0x70000004u, 0x10001, 2, 1},
-        {0x50000822u, MOK, 1024, 0x10001, 3, 3},     {0x50000a22u, MOK, 768, 0x10001, 3, 3},
-        {0x50000a11u, MOK, 769, 0x10001, 2, 2},      {0x50000010u, MOK, 513, 0x10001, 2, 1},
-        {0x50000310u, MOK, 528, 0x10001, 2, 1},      {0x50000000u, MOK, 576, 0x10001, 1, 1},
-        {0x64002000u, MOK, 640, 0x20001, 1, 1},      {0x15000454u, MOK, 256, 16, 0, 0},
-        {0x44000000u, MOK, 256, 8, 0, 0},            {0x50000911u, MERR_UNSUPPORTED, 0, 0, 0, 0},
-        {0x42000000u, MERR_UNSUPPORTED, 0, 0, 0, 0}, {0x61000000u, MERR_UNSUPPORTED, 0, 0, 0, 0},
-        {0x70000006u, MERR_UNSUPPORTED, 0, 0, 0, 0}, {0x18000777u, MERR_UNSUPPORTED, 0, 0, 0, 0},
+        {0x50000811u, MOK, 1025, 0x10001, 2, 2},
+        {0x50001811u, MOK, 1025, 0x10002, 2, 2},
+        {0x70001002u, MOK, 0x70000002u, 0x10002, 2, 2},
+        {0x70001003u, MOK, 0x70000003u, 0x10002, 2, 2},
+        {0x70003002u, MOK, 0x70000002u, 0x20002, 2, 2},
+        {0x70000004u, MOK, 0x70000004u, 0x10001, 2, 1},
+        {0x50000822u, MOK, 1024, 0x10001, 3, 3},
+        {0x50000a22u, MOK, 768, 0x10001, 3, 3},
+        {0x50000a11u, MOK, 769, 0x10001, 2, 2},
+        {0x50000010u, MOK, 513, 0x10001, 2, 1},
+        {0x50000310u, MOK, 528, 0x10001, 2, 1},
+        {0x50000000u, MOK, 576, 0x10001, 1, 1},
+        {0x64002000u, MOK, 640, 0x20001, 1, 1},
+        {0x15000454u, MOK, 256, 16, 0, 0},
+        {0x44000000u, MOK, 256, 8, 0, 0},
+        {0x50000911u, MERR_UNSUPPORTED, 0, 0, 0, 0},
+        {0x42000000u, MERR_UNSUPPORTED, 0, 0, 0, 0},
+        {0x61000000u, MERR_UNSUPPORTED, 0, 0, 0, 0},
+        {0x70000006u, MERR_UNSUPPORTED, 0, 0, 0, 0},
+        {0x18000777u, MERR_UNSUPPORTED, 0, 0, 0, 0},
         {0x16000999u, MERR_UNSUPPORTED, 0, 0, 0, 0},  // channels wider than a byte
         {0x35000777u, MERR_UNSUPPORTED, 0, 0, 0, 0},  // widths beyond the depth
         {0x20000000u, MERR_UNSUPPORTED, 0, 0, 0, 0},
@@ -95,7 +105,9 @@ TEST(Descriptors, BindingPackedAndExchangedPlanes) {
 }
 
 // The pass of a single-pass handle.
-const MPP_CONVERT_CONTEXT& Ctx(const Handle& h) { return *h.get()->pass1->context; }
+const MPP_CONVERT_CONTEXT& Ctx(const Handle& h) {
+    return *h.get()->pass1->context;
+}
 
 TEST(Passes, Steps) {
     Handle a(Desc(kI420, 320, 240), Desc(kI420, 640, 480), Param(0, 0, 1));
@@ -143,20 +155,21 @@ struct BlockCase {
 
 TEST(Passes, BlockModes) {
     const BlockCase cases[] = {
-        {kI420, kI420, 64, 64, 2, 0, 4, 3, 0},        // 1:1 turns bilinear off
-        {kI420, kNV21, 64, 64, 0, 0, 3, 3, 0},        {kNV21, kNV21, 64, 64, 0, 0, 3, 2, 0},
-        {kNV21, kNV12, 64, 64, 0, 0, 3, 3, 0},        {kNV21, kI420, 64, 64, 0, 0, 3, 3, 0},
-        {kI420, kI420, 64, 32, 2, 3, 4, 4, 1},        {kI420, kI420, 64, 32, 2, 6, 4, 2, 0},
-        {kNV21, kNV21, 64, 32, 2, 0, 3, 3, 0},        {kNV12, kNV12, 64, 32, 2, 0, 3, 2, 0},
-        {kYUYV, kYUYV, 64, 32, 0, 0, 3, 2, 0},        {kYUYV, kI420, 64, 64, 0, 0, 3, 3, 0},
-        {kI420, kYUYV, 64, 32, 0, 3, 3, 3, 0},        {0x50000822u, kI420, 64, 64, 0, 0, 3, 1, 0},
+        {kI420, kI420, 64, 64, 2, 0, 4, 3, 0},  // 1:1 turns bilinear off
+        {kI420, kNV21, 64, 64, 0, 0, 3, 3, 0}, {kNV21, kNV21, 64, 64, 0, 0, 3, 2, 0},
+        {kNV21, kNV12, 64, 64, 0, 0, 3, 3, 0}, {kNV21, kI420, 64, 64, 0, 0, 3, 3, 0},
+        {kI420, kI420, 64, 32, 2, 3, 4, 4, 1}, {kI420, kI420, 64, 32, 2, 6, 4, 2, 0},
+        {kNV21, kNV21, 64, 32, 2, 0, 3, 3, 0}, {kNV12, kNV12, 64, 32, 2, 0, 3, 2, 0},
+        {kYUYV, kYUYV, 64, 32, 0, 0, 3, 2, 0}, {kYUYV, kI420, 64, 64, 0, 0, 3, 3, 0},
+        {kI420, kYUYV, 64, 32, 0, 3, 3, 3, 0}, {0x50000822u, kI420, 64, 64, 0, 0, 3, 1, 0},
         {kI420, kI420, 64, 64, 0, 0, 7, 1, 0},
     };
     for (const BlockCase& c : cases) {
-        Handle h(Desc(c.dst, c.dw, c.dw), Desc(c.src, c.sw, c.sw), Param(c.interp, c.orient, c.mode));
+        Handle h(Desc(c.dst, c.dw, c.dw), Desc(c.src, c.sw, c.sw),
+                 Param(c.interp, c.orient, c.mode));
         ASSERT_EQ(h.status(), MOK);
-        EXPECT_EQ(Ctx(h).blockMode, c.expect) << std::hex << c.src << "->" << c.dst << std::dec << " mode " << c.mode
-                                              << " orient " << c.orient;
+        EXPECT_EQ(Ctx(h).blockMode, c.expect) << std::hex << c.src << "->" << c.dst << std::dec
+                                              << " mode " << c.mode << " orient " << c.orient;
         EXPECT_EQ(Ctx(h).bilinearI420, c.variant);
     }
     // Brightness sets the adjust table; at 1:1 block mode 3 then becomes 2.
@@ -268,8 +281,9 @@ TEST(Passes, YuvToRgbPackingIsTheCloserOne) {
                 const uint32_t yt = w[c.yTableOffset + y], ut = w[c.uTableOffset + u];
                 const uint32_t added = (ut & 0xFFFF0000u) + uint32_t(int32_t(int16_t(ut & 0xFFFF)));
                 const int masked = c.lut[(ut + yt) >> 20], alt = c.lut[(added + yt) >> 20];
-                const double exact =
-                    std::min(255.0, std::max(0.0, std::floor((s.y * y + s.ub * u - s.offset) / 65536 + 0.5)));
+                const double exact = std::min(
+                    255.0,
+                    std::max(0.0, std::floor((s.y * y + s.ub * u - s.offset) / 65536 + 0.5)));
                 errMasked += std::llabs(int64_t(masked - exact));
                 errAdded += std::llabs(int64_t(alt - exact));
                 wrong += masked != exact;

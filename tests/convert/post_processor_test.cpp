@@ -6,7 +6,9 @@
 namespace lupex::test {
 namespace {
 
-bool IsZeroRect(const MIntRect& r) { return !r.left && !r.top && !r.right && !r.bottom; }
+bool IsZeroRect(const MIntRect& r) {
+    return !r.left && !r.top && !r.right && !r.bottom;
+}
 
 TEST(PostProcessor, RefusesBadDescriptionsAndParameters) {
     const MPP_IMAGE_DESC ok = Desc(kI420, 16, 16);
@@ -16,16 +18,19 @@ TEST(PostProcessor, RefusesBadDescriptionsAndParameters) {
         MPP_RESULT want;
     };
     std::vector<Case> cases;
-    const auto add = [&](MPP_IMAGE_DESC d, MPP_IMAGE_DESC s, MPP_PARAM p, MPP_RESULT r) { cases.push_back({d, s, p, r}); };
+    const auto add = [&](MPP_IMAGE_DESC d, MPP_IMAGE_DESC s, MPP_PARAM p, MPP_RESULT r) {
+        cases.push_back({d, s, p, r});
+    };
     add(Desc(kI420, 0, 16), ok, Param(), MERR_INVALID_PARAM);
     add(ok, Desc(kI420, 16, -4), Param(), MERR_INVALID_PARAM);
     add(Desc(kI420, -16, 16), ok, Param(), MERR_INVALID_PARAM);
     add(ok, Desc(kI420, 40000, 16), Param(), MERR_INVALID_PARAM);
     add(Desc(kI420, 16, 1 << 20), ok, Param(), MERR_INVALID_PARAM);
     add(ok, Desc(0x20000000u, 16, 16), Param(), MERR_UNSUPPORTED);
-    add(Desc(0x44000000u, 16, 16), ok, Param(), MERR_UNSUPPORTED);               // indexed destination
-    add(ok, Desc(0x44000000u, 16, 16), Param(), MERR_INVALID_PARAM);             // indexed source without palette
-    add(Desc(0x15000333u, 16, 16), ok, Param(), MERR_UNSUPPORTED);               // 16-bit 4-4-4 from YUV
+    add(Desc(0x44000000u, 16, 16), ok, Param(), MERR_UNSUPPORTED);  // indexed destination
+    add(ok, Desc(0x44000000u, 16, 16), Param(),
+        MERR_INVALID_PARAM);  // indexed source without palette
+    add(Desc(0x15000333u, 16, 16), ok, Param(), MERR_UNSUPPORTED);  // 16-bit 4-4-4 from YUV
     MPP_PARAM p = Param();
     p.srcOrgX = -1;
     add(ok, ok, p, MERR_INVALID_PARAM);
@@ -42,8 +47,9 @@ TEST(PostProcessor, RefusesBadDescriptionsAndParameters) {
     add(Desc(kI420, 32767, 1), Desc(kI420, 1, 1), Param(), MOK);
     for (const Case& c : cases) {
         MPP_HANDLE h = reinterpret_cast<MPP_HANDLE>(&cases);
-        EXPECT_EQ(MPPCreate(&c.dst, &c.src, &c.p, &h), c.want) << std::hex << c.dst.colorId << " " << c.src.colorId
-                                                                << std::dec << " " << c.dst.width << "x" << c.dst.height;
+        EXPECT_EQ(MPPCreate(&c.dst, &c.src, &c.p, &h), c.want)
+            << std::hex << c.dst.colorId << " " << c.src.colorId << std::dec << " " << c.dst.width
+            << "x" << c.dst.height;
         if (c.want != MOK) EXPECT_EQ(h, nullptr);
         MPPDestroy(h);
     }
@@ -65,11 +71,16 @@ TEST(PostProcessor, ProcessRefusesMissingPlanes) {
     ASSERT_EQ(h.status(), MOK);
     uint8_t* noV[3] = {src.planes()[0], src.planes()[1], nullptr};
     uint8_t* noY[3] = {nullptr, dst.planes()[1], dst.planes()[2]};
-    EXPECT_EQ(MPProcess(h.get(), dst.planes(), nullptr, dst.pitches(), noV, src.pitches()), MERR_INVALID_PARAM);
-    EXPECT_EQ(MPProcess(h.get(), noY, nullptr, dst.pitches(), src.planes(), src.pitches()), MERR_INVALID_PARAM);
-    EXPECT_EQ(MPProcess(h.get(), nullptr, nullptr, dst.pitches(), src.planes(), src.pitches()), MERR_INVALID_PARAM);
-    EXPECT_EQ(MPProcess(h.get(), dst.planes(), nullptr, nullptr, src.planes(), src.pitches()), MERR_INVALID_PARAM);
-    EXPECT_EQ(MPProcess(nullptr, dst.planes(), nullptr, dst.pitches(), src.planes(), src.pitches()), MERR_INVALID_PARAM);
+    EXPECT_EQ(MPProcess(h.get(), dst.planes(), nullptr, dst.pitches(), noV, src.pitches()),
+              MERR_INVALID_PARAM);
+    EXPECT_EQ(MPProcess(h.get(), noY, nullptr, dst.pitches(), src.planes(), src.pitches()),
+              MERR_INVALID_PARAM);
+    EXPECT_EQ(MPProcess(h.get(), nullptr, nullptr, dst.pitches(), src.planes(), src.pitches()),
+              MERR_INVALID_PARAM);
+    EXPECT_EQ(MPProcess(h.get(), dst.planes(), nullptr, nullptr, src.planes(), src.pitches()),
+              MERR_INVALID_PARAM);
+    EXPECT_EQ(MPProcess(nullptr, dst.planes(), nullptr, dst.pitches(), src.planes(), src.pitches()),
+              MERR_INVALID_PARAM);
     for (uint8_t b : dst.plane(0)) ASSERT_EQ(b, 7);
 }
 
@@ -86,8 +97,10 @@ TEST(PostProcessor, RunPassRefusesMissingPlanes) {
     MPP_PASS* pass = h.get()->pass1;
     uint8_t* noU[3] = {dst.planes()[0], nullptr, dst.planes()[2]};
     uint8_t* noV[3] = {src.planes()[0], src.planes()[1], nullptr};
-    EXPECT_EQ(MPPRunPass(pass, noU, nullptr, dst.pitches(), src.planes(), src.pitches()), MERR_INVALID_PARAM);
-    EXPECT_EQ(MPPRunPass(pass, dst.planes(), nullptr, dst.pitches(), noV, src.pitches()), MERR_INVALID_PARAM);
+    EXPECT_EQ(MPPRunPass(pass, noU, nullptr, dst.pitches(), src.planes(), src.pitches()),
+              MERR_INVALID_PARAM);
+    EXPECT_EQ(MPPRunPass(pass, dst.planes(), nullptr, dst.pitches(), noV, src.pitches()),
+              MERR_INVALID_PARAM);
     for (int i = 0; i < 3; ++i)
         for (uint8_t b : dst.plane(i)) ASSERT_EQ(b, 7) << i;
 
@@ -96,8 +109,9 @@ TEST(PostProcessor, RunPassRefusesMissingPlanes) {
     Handle rgb(Desc(kRGB24, 16, 16), Desc(kI420, 16, 16), Param(0, 0, 1));
     ASSERT_EQ(rgb.status(), MOK);
     uint8_t* only[3] = {packed.planes()[0], nullptr, nullptr};
-    EXPECT_EQ(MPPRunPass(rgb.get()->pass1, only, nullptr, packed.pitches(), src.planes(), src.pitches()),
-              MOK);
+    EXPECT_EQ(
+        MPPRunPass(rgb.get()->pass1, only, nullptr, packed.pitches(), src.planes(), src.pitches()),
+        MOK);
     EXPECT_TRUE(packed == Convert(kRGB24, 16, 16, src, Param(0, 0, 1)));
 }
 
@@ -239,7 +253,9 @@ TEST(PostProcessor, ProcessExAtAPoint) {
         const MIntPoint pt = {6, 4};
         uint8_t* at[3] = {got.planes()[0] + 4 * 32 + 6, got.planes()[1] + 2 * got.pitches()[1] + 6,
                           got.planes()[2] + 2 * got.pitches()[2] + 6};
-        ASSERT_EQ(MPProcessEx(h.get(), at, &pt, nullptr, got.pitches(), src.planes(), src.pitches()), MOK);
+        ASSERT_EQ(
+            MPProcessEx(h.get(), at, &pt, nullptr, got.pitches(), src.planes(), src.pitches()),
+            MOK);
         EXPECT_TRUE(got == want) << o << ": " << got.FirstDifference(want);
     }
 }

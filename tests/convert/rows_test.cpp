@@ -31,13 +31,16 @@ TEST(RowKernels, SimdMatchesScalar) {
         for (int n = 0; n <= 140; ++n) {
             for (int align = 0; align < 4; ++align) {
                 const size_t size = 4 * size_t(n) + 64;
-                std::vector<uint8_t> a(size), b(size), c(size), x(size), y(size), x2(size), y2(size);
+                std::vector<uint8_t> a(size), b(size), c(size), x(size), y(size), x2(size),
+                    y2(size);
                 std::vector<uint16_t> w(size_t(n) + 1);
                 FillEdgy(&rng, a.data(), size);
                 FillEdgy(&rng, b.data(), size);
                 FillEdgy(&rng, c.data(), size);
-                for (auto& v : w) v = rng.Below(3) ? uint16_t(rng.Next()) : edgeWeights[rng.Below(6)];
-                const uint16_t one = edgeWeights[rng.Below(6)] | (rng.Below(2) ? 0 : uint16_t(rng.Next()));
+                for (auto& v : w)
+                    v = rng.Below(3) ? uint16_t(rng.Next()) : edgeWeights[rng.Below(6)];
+                const uint16_t one =
+                    edgeWeights[rng.Below(6)] | (rng.Below(2) ? 0 : uint16_t(rng.Next()));
                 uint8_t* pa = a.data() + align;
                 const auto check = [&](const char* what) {
                     ASSERT_EQ(x, x2) << what << " n " << n << " align " << align;
@@ -135,6 +138,80 @@ TEST(RowKernels, SimdMatchesScalar) {
     }
 }
 
+// The rows whose vector code picks its stores by address (aligned stores after
+// a first vector, streaming stores on whole cache lines, a last vector ending
+// at the row's end) against the scalar rows, for every placement of source and
+// destination within a cache line and widths around the vector and line
+// sizes; no byte outside the row may change.
+TEST(RowKernels, EveryAlignmentMatchesScalar) {
+    const RowKernels& ref = convert::ScalarRowKernels();
+    constexpr int kWidths[] = {0, 1, 15, 16, 17, 31, 32, 33, 63, 64, 65, 97, 128, 161, 257};
+    constexpr size_t kMax = 2 * 257 + 64;
+    const auto line = [](std::vector<uint8_t>& v) {
+        uint8_t* p = v.data();
+        return p + ((64 - (reinterpret_cast<uintptr_t>(p) & 63)) & 63);
+    };
+    std::vector<uint8_t> inBytes(2 * kMax + 128), aBytes(kMax + 128), bBytes(kMax + 128);
+    std::vector<uint8_t> x(kMax + 128), y(kMax + 128), x2(kMax + 128), y2(kMax + 128);
+    Rng rng(7);
+    FillEdgy(&rng, inBytes.data(), inBytes.size());
+    const uint8_t* in = line(inBytes);
+    const uint8_t* in2 = in + kMax;
+    for (const RowKernels* k : Variants()) {
+        for (int n : kWidths) {
+            for (int sa = 0; sa < 64; ++sa) {
+                for (int da = 0; da < 64; ++da) {
+                    const uint8_t* s = in + sa;
+                    // The second plane of a deinterleave lies alike, or 17 bytes on.
+                    const int db = (da + (sa & 1 ? 17 : 0)) & 63;
+                    bool same = true;
+                    const auto run = [&](const char* what, auto call) {
+                        std::fill(x.begin(), x.end(), 0x5A);
+                        std::fill(y.begin(), y.end(), 0xA5);
+                        std::fill(x2.begin(), x2.end(), 0x5A);
+                        std::fill(y2.begin(), y2.end(), 0xA5);
+                        call(ref, line(x) + da, line(y) + db, true);
+                        call(*k, line(x2) + da, line(y2) + db, false);
+                        if (!same) return;
+                        same = std::equal(line(x), line(x) + kMax + 64, line(x2)) &&
+                               std::equal(line(y), line(y) + kMax + 64, line(y2));
+                        EXPECT_TRUE(same) << what << " n " << n << " source at " << sa
+                                          << " destination at " << da;
+                    };
+                    run("copyStream", [&](const RowKernels& r, uint8_t* d, uint8_t*, bool) {
+                        r.copyStream(d, s, n);
+                    });
+                    run("interleave", [&](const RowKernels& r, uint8_t* d, uint8_t*, bool) {
+                        r.interleave(d, s, in2 + da, n);
+                    });
+                    run("interleaveStream",
+                        [&](const RowKernels& r, uint8_t* d, uint8_t*, bool scalar) {
+                            (scalar ? r.interleave : r.interleaveStream)(d, s, in2 + da, n);
+                        });
+                    run("deinterleave", [&](const RowKernels& r, uint8_t* d, uint8_t* e, bool) {
+                        r.deinterleave(s, d, e, n);
+                    });
+                    run("deinterleaveStream",
+                        [&](const RowKernels& r, uint8_t* d, uint8_t* e, bool scalar) {
+                            (scalar ? r.deinterleave : r.deinterleaveStream)(s, d, e, n);
+                        });
+                    run("halve2x2", [&](const RowKernels& r, uint8_t* d, uint8_t*, bool) {
+                        r.halve2x2(d, s, in2 + da, n);
+                    });
+                    run("lerpStep2", [&](const RowKernels& r, uint8_t* d, uint8_t*, bool) {
+                        r.lerpStep2(d, s, 0x8000 - 0x1234 * (n & 1), n);
+                    });
+                    run("lerpRows", [&](const RowKernels& r, uint8_t* d, uint8_t*, bool) {
+                        r.lerpRows(d, s, in2 + da, 0x9876, n);
+                    });
+                    if (!same) return;
+                }
+            }
+        }
+        k->fence();
+    }
+}
+
 // A block of w x h units in a buffer with a margin on every side, rows `pitch`
 // bytes apart (upwards in memory when the pitch is negative).
 struct Block {
@@ -162,13 +239,16 @@ TEST(RowKernels, TransposesMatchScalar) {
     for (const RowKernels* k : Variants())
         for (int32_t w : extents)
             for (int32_t h : extents) {
-                const bool up = rng.Below(2), down = rng.Below(2), reversed = rng.Below(2), swapped = rng.Below(2);
+                const bool up = rng.Below(2), down = rng.Below(2), reversed = rng.Below(2),
+                           swapped = rng.Below(2);
                 const int32_t pad = int32_t(rng.Below(5));
                 const std::string what = "w " + std::to_string(w) + " h " + std::to_string(h) +
-                                         (reversed ? " reversed" : "") + (swapped ? " swapped" : "") +
-                                         (up ? " src up" : "") + (down ? " dst up" : "");
+                                         (reversed ? " reversed" : "") +
+                                         (swapped ? " swapped" : "") + (up ? " src up" : "") +
+                                         (down ? " dst up" : "");
                 // Bytes: w columns of h rows become w rows of h bytes.
-                Block src(2 * w, h, pad, up, 0), a(2 * h, w, pad, down, 0x5A), b(2 * h, w, pad, down, 0x5A);
+                Block src(2 * w, h, pad, up, 0), a(2 * h, w, pad, down, 0x5A),
+                    b(2 * h, w, pad, down, 0x5A);
                 Block second(w, h, pad, up, 0);
                 FillEdgy(&rng, src.bytes.data(), src.bytes.size());
                 FillEdgy(&rng, second.bytes.data(), second.bytes.size());
@@ -180,12 +260,16 @@ TEST(RowKernels, TransposesMatchScalar) {
                 ASSERT_EQ(a.bytes, b.bytes) << "transposePairs " << what;
                 // Pairs to two planes of w rows of h bytes, and back.
                 Block a2(h, w, pad + 1, down, 0xC3), b2(h, w, pad + 1, down, 0xC3);
-                ref.transposeSplit(a.at(), a.pitch, a2.at(), a2.pitch, src.at(), src.pitch, w, h, reversed);
-                k->transposeSplit(b.at(), b.pitch, b2.at(), b2.pitch, src.at(), src.pitch, w, h, reversed);
+                ref.transposeSplit(a.at(), a.pitch, a2.at(), a2.pitch, src.at(), src.pitch, w, h,
+                                   reversed);
+                k->transposeSplit(b.at(), b.pitch, b2.at(), b2.pitch, src.at(), src.pitch, w, h,
+                                  reversed);
                 ASSERT_EQ(a.bytes, b.bytes) << "transposeSplit first " << what;
                 ASSERT_EQ(a2.bytes, b2.bytes) << "transposeSplit second " << what;
-                ref.transposeMerge(a.at(), a.pitch, src.at(), src.pitch, second.at(), second.pitch, w, h, reversed);
-                k->transposeMerge(b.at(), b.pitch, src.at(), src.pitch, second.at(), second.pitch, w, h, reversed);
+                ref.transposeMerge(a.at(), a.pitch, src.at(), src.pitch, second.at(), second.pitch,
+                                   w, h, reversed);
+                k->transposeMerge(b.at(), b.pitch, src.at(), src.pitch, second.at(), second.pitch,
+                                  w, h, reversed);
                 ASSERT_EQ(a.bytes, b.bytes) << "transposeMerge " << what;
             }
 }
@@ -205,8 +289,10 @@ TEST(RowKernels, TransposeIdentities) {
     ref.transpose(t.data(), h, src.data(), w, w, h, true);
     ref.transpose(back.data(), w, t.data(), h, h, w, true);
     for (int32_t j = 0; j < h; ++j)
-        for (int32_t i = 0; i < w; ++i) ASSERT_EQ(back[size_t(j) * w + i], src[size_t(h - 1 - j) * w + (w - 1 - i)]);
-    std::vector<uint8_t> first(size_t(w) * h), second(size_t(w) * h), merged(size_t(2 * w) * h), pairs(merged.size());
+        for (int32_t i = 0; i < w; ++i)
+            ASSERT_EQ(back[size_t(j) * w + i], src[size_t(h - 1 - j) * w + (w - 1 - i)]);
+    std::vector<uint8_t> first(size_t(w) * h), second(size_t(w) * h), merged(size_t(2 * w) * h),
+        pairs(merged.size());
     ref.transposeSplit(first.data(), h, second.data(), h, src.data(), 2 * w, w, h, true);
     // Split rows are the transposed pairs' bytes: merging them back untransposed
     // (a transpose of the transpose) gives the source.
@@ -220,7 +306,8 @@ TEST(RowKernels, TransposeIdentities) {
     for (int32_t j = 0; j < h; ++j)
         for (int32_t i = 0; i < w; ++i) {
             ASSERT_EQ(merged[size_t(h - 1 - j) * 2 * w + 2 * i], src[size_t(j) * 2 * w + 2 * i]);
-            ASSERT_EQ(merged[size_t(h - 1 - j) * 2 * w + 2 * i + 1], src[size_t(j) * 2 * w + 2 * i + 1]);
+            ASSERT_EQ(merged[size_t(h - 1 - j) * 2 * w + 2 * i + 1],
+                      src[size_t(j) * 2 * w + 2 * i + 1]);
         }
 }
 

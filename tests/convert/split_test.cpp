@@ -10,8 +10,8 @@ bool Same(const MIntRect& a, const MIntRect& b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 std::string Str(const MIntRect& r) {
-    return "{" + std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
-           std::to_string(r.bottom) + "}";
+    return "{" + std::to_string(r.left) + "," + std::to_string(r.top) + "," +
+           std::to_string(r.right) + "," + std::to_string(r.bottom) + "}";
 }
 
 TEST(RectHelpers, FlipsSwapsAndMasks) {
@@ -53,15 +53,25 @@ TEST(Split, CoreAndStrips) {
         {{0, 0, 64, 48}, 64, 5, 3, {0, 0, 64, 48}, {}},
         {{0, 0, 64, 48}, 642, 0, 2, {0, 0, 64, 48}, {}},
         {{1, 1, 3, 3}, 64, 0, 0, {0, 0, 0, 0}, {{1, 1, 3, 3}}},
-        {{3, 5, 61, 47}, 64, 0, 3, {4, 8, 60, 44}, {{3, 5, 61, 8}, {3, 44, 61, 47}, {3, 8, 4, 44}, {60, 8, 61, 44}}},
+        {{3, 5, 61, 47},
+         64,
+         0,
+         3,
+         {4, 8, 60, 44},
+         {{3, 5, 61, 8}, {3, 44, 61, 47}, {3, 8, 4, 44}, {60, 8, 61, 44}}},
         // Rounding a left or top edge up must not wrap to a core spanning the plane.
-        {{INT32_MAX - 1, 0, INT32_MAX, 16}, 64, 0, 0, {},
+        {{INT32_MAX - 1, 0, INT32_MAX, 16},
+         64,
+         0,
+         0,
+         {},
          {{INT32_MAX - 1, 0, INT32_MAX, 4}, {INT32_MAX - 1, 4, INT32_MAX, 16}}},
         {{INT32_MAX, 0, INT32_MAX, 16}, 642, 0, 0, {}, {}},
         {{0, INT32_MAX - 2, 16, INT32_MAX}, 64, 0, 0, {}, {{0, INT32_MAX - 2, 16, INT32_MAX}}},
     };
     std::vector<uint8_t> buf(64 * 16 + 64);
-    uint8_t* base = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(buf.data()) + 63) & ~uintptr_t(63));
+    uint8_t* base =
+        reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(buf.data()) + 63) & ~uintptr_t(63));
     uint8_t* planes[3] = {base, base, base};
     for (const SplitCase& c : cases) {
         MPP_PARAM p = Param();
@@ -70,12 +80,15 @@ TEST(Split, CoreAndStrips) {
         ASSERT_EQ(h.status(), MOK);
         const int32_t dp[3] = {c.dstPitch, c.dstPitch, c.dstPitch}, sp[3] = {64, 32, 32};
         const convert::SplitPlan plan = convert::PlanSplit(h.get(), c.r, planes, dp, planes, sp);
-        const MPP_PASS* want = c.corePass == 3 ? h.get()->pass3 : c.corePass == 2 ? h.get()->pass2 : nullptr;
+        const MPP_PASS* want = c.corePass == 3   ? h.get()->pass3
+                               : c.corePass == 2 ? h.get()->pass2
+                                                 : nullptr;
         EXPECT_EQ(plan.corePass, want) << Str(c.r);
         if (want) EXPECT_TRUE(Same(plan.core, c.core)) << Str(plan.core);
         ASSERT_EQ(plan.stripCount, int(c.strips.size())) << Str(c.r);
         for (size_t i = 0; i < c.strips.size(); ++i)
-            EXPECT_TRUE(Same(plan.strips[i], c.strips[i])) << Str(plan.strips[i]) << " vs " << Str(c.strips[i]);
+            EXPECT_TRUE(Same(plan.strips[i], c.strips[i]))
+                << Str(plan.strips[i]) << " vs " << Str(c.strips[i]);
     }
 }
 
@@ -85,7 +98,11 @@ TEST(Split, TransposedBands) {
         int rows;
         int32_t passType;
         std::vector<int> heights;
-    } cases[] = {{100, 0, {32, 32, 32, 4}}, {100, 4, {64, 36}}, {32, 0, {32}}, {33, 0, {32, 1}}, {1, 0, {1}}};
+    } cases[] = {{100, 0, {32, 32, 32, 4}},
+                 {100, 4, {64, 36}},
+                 {32, 0, {32}},
+                 {33, 0, {32, 1}},
+                 {1, 0, {1}}};
     for (const auto& c : cases) {
         MPP_PARAM p = Param(0, MPP_ROTATE_90, 1);
         p.passType = c.passType;

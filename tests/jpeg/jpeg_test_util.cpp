@@ -21,7 +21,8 @@ Image LoadPnm(const std::string& path) {
     size_t n = size_t(im.width) * im.height * im.channels;
     EXPECT_TRUE((magic == "P6" || magic == "P5") && maxval == 255 && offset + n <= bytes.size())
         << path;
-    if (offset + n <= bytes.size()) im.pixels.assign(bytes.begin() + offset, bytes.begin() + offset + n);
+    if (offset + n <= bytes.size())
+        im.pixels.assign(bytes.begin() + offset, bytes.begin() + offset + n);
     return im;
 }
 
@@ -43,14 +44,17 @@ Image Crop(const Image& src, int x, int y, int w, int h) {
     return im;
 }
 
-Image Fixture(const std::string& name) { return LoadPnm((DataDir() / "jpeg" / name).string()); }
+Image Fixture(const std::string& name) {
+    return LoadPnm((DataDir() / "jpeg" / name).string());
+}
 
 Image SkimagePhoto(const std::string& name, int w, int h, int channels) {
     TempDir dir;
     std::string out = dir / "photo.pnm";
     std::string script =
         "import numpy as np; from PIL import Image; from skimage import data; "
-        "a = getattr(data, '" + name + "')(); im = Image.fromarray(a)" +
+        "a = getattr(data, '" +
+        name + "')(); im = Image.fromarray(a)" +
         (channels == 1 ? ".convert('L')" : ".convert('RGB')") + ".resize((" + std::to_string(w) +
         "," + std::to_string(h) + "), Image.LANCZOS); im.save('" + out + "')";
     CommandResult r = Run(std::string(Python()) + " -c \"" + script + "\" 2>&1");
@@ -96,8 +100,10 @@ int32_t MemoryStream::Callback(int32_t op, void* stream, void* args) {
             s->position = p;
             return 0;
         }
-        case JPG_STREAM_TELL: return int32_t(s->position);
-        default: return 0;
+        case JPG_STREAM_TELL:
+            return int32_t(s->position);
+        default:
+            return 0;
     }
 }
 
@@ -178,7 +184,9 @@ Planes Visible(const Geometry& g, const Buffers& b, int scale) {
     return p;
 }
 
-int ScaleOf(int factor) { return factor == 8 ? 3 : factor == 4 ? 2 : factor == 2 ? 1 : 0; }
+int ScaleOf(int factor) {
+    return factor == 8 ? 3 : factor == 4 ? 2 : factor == 2 ? 1 : 0;
+}
 
 }  // namespace
 
@@ -194,14 +202,15 @@ DecodeResult DecodeOurs(const std::vector<uint8_t>& jpeg, int factor, int band, 
     Geometry g = GeometryOf(d);
     int scale = ScaleOf(factor);
     Buffers b = MakeBuffers(g, scale);
-    int mcuHeight = 8 * g.maxV;
     int step = band > 0 ? band : g.height;
     for (int done = 0; r.status == JPG_OK && done < g.height;) {
         int32_t lines = step;
         uint8_t* planes[3];
         for (int i = 0; i < 3; ++i) {
-            // Each band starts at its own MCU row of the output.
-            int row = ((done / mcuHeight) * 8 * g.v[i]) >> scale;
+            // Each band starts at the first output row of component i that
+            // the frame lines from `done` on cover.
+            int64_t unit = int64_t(g.maxV) << scale;
+            int row = int((int64_t(done) * g.v[i] + unit - 1) / unit);
             planes[i] = b.planes[i] ? b.planes[i] + size_t(row) * b.pitches[i] : nullptr;
         }
         r.status = ojlJpgDecoderScanlines(d, planes, b.pitches, nullptr, &lines);
@@ -255,8 +264,8 @@ Planes TurboPlanes(const std::vector<uint8_t>& jpeg, int factor) {
         planes[i] = p.plane[i].data();
         strides[i] = p.width[i];
     }
-    if (tjDecompressToYUVPlanes(h, jpeg.data(), (unsigned long)jpeg.size(), planes, sw, strides,
-                                sh, 0))
+    if (tjDecompressToYUVPlanes(h, jpeg.data(), (unsigned long)jpeg.size(), planes, sw, strides, sh,
+                                0))
         ADD_FAILURE() << "TurboJPEG: " << tjGetErrorStr2(h);
     tjDestroy(h);
     // TurboJPEG pads the luma plane to whole chroma samples; keep the image.

@@ -132,14 +132,16 @@ TEST(ComponentManager, UnknownIdsTryThePlugInManagerEveryTime) {
 
 TEST(ComponentManager, EnumerationByRoleAndCodecType) {
     ManagerPtr m = NewManager();
-    struct Reg { uint32_t id, role, type; } regs[] = {
-        {OMCM_ID_JPEG_DECODER, OMCM_ROLE_DECODER, OMCM_CODEC_JPEG},
-        {OMCM_ID_JPEG_ENCODER, OMCM_ROLE_ENCODER, OMCM_CODEC_JPEG},
-        {OMCM_ID_JPEG_EDITOR, OMCM_ROLE_EDITOR, OMCM_CODEC_JPEG},
-        {OMCM_ID_GIF_DECODER, OMCM_ROLE_DECODER, OMCM_CODEC_GIF},
-        {OMCM_ID_GIF_ENCODER, OMCM_ROLE_ENCODER, OMCM_CODEC_GIF},
-        {OMCM_ID_MBITMAP_DECODER, OMCM_ROLE_DECODER, OMCM_CODEC_MBITMAP}};
-    for (auto r : regs) ASSERT_EQ(OMCM_RegisterEx(m.get(), r.id, r.role, r.type, 3, CreateCounting), MOK);
+    struct Reg {
+        uint32_t id, role, type;
+    } regs[] = {{OMCM_ID_JPEG_DECODER, OMCM_ROLE_DECODER, OMCM_CODEC_JPEG},
+                {OMCM_ID_JPEG_ENCODER, OMCM_ROLE_ENCODER, OMCM_CODEC_JPEG},
+                {OMCM_ID_JPEG_EDITOR, OMCM_ROLE_EDITOR, OMCM_CODEC_JPEG},
+                {OMCM_ID_GIF_DECODER, OMCM_ROLE_DECODER, OMCM_CODEC_GIF},
+                {OMCM_ID_GIF_ENCODER, OMCM_ROLE_ENCODER, OMCM_CODEC_GIF},
+                {OMCM_ID_MBITMAP_DECODER, OMCM_ROLE_DECODER, OMCM_CODEC_MBITMAP}};
+    for (auto r : regs)
+        ASSERT_EQ(OMCM_RegisterEx(m.get(), r.id, r.role, r.type, 3, CreateCounting), MOK);
     auto all = Enumerate(m.get());
     ASSERT_EQ(all.size(), 7u);
     for (size_t i = 1; i < all.size(); ++i) EXPECT_LT(all[i - 1].id, all[i].id);
@@ -212,14 +214,14 @@ MStatus CreateFakePlugIn(OMCM_CMgr* m, void** out) {
 }
 
 class PlugInTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         plugIn_.ops = &kFakeOps;
         g_plugIn = &plugIn_;
         m_ = NewManager();
         OMCM_CMgrUnregister(m_.get(), OMCM_ID_PLUGIN_MGR);
-        OMCM_RegisterEx(m_.get(), OMCM_ID_PLUGIN_MGR, OMCM_ROLE_PLUGIN_MGR, OMCM_CODEC_PLUGIN_MGR, 3,
-                        CreateFakePlugIn);
+        OMCM_RegisterEx(m_.get(), OMCM_ID_PLUGIN_MGR, OMCM_ROLE_PLUGIN_MGR, OMCM_CODEC_PLUGIN_MGR,
+                        3, CreateFakePlugIn);
     }
     FakePlugIn plugIn_{};
     ManagerPtr m_;

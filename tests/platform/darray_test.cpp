@@ -8,10 +8,16 @@
 
 namespace {
 
-struct Elem { uint32_t v[6]; };  // 24 bytes
-Elem E(uint32_t x) { return Elem{{x, x + 1, x + 2, x + 3, x + 4, x + 5}}; }
+struct Elem {
+    uint32_t v[6];
+};  // 24 bytes
+Elem E(uint32_t x) {
+    return Elem{{x, x + 1, x + 2, x + 3, x + 4, x + 5}};
+}
 
-struct ArrayDeleter { void operator()(ODKDArray* a) const { ODK_DArrayDestroy(a); } };
+struct ArrayDeleter {
+    void operator()(ODKDArray* a) const { ODK_DArrayDestroy(a); }
+};
 using ArrayPtr = std::unique_ptr<ODKDArray, ArrayDeleter>;
 
 ArrayPtr NewArray(int32_t size = sizeof(Elem), MMemHandle h = nullptr) {
@@ -49,7 +55,8 @@ std::vector<uint32_t> Fill(ODKDArray* a, uint32_t n) {
 
 TEST(DArray, CreateRefusesBadElementSizes) {
     ODKDArray* a = nullptr;
-    for (int32_t size : {0, 3, 6, -4}) EXPECT_EQ(ODK_DArrayCreate(size, nullptr, &a), MERR_INVALID_PARAM);
+    for (int32_t size : {0, 3, 6, -4})
+        EXPECT_EQ(ODK_DArrayCreate(size, nullptr, &a), MERR_INVALID_PARAM);
     EXPECT_EQ(ODK_DArrayCreate(4, nullptr, nullptr), MERR_INVALID_PARAM);
     EXPECT_EQ(ODK_DArrayDestroy(nullptr), MERR_INVALID_PARAM);
 }
@@ -57,8 +64,11 @@ TEST(DArray, CreateRefusesBadElementSizes) {
 TEST(DArray, GrowthSteps) {
     ArrayPtr a = NewArray();
     EXPECT_EQ(Capacity(a.get()), 0);
-    struct Step { uint32_t elements; int32_t capacity; } steps[] = {
-        {1, 32}, {32, 32}, {33, 64}, {64, 64}, {65, 96}, {96, 96}, {97, 416}, {416, 416}, {417, 736}};
+    struct Step {
+        uint32_t elements;
+        int32_t capacity;
+    } steps[] = {{1, 32},  {32, 32},  {33, 64},   {64, 64},  {65, 96},
+                 {96, 96}, {97, 416}, {416, 416}, {417, 736}};
     uint32_t count = 0;
     for (auto s : steps) {
         while (count < s.elements) {
@@ -123,14 +133,18 @@ TEST(DArray, InsertAt) {
 }
 
 TEST(DArray, RemoveAt) {
-    struct Case { uint32_t count; int32_t index, n; MStatus st; std::vector<uint32_t> left; } cases[] = {
-        {5, 2, 3, MOK, {0, 10}},
-        {4, 2, 3, MERR_INVALID_PARAM, {0, 10, 20, 30}},
-        {5, 1, 2, MOK, {0, 30, 40}},
-        {5, 0, 0, MERR_INVALID_PARAM, {0, 10, 20, 30, 40}},
-        {5, 5, 1, MERR_INVALID_PARAM, {0, 10, 20, 30, 40}},
-        {5, -1, 1, MERR_INVALID_PARAM, {0, 10, 20, 30, 40}},
-        {1, 0, 1, MOK, {}}};
+    struct Case {
+        uint32_t count;
+        int32_t index, n;
+        MStatus st;
+        std::vector<uint32_t> left;
+    } cases[] = {{5, 2, 3, MOK, {0, 10}},
+                 {4, 2, 3, MERR_INVALID_PARAM, {0, 10, 20, 30}},
+                 {5, 1, 2, MOK, {0, 30, 40}},
+                 {5, 0, 0, MERR_INVALID_PARAM, {0, 10, 20, 30, 40}},
+                 {5, 5, 1, MERR_INVALID_PARAM, {0, 10, 20, 30, 40}},
+                 {5, -1, 1, MERR_INVALID_PARAM, {0, 10, 20, 30, 40}},
+                 {1, 0, 1, MOK, {}}};
     for (auto& c : cases) {
         ArrayPtr a = NewArray();
         Fill(a.get(), c.count);

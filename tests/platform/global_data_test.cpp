@@ -10,7 +10,7 @@ namespace lupex::platform {
 namespace {
 
 class GlobalData : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_EQ(OMCM_Create(nullptr, &m_), MOK); }
     void TearDown() override { OMCM_Destroy(m_); }
     OMCM_CMgr* m_ = nullptr;
@@ -145,7 +145,10 @@ TEST_F(GlobalData, DualUseKeyIsToldApartByLength) {
     int32_t got = 0;
     EXPECT_EQ(GetGlobalDataExact(m_, OMCM_KEY_JPEG_DECODER_STREAM, &got, 4), MOK);
     EXPECT_EQ(got, 3);
-    struct Callback { void* fn; void* user; } cb{};
+    struct Callback {
+        void* fn;
+        void* user;
+    } cb{};
     EXPECT_EQ(GetGlobalDataExact(m_, OMCM_KEY_JPEG_DECODER_STREAM, &cb, sizeof cb), MERR_FAILED);
     EXPECT_EQ(GlobalDataLength(m_, 0x12345), -1);
     EXPECT_EQ(GlobalDataLength(nullptr, 1), -1);
@@ -156,8 +159,9 @@ TEST_F(GlobalData, DualUseKeyIsToldApartByLength) {
 TEST_F(GlobalData, ShorterWritesToRecordKeysReplaceTheRecord) {
     void* pointer = reinterpret_cast<void*>(uintptr_t(0x123456789ABCDEF0ull));
     const int32_t zero = 0;
-    for (uint32_t key : {OMCM_KEY_MEMORY_HANDLE, OMCM_KEY_FAST_MEMORY_MGR, OMCM_KEY_PP_CACHE_DESTROY,
-                         OMCM_KEY_JPEG_DECODER_STREAM, OMCM_KEY_PP_CACHE}) {
+    for (uint32_t key :
+         {OMCM_KEY_MEMORY_HANDLE, OMCM_KEY_FAST_MEMORY_MGR, OMCM_KEY_PP_CACHE_DESTROY,
+          OMCM_KEY_JPEG_DECODER_STREAM, OMCM_KEY_PP_CACHE}) {
         ASSERT_EQ(OMCM_SetGlobalPointer(m_, key, pointer), MOK);
         ASSERT_EQ(OMCM_SetGlobalData(m_, key, &zero, 4), MOK);
         EXPECT_EQ(GlobalDataLength(m_, key), 4) << std::hex << key;

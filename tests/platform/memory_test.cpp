@@ -70,7 +70,10 @@ TEST(MemoryFront, ByteHelpers) {
     EXPECT_EQ(memcmp(b, moved, 8), 0);
     MMemCpy(b, src, -3);
     EXPECT_EQ(b[2], 1);
-    struct Case { uint8_t x, y; int sign; } cases[] = {{1, 2, -1}, {2, 1, 1}, {0x80, 0x7F, 1}, {5, 5, 0}};
+    struct Case {
+        uint8_t x, y;
+        int sign;
+    } cases[] = {{1, 2, -1}, {2, 1, 1}, {0x80, 0x7F, 1}, {5, 5, 0}};
     for (auto c : cases) {
         int r = MMemCmp(&c.x, &c.y, 1);
         EXPECT_EQ((r > 0) - (r < 0), c.sign) << int(c.x) << " " << int(c.y);

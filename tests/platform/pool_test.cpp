@@ -15,8 +15,10 @@ using test::Rng;
 
 // A pool over a malloc'ed block, as the front end makes one.
 class Pool {
-public:
-    explicit Pool(int32_t bytes) : block_(malloc(size_t(bytes))) { h_ = MMemMgrCreate(block_, bytes); }
+  public:
+    explicit Pool(int32_t bytes) : block_(malloc(size_t(bytes))) {
+        h_ = MMemMgrCreate(block_, bytes);
+    }
     ~Pool() { free(block_); }
     MMemHandle handle() const { return h_; }
     MMemPoolHeader& header() const { return *static_cast<MMemPoolHeader*>(h_); }
@@ -31,15 +33,19 @@ public:
         return out;
     }
 
-private:
+  private:
     void* block_;
     MMemHandle h_;
 };
 
-bool operator==(PoolLink a, PoolLink b) { return a.start == b.start && a.size == b.size; }
+bool operator==(PoolLink a, PoolLink b) {
+    return a.start == b.start && a.size == b.size;
+}
 
 TEST(PoolUnits, RequestToUnits) {
-    struct Case { uint32_t bytes, units; } cases[] = {
+    struct Case {
+        uint32_t bytes, units;
+    } cases[] = {
         {1, 1}, {16, 1}, {17, 2}, {48, 2}, {49, 3}, {4096, 129}, {4294967248u, 134217727u}};
     for (auto c : cases) EXPECT_EQ(PoolUnitsFor(c.bytes), c.units) << c.bytes;
     EXPECT_EQ(PoolUnitsFor(4294967249u), 0u);
@@ -62,9 +68,9 @@ TEST(PoolCreate, RoundsTheHeaderAndRefusesNoRoom) {
     MMemHandle h = MMemMgrCreate(block + 1, 255);
     ASSERT_EQ(h, block + 4);
     EXPECT_EQ(static_cast<MMemPoolHeader*>(h)->tail, 7u);
-    EXPECT_EQ(MMemMgrCreate(block, 16), nullptr);   // usable 0
+    EXPECT_EQ(MMemMgrCreate(block, 16), nullptr);  // usable 0
     EXPECT_EQ(MMemMgrCreate(block, 3), nullptr);
-    EXPECT_EQ(MMemMgrCreate(block + 1, 2), nullptr); // less than the skipped bytes
+    EXPECT_EQ(MMemMgrCreate(block + 1, 2), nullptr);  // less than the skipped bytes
     EXPECT_EQ(MMemMgrCreate(block, -64), nullptr);
     // Usable 1 to 31 bytes: a valid pool without units.
     MMemHandle tiny = MMemMgrCreate(block, 40);
@@ -167,7 +173,8 @@ TEST(PoolFree, MergesBothNeighboursAndKeepsDescendingOrder) {
     MMemFree(pool.handle(), p[3]);
     auto list = pool.FreeList();
     ASSERT_EQ(list.size(), 3u);
-    EXPECT_TRUE((list[0] == PoolLink{5, 1} && list[1] == PoolLink{3, 1} && list[2] == PoolLink{1, 1}));
+    EXPECT_TRUE(
+        (list[0] == PoolLink{5, 1} && list[1] == PoolLink{3, 1} && list[2] == PoolLink{1, 1}));
     MMemFree(pool.handle(), p[4]);  // touches 3 and 5
     list = pool.FreeList();
     ASSERT_EQ(list.size(), 2u);
@@ -189,7 +196,7 @@ TEST(PoolFree, MergesBothNeighboursAndKeepsDescendingOrder) {
 TEST(PoolRealloc, SameShrinkGrow) {
     Pool pool(16 + 32 * 40);
     MMemHandle h = pool.handle();
-    EXPECT_EQ(MMemRealloc(h, nullptr, 10), nullptr);  // a pool reallocates existing blocks only
+    EXPECT_EQ(MMemRealloc(h, nullptr, 10), nullptr);     // a pool reallocates existing blocks only
     auto* a = static_cast<uint8_t*>(MMemAlloc(h, 100));  // 4 units
     void* fence = MMemAlloc(h, 16);
     for (int i = 0; i < 100; ++i) a[i] = uint8_t(i * 7);
@@ -218,7 +225,7 @@ TEST(PoolRealloc, SameShrinkGrow) {
 
 // An independent model: allocated blocks and the free gaps below top.
 class PoolModel {
-public:
+  public:
     explicit PoolModel(uint32_t units) : total_(units) {}
     bool Alloc(uint32_t units, uint32_t* start) {
         if (total_ - top_ >= units) {
@@ -249,11 +256,12 @@ public:
     uint32_t top() const { return top_; }
     std::vector<PoolLink> FreeList() const {
         std::vector<PoolLink> out;
-        for (auto it = free_.rbegin(); it != free_.rend(); ++it) out.push_back({it->first, it->second});
+        for (auto it = free_.rbegin(); it != free_.rend(); ++it)
+            out.push_back({it->first, it->second});
         return out;
     }
 
-private:
+  private:
     void AddFree(uint32_t start, uint32_t size) {
         auto next = free_.find(start + size);
         if (next != free_.end()) {
@@ -283,13 +291,20 @@ TEST(PoolRandom, MatchesTheModelAfterEveryStep) {
     Pool pool(int32_t(16 + 32 * kUnits));
     PoolModel model(kUnits);
     MMemHandle h = pool.handle();
-    struct Live { uint8_t* p; uint32_t bytes; uint8_t seed; };
+    struct Live {
+        uint8_t* p;
+        uint32_t bytes;
+        uint8_t seed;
+    };
     std::vector<Live> live;
     Rng rng(20240611);
     const int steps = test::kSanitized ? 4000 : 20000;
-    auto fill = [](Live& l) { for (uint32_t i = 0; i < l.bytes; ++i) l.p[i] = uint8_t(l.seed + i * 31); };
+    auto fill = [](Live& l) {
+        for (uint32_t i = 0; i < l.bytes; ++i) l.p[i] = uint8_t(l.seed + i * 31);
+    };
     auto intact = [](const Live& l, uint32_t n) {
-        for (uint32_t i = 0; i < n; ++i) if (l.p[i] != uint8_t(l.seed + i * 31)) return false;
+        for (uint32_t i = 0; i < n; ++i)
+            if (l.p[i] != uint8_t(l.seed + i * 31)) return false;
         return true;
     };
     for (int step = 0; step < steps; ++step) {

@@ -16,7 +16,9 @@ using test::ReadFile;
 using test::TempDir;
 using test::WriteFile;
 
-std::string Str(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
+std::string Str(const std::vector<uint8_t>& v) {
+    return std::string(v.begin(), v.end());
+}
 
 std::vector<uint16_t> Wide(const std::string& s) {
     std::vector<uint16_t> w(s.begin(), s.end());
@@ -44,15 +46,17 @@ TEST(FileStream, OpenModesMatchPython) {
         char buf[16] = {};
         int32_t got = MStreamRead(s, buf, 16);
         EXPECT_EQ(MStreamClose(s), 1);
-        std::string script = std::string("import sys\nf=open(sys.argv[1],'") + texts[i] +
-                             "')\ntry: w=f.write(b'XY')\nexcept Exception: w=0\nf.flush()\nf.seek(0)\n"
-                             "try: r=f.read(16)\nexcept Exception: r=b''\nf.close()\n"
-                             "print(w, len(r), r.decode())\n";
+        std::string script =
+            std::string("import sys\nf=open(sys.argv[1],'") + texts[i] +
+            "')\ntry: w=f.write(b'XY')\nexcept Exception: w=0\nf.flush()\nf.seek(0)\n"
+            "try: r=f.read(16)\nexcept Exception: r=b''\nf.close()\n"
+            "print(w, len(r), r.decode())\n";
         std::string py = dir / "mode.py";
         WriteFile(py, script.data(), script.size());
         auto r = test::Run(std::string(test::Python()) + " " + py + " " + theirs);
         ASSERT_EQ(r.status, 0) << r.output;
-        std::string mine = std::to_string(wrote) + " " + std::to_string(got) + " " + std::string(buf, size_t(std::max(got, 0))) + "\n";
+        std::string mine = std::to_string(wrote) + " " + std::to_string(got) + " " +
+                           std::string(buf, size_t(std::max(got, 0))) + "\n";
         EXPECT_EQ(mine, r.output) << "mode " << modes[i];
         EXPECT_EQ(ReadFile(ours), ReadFile(theirs)) << "mode " << modes[i];
     }
@@ -79,9 +83,14 @@ TEST(FileStream, SeekOriginsSizeAndShortReads) {
     MStream* s = MStreamOpenFromFileS(path.c_str(), MSTREAM_MODE_READ);
     ASSERT_NE(s, nullptr);
     char c = 0;
-    struct Case { int16_t origin; int32_t offset; int32_t position; } cases[] = {
-        {MSTREAM_SEEK_START, 3, 3}, {MSTREAM_SEEK_CURRENT, 2, 6} /* after the one-byte read */, {MSTREAM_SEEK_END, -1, 9},
-        {9, 4, 4} /* any other origin seeks from the start */};
+    struct Case {
+        int16_t origin;
+        int32_t offset;
+        int32_t position;
+    } cases[] = {{MSTREAM_SEEK_START, 3, 3},
+                 {MSTREAM_SEEK_CURRENT, 2, 6} /* after the one-byte read */,
+                 {MSTREAM_SEEK_END, -1, 9},
+                 {9, 4, 4} /* any other origin seeks from the start */};
     for (auto k : cases) {
         EXPECT_EQ(MStreamSeek(s, k.origin, k.offset), 0);
         EXPECT_EQ(MStreamTell(s), k.position);

@@ -25,8 +25,10 @@ struct StreamCloser {
 using StreamPtr = std::unique_ptr<MStream, StreamCloser>;
 
 TEST(MemoryStream, FirstChunkLength) {
-    struct Case { int32_t len; uint32_t first; } cases[] = {
-        {0, 16384}, {100000, 16384}, {4096, 4096}, {16384, 16384}, {1, 1}, {-5, 16384}};
+    struct Case {
+        int32_t len;
+        uint32_t first;
+    } cases[] = {{0, 16384}, {100000, 16384}, {4096, 4096}, {16384, 16384}, {1, 1}, {-5, 16384}};
     for (auto c : cases) {
         StreamPtr s(MStreamOpenFromMemoryBlock(nullptr, c.len));
         ASSERT_TRUE(s) << c.len;
@@ -60,11 +62,16 @@ TEST(MemoryStream, SeeksClampAndMapOrigins) {
     StreamPtr s(MStreamOpenFromMemoryBlock(nullptr, 0));
     std::vector<uint8_t> data(100, 7);
     MStreamWrite(s.get(), data.data(), 100);
-    struct Case { int16_t origin; int32_t offset; int32_t result, position; } cases[] = {
-        {0, -5, 0, 0},   {0, 30, 0, 30},  {2, 10, 0, 40},  {1, 10, 0, 100}, {1, -1, 0, 99},
-        {2, -200, 0, 0}, {0, 60, 0, 60},  {3, 0, 1, 60},   {-1, 0, 1, 60},  {2, INT32_MAX, 0, 100}};
+    struct Case {
+        int16_t origin;
+        int32_t offset;
+        int32_t result, position;
+    } cases[] = {{0, -5, 0, 0},  {0, 30, 0, 30},        {2, 10, 0, 40}, {1, 10, 0, 100},
+                 {1, -1, 0, 99}, {2, -200, 0, 0},       {0, 60, 0, 60}, {3, 0, 1, 60},
+                 {-1, 0, 1, 60}, {2, INT32_MAX, 0, 100}};
     for (auto c : cases) {
-        EXPECT_EQ(MStreamSeek(s.get(), c.origin, c.offset), c.result) << c.origin << " " << c.offset;
+        EXPECT_EQ(MStreamSeek(s.get(), c.origin, c.offset), c.result)
+            << c.origin << " " << c.offset;
         EXPECT_EQ(MStreamTell(s.get()), c.position) << c.origin << " " << c.offset;
     }
 }
@@ -166,14 +173,17 @@ TEST(MemoryStream, RandomOperationsMatchAModel) {
             if (op <= 1) {
                 std::vector<uint8_t> data(rng.Below(40000));
                 rng.Fill(data.data(), data.size());
-                ASSERT_EQ(MStreamWrite(s.get(), data.data(), int32_t(data.size())), int32_t(data.size()));
-                if (storage.size() < size_t(pos) + data.size()) storage.resize(size_t(pos) + data.size());
+                ASSERT_EQ(MStreamWrite(s.get(), data.data(), int32_t(data.size())),
+                          int32_t(data.size()));
+                if (storage.size() < size_t(pos) + data.size())
+                    storage.resize(size_t(pos) + data.size());
                 std::copy(data.begin(), data.end(), storage.begin() + pos);
                 pos += int64_t(data.size());
                 size = std::max(size, pos);
             } else if (op == 2) {
                 std::vector<uint8_t> buf(rng.Below(40000));
-                int64_t expect = std::max<int64_t>(0, std::min<int64_t>(int64_t(buf.size()), size - pos));
+                int64_t expect =
+                    std::max<int64_t>(0, std::min<int64_t>(int64_t(buf.size()), size - pos));
                 ASSERT_EQ(MStreamRead(s.get(), buf.data(), int32_t(buf.size())), expect);
                 ASSERT_TRUE(std::equal(buf.begin(), buf.begin() + expect, storage.begin() + pos));
                 pos += expect;

@@ -45,13 +45,15 @@ public class Mutf8 {
         in << "\n";
     }
     in.close();
-    auto r = lupex::test::Run("cd " + dir.path().string() + " && javac -d . Mutf8.java && java -cp . Mutf8 in.txt");
+    auto r = lupex::test::Run("cd " + dir.path().string() +
+                              " && javac -d . Mutf8.java && java -cp . Mutf8 in.txt");
     EXPECT_EQ(r.status, 0) << r.output;
     std::vector<Bytes> out;
     std::istringstream lines(r.output);
     for (std::string line; std::getline(lines, line);) {
         Bytes b;
-        for (size_t i = 1; i + 1 < line.size(); i += 2) b.push_back(uint8_t(std::stoi(line.substr(i, 2), nullptr, 16)));
+        for (size_t i = 1; i + 1 < line.size(); i += 2)
+            b.push_back(uint8_t(std::stoi(line.substr(i, 2), nullptr, 16)));
         out.push_back(b);
     }
     return out;
@@ -77,7 +79,8 @@ TEST(Utf8, MatchesTheJvmsModifiedUtf8) {
         const Units& s = strings[i];
         const Bytes& expect = java[i];
         Bytes out(expect.size() + 1 + 8, 0xEE);
-        int32_t n = MWideCharToMultiByte(0, s.data(), int32_t(s.size()), out.data(), int32_t(out.size()));
+        int32_t n =
+            MWideCharToMultiByte(0, s.data(), int32_t(s.size()), out.data(), int32_t(out.size()));
         if (s.empty()) {
             EXPECT_EQ(n, 0);
             continue;
@@ -87,7 +90,8 @@ TEST(Utf8, MatchesTheJvmsModifiedUtf8) {
         EXPECT_EQ(out[size_t(n)], 0);
         // Back to units: both decoders give the original string.
         Units back(s.size() + 1, 0xEEEE);
-        EXPECT_EQ(MMultiByteToWideChar(0, expect.data(), int32_t(expect.size()), back.data(), int32_t(s.size())),
+        EXPECT_EQ(MMultiByteToWideChar(0, expect.data(), int32_t(expect.size()), back.data(),
+                                       int32_t(s.size())),
                   int32_t(s.size()));
         EXPECT_TRUE(std::equal(s.begin(), s.end(), back.begin())) << "string " << i;
         // The terminated forms stop at the first 0 unit.
@@ -97,13 +101,19 @@ TEST(Utf8, MatchesTheJvmsModifiedUtf8) {
         int32_t zn = MUnicodeToUTF8(upToZero.data(), z.data(), int32_t(z.size()));
         EXPECT_EQ(MUnicodeToUTF8(upToZero.data(), nullptr, 0), zn);
         Units zback(upToZero.size() + 1);
-        EXPECT_EQ(MUTF8ToUnicode(z.data(), zback.data(), int32_t(zback.size())), int32_t(upToZero.size() - 1));
+        EXPECT_EQ(MUTF8ToUnicode(z.data(), zback.data(), int32_t(zback.size())),
+                  int32_t(upToZero.size() - 1));
         EXPECT_TRUE(std::equal(upToZero.begin(), upToZero.end(), zback.begin())) << "string " << i;
     }
 }
 
 TEST(Utf8, CapacityBoundaries) {
-    struct Case { Units src; int32_t dstBytes; Bytes bytes; int32_t result; } cases[] = {
+    struct Case {
+        Units src;
+        int32_t dstBytes;
+        Bytes bytes;
+        int32_t result;
+    } cases[] = {
         {{0x41, 0x0000, 0x20AC}, 16, {0x41, 0xC0, 0x80, 0xE2, 0x82, 0xAC, 0x00}, 6},
         {{0x20AC}, 3, {0x00}, 0},
         {{0x20AC}, 4, {0xE2, 0x82, 0xAC, 0x00}, 3},
@@ -113,7 +123,9 @@ TEST(Utf8, CapacityBoundaries) {
     };
     for (auto& c : cases) {
         Bytes out(16, 0xEE);
-        EXPECT_EQ(MWideCharToMultiByte(0, c.src.data(), int32_t(c.src.size()), out.data(), c.dstBytes), c.result);
+        EXPECT_EQ(
+            MWideCharToMultiByte(0, c.src.data(), int32_t(c.src.size()), out.data(), c.dstBytes),
+            c.result);
         EXPECT_TRUE(std::equal(c.bytes.begin(), c.bytes.end(), out.begin()));
         EXPECT_EQ(out[c.bytes.size()], 0xEE);  // nothing written beyond
     }
@@ -228,18 +240,33 @@ TEST(ByteStrings, WrappersAndNumbers) {
     EXPECT_STREQ(buf, "xycd");
     EXPECT_EQ(MSSprintf(buf, "%d-%s", 42, "x"), 4);
     EXPECT_STREQ(buf, "42-x");
-    struct IntCase { const char* s; int32_t v; } ints[] = {
-        {"123", 123}, {" -77x", -77}, {"3000000000", INT32_MAX}, {"-3000000000", INT32_MIN}, {"abc", 0}};
+    struct IntCase {
+        const char* s;
+        int32_t v;
+    } ints[] = {{"123", 123},
+                {" -77x", -77},
+                {"3000000000", INT32_MAX},
+                {"-3000000000", INT32_MIN},
+                {"abc", 0}};
     for (auto c : ints) {
         EXPECT_EQ(MStoi(c.s), c.v) << c.s;
         EXPECT_EQ(MStol(c.s), c.v) << c.s;
     }
     EXPECT_EQ(MStoi64("-9000000000"), -9000000000ll);
-    struct UlCase { const char* s; int32_t base; uint32_t v; } uls[] = {
-        {"4294967295", 10, 0xFFFFFFFFu}, {"4294967296", 10, 0xFFFFFFFFu}, {"-1", 10, 0xFFFFFFFFu},
-        {"-5", 10, 0xFFFFFFFBu},         {"0x1F", 16, 31},                {"99999999999999999999", 10, 0xFFFFFFFFu},
-        {"18446744069414584321", 10, 0xFFFFFFFFu}, {" 18446744073709551000", 10, 0xFFFFFFFFu},
-        {" -4294967295", 10, 1u},       {"-4294967296", 10, 0xFFFFFFFFu}};
+    struct UlCase {
+        const char* s;
+        int32_t base;
+        uint32_t v;
+    } uls[] = {{"4294967295", 10, 0xFFFFFFFFu},
+               {"4294967296", 10, 0xFFFFFFFFu},
+               {"-1", 10, 0xFFFFFFFFu},
+               {"-5", 10, 0xFFFFFFFBu},
+               {"0x1F", 16, 31},
+               {"99999999999999999999", 10, 0xFFFFFFFFu},
+               {"18446744069414584321", 10, 0xFFFFFFFFu},
+               {" 18446744073709551000", 10, 0xFFFFFFFFu},
+               {" -4294967295", 10, 1u},
+               {"-4294967296", 10, 0xFFFFFFFFu}};
     for (auto c : uls) EXPECT_EQ(MSCsToUL(c.s, nullptr, c.base), c.v) << c.s;
     char* end = nullptr;
     const char* num = "12ab";

@@ -12,9 +12,16 @@ namespace {
 using lupex::test::Rng;
 
 TEST(NumberText, DigitsAndCutting) {
-    struct Case { uint32_t value, size; const char* text; int32_t result; } cases[] = {
-        {0, 2, "0", 1},         {12345, 3, "12", 2},  {12345, 6, "12345", 5}, {12345, 5, "1234", 4},
-        {4294967295u, 11, "4294967295", 10}, {7, 1, "", 0}};
+    struct Case {
+        uint32_t value, size;
+        const char* text;
+        int32_t result;
+    } cases[] = {{0, 2, "0", 1},
+                 {12345, 3, "12", 2},
+                 {12345, 6, "12345", 5},
+                 {12345, 5, "1234", 4},
+                 {4294967295u, 11, "4294967295", 10},
+                 {7, 1, "", 0}};
     for (auto c : cases) {
         char buf[16];
         memset(buf, 'x', sizeof buf);
@@ -69,7 +76,10 @@ TEST(PixelSizes, ByFormatCode) {
 }
 
 TEST(FitIn, ShrinksAndCentres) {
-    struct Case { MIntRect bounds, rect, expect; int32_t scale; } cases[] = {
+    struct Case {
+        MIntRect bounds, rect, expect;
+        int32_t scale;
+    } cases[] = {
         {{0, 0, 100, 100}, {0, 0, 200, 100}, {0, 25, 100, 75}, 500},
         {{0, 0, 100, 100}, {10, 10, 60, 30}, {25, 40, 75, 60}, 1000},
         {{0, 0, 100, 100}, {0, 0, 3000, 1}, {0, 49, 100, 50}, 33},
@@ -92,7 +102,9 @@ TEST(FitIn, ShrinksAndCentres) {
     EXPECT_EQ(ODK_GetFitinSize(&b, &r, nullptr), MOK);
 }
 
-struct Split { std::string dir, name, ext; };
+struct Split {
+    std::string dir, name, ext;
+};
 
 Split SplitPath(const char* path) {
     char dir[256], name[256], ext[256];
@@ -103,14 +115,15 @@ Split SplitPath(const char* path) {
 TEST(FileNames, SplitMatchesPosixpath) {
     LUPEX_REQUIRE_TOOL(lupex::test::Python());
     const char* paths[] = {"/abs/file.txt", "archive.tar.gz", "dir.x/file", "a/b/", "/file",
-                           "plain",         "x/y.z/w.jpg",     "file.",      "/",    "a.b/c.d/e"};
+                           "plain",         "x/y.z/w.jpg",    "file.",      "/",    "a.b/c.d/e"};
     std::string args;
     for (const char* p : paths) args += std::string(" '") + p + "'";
-    auto r = lupex::test::Run(std::string(lupex::test::Python()) +
-                              " -c \"import sys, posixpath as P\nfor p in sys.argv[1:]:\n"
-                              " h, t = P.split(p); n, e = P.splitext(t)\n"
-                              " print((h + '/' if h and not h.endswith('/') else h) + '|' + n + '|' + e)\"" +
-                              args);
+    auto r = lupex::test::Run(
+        std::string(lupex::test::Python()) +
+        " -c \"import sys, posixpath as P\nfor p in sys.argv[1:]:\n"
+        " h, t = P.split(p); n, e = P.splitext(t)\n"
+        " print((h + '/' if h and not h.endswith('/') else h) + '|' + n + '|' + e)\"" +
+        args);
     ASSERT_EQ(r.status, 0);
     std::istringstream lines(r.output);
     for (const char* p : paths) {
@@ -144,7 +157,8 @@ TEST(FileNames, WhereTheRulesDifferFromPosixpath) {
     EXPECT_STREQ(name, "");
     EXPECT_EQ(ODK_SplitFullPath(nullptr, nullptr, nullptr, name, nullptr), MERR_INVALID_PARAM);
     std::string longPath(256, 'a');
-    EXPECT_EQ(ODK_SplitFullPath(nullptr, longPath.c_str(), nullptr, name, nullptr), MERR_INVALID_PARAM);
+    EXPECT_EQ(ODK_SplitFullPath(nullptr, longPath.c_str(), nullptr, name, nullptr),
+              MERR_INVALID_PARAM);
     longPath.resize(255);
     EXPECT_EQ(ODK_SplitFullPath(nullptr, longPath.c_str(), nullptr, name, nullptr), MOK);
     EXPECT_EQ(std::string(name), longPath);
@@ -231,7 +245,8 @@ TEST(Rectangles, IntersectionAndUnionIdentities) {
             int32_t x = int32_t(rng.Below(260)) - 130, y = int32_t(rng.Below(260)) - 130;
             bool both = ODK_PtInRect(&a, x, y) && ODK_PtInRect(&b, x, y);
             ASSERT_EQ(ODK_PtInRect(&in, x, y) == 1, both);
-            if (ODK_PtInRect(&a, x, y) || ODK_PtInRect(&b, x, y)) ASSERT_EQ(ODK_PtInRect(&un, x, y), 1);
+            if (ODK_PtInRect(&a, x, y) || ODK_PtInRect(&b, x, y))
+                ASSERT_EQ(ODK_PtInRect(&un, x, y), 1);
         }
         ASSERT_EQ(hit, ODK_IsRectEmpty(&in) ? 0 : 1);
         MIntRect n = a;

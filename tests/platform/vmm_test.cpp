@@ -25,7 +25,7 @@ std::set<std::string> Files(const TempDir& dir) {
 }
 
 class Vmm : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_EQ(VMM_Create(nullptr, &m_), MOK); }
     void TearDown() override { VMM_Destroy(m_); }
     VMMBlock* Alloc(uint32_t size, int32_t priority = 0) {
@@ -44,7 +44,8 @@ protected:
         void* p = nullptr;
         if (VMM_Lock(m_, b, &p) != MOK) return false;
         bool ok = true;
-        for (uint32_t i = 0; i < size; ++i) ok = ok && static_cast<uint8_t*>(p)[i] == uint8_t(seed + i);
+        for (uint32_t i = 0; i < size; ++i)
+            ok = ok && static_cast<uint8_t*>(p)[i] == uint8_t(seed + i);
         VMM_Unlock(m_, b, 0);
         return ok;
     }
@@ -80,7 +81,9 @@ TEST_F(Vmm, NewManagerAndArguments) {
 }
 
 TEST_F(Vmm, StoragePathProbeAndNames) {
-    struct Case { std::string suffix; } cases[] = {{""}, {"/"}, {"\\"}};
+    struct Case {
+        std::string suffix;
+    } cases[] = {{""}, {"/"}, {"\\"}};
     for (auto& c : cases) {
         VMMManager* m = nullptr;
         ASSERT_EQ(VMM_Create(nullptr, &m), MOK);
@@ -218,7 +221,13 @@ TEST_F(Vmm, NotifyIsAskedOnceThenTheSwapIsRetried) {
     VMMBlock* b = Alloc(60);
     void* pa = nullptr;
     ASSERT_EQ(VMM_Lock(m_, a, &pa), MOK);  // stays locked: nothing can be parked
-    struct Seen { int calls = 0; int32_t zero = -1, missing = -1; int32_t answer = 0; VMMBlock* unlock = nullptr; VMMManager* m = nullptr; } seen;
+    struct Seen {
+        int calls = 0;
+        int32_t zero = -1, missing = -1;
+        int32_t answer = 0;
+        VMMBlock* unlock = nullptr;
+        VMMManager* m = nullptr;
+    } seen;
     auto notify = [](int32_t zero, int32_t missing, void* user) -> int32_t {
         auto* s = static_cast<Seen*>(user);
         ++s->calls;
@@ -280,8 +289,8 @@ TEST_F(Vmm, TemporaryFilesNeverClobberOrFollowLinks) {
     ASSERT_EQ(symlink(target.c_str(), (dir_ / "vmm_1.tmp").c_str()), 0);
     ASSERT_EQ(VMM_SetStoragePath(m_, dir_.path().c_str()), MOK);
     EXPECT_EQ(lupex::test::ReadFile(dir_ / "vmm_0.tmp").size(), 4u);  // the probe left it alone
-    VMMBlock* a = Alloc(40);  // numbered 0: taken
-    VMMBlock* b = Alloc(40);  // numbered 1: a link
+    VMMBlock* a = Alloc(40);                                          // numbered 0: taken
+    VMMBlock* b = Alloc(40);                                          // numbered 1: a link
     Fill(a, 40, 1);
     Fill(b, 40, 2);
     ASSERT_EQ(VMM_SetMaxMem(m_, 0), MOK);

@@ -30,7 +30,12 @@ std::string CaptureStderr(F f) {
 }
 
 TEST(LogStandIn, DefaultRecordFormat) {
-    struct Case { int prio; const char* tag; const char* text; const char* record; } cases[] = {
+    struct Case {
+        int prio;
+        const char* tag;
+        const char* text;
+        const char* record;
+    } cases[] = {
         {ANDROID_LOG_DEBUG, "Lupex", "hello", "D/Lupex: hello\n"},
         {ANDROID_LOG_DEBUG, "Lupex", "OTV_Init \n", "D/Lupex: OTV_Init \n"},  // no second newline
         {ANDROID_LOG_DEBUG, "Lupex", "a\nb", "D/Lupex: a\nb\n"},              // one record
@@ -47,26 +52,34 @@ TEST(LogStandIn, DefaultRecordFormat) {
     }
     std::string out = CaptureStderr([] {
         __android_log_print(ANDROID_LOG_DEBUG, "Lupex", "error : MdBitmapLoad fail %d", 4);
-        __android_log_print(ANDROID_LOG_DEBUG, "Lupex", "Lupex Version = %s ;\nCopyRight = %s", "v", "c");
+        __android_log_print(ANDROID_LOG_DEBUG, "Lupex", "Lupex Version = %s ;\nCopyRight = %s", "v",
+                            "c");
     });
-    EXPECT_EQ(out, "D/Lupex: error : MdBitmapLoad fail 4\nD/Lupex: Lupex Version = v ;\nCopyRight = c\n");
+    EXPECT_EQ(
+        out, "D/Lupex: error : MdBitmapLoad fail 4\nD/Lupex: Lupex Version = v ;\nCopyRight = c\n");
 }
 
 TEST(LogStandIn, LongRecordsAreCut) {
     std::string text(10000, 'x');
     int n = 0;
-    std::string out = CaptureStderr([&] { n = __android_log_print(ANDROID_LOG_DEBUG, "Lupex", "%s", text.c_str()); });
+    std::string out = CaptureStderr(
+        [&] { n = __android_log_print(ANDROID_LOG_DEBUG, "Lupex", "%s", text.c_str()); });
     EXPECT_EQ(n, 4068);
     EXPECT_EQ(out, "D/Lupex: " + std::string(4068, 'x') + "\n");
 }
 
-struct Captured { int prio; std::string tag, text; };
+struct Captured {
+    int prio;
+    std::string tag, text;
+};
 
 TEST(LogStandIn, CaptureHookTakesEveryRecord) {
     std::vector<Captured> seen;
-    lupexlog_set_sink([](int prio, const char* tag, const char* text, void* user) {
-        static_cast<std::vector<Captured>*>(user)->push_back({prio, tag, text});
-    }, &seen);
+    lupexlog_set_sink(
+        [](int prio, const char* tag, const char* text, void* user) {
+            static_cast<std::vector<Captured>*>(user)->push_back({prio, tag, text});
+        },
+        &seen);
     std::string out = CaptureStderr([] {
         __android_log_print(ANDROID_LOG_DEBUG, "Lupex", "MMemFree gOffscreens[%d]", 3);
         __android_log_write(ANDROID_LOG_WARN, "Other", "line\n");

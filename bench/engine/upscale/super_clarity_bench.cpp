@@ -28,7 +28,8 @@ struct Tile {
     std::vector<uint8_t> y, vu;
     Tile() {
         cv::Mat mosaic(h, w, CV_8UC3, cv::Scalar(128, 128, 128));
-        const char* names[4] = {"astronaut.png", "coffee.png", "motorcycle_left.png", "hubble_deep_field.jpg"};
+        const char* names[4] = {"astronaut.png", "coffee.png", "motorcycle_left.png",
+                                "hubble_deep_field.jpg"};
         for (int i = 0; i < 4; ++i) {
             cv::Mat img = cv::imread(std::string(kDataDir) + names[i], cv::IMREAD_COLOR);
             if (img.empty()) continue;
@@ -85,7 +86,8 @@ void BM_SuperClarity(benchmark::State& state, int dw, int dh) {
         benchmark::ClobberMemory();
     }
     OSC_UninitSuperClarity(nullptr, &h);
-    state.counters["MPix/s"] = benchmark::Counter(double(dw) * dh * 1e-6, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["MPix/s"] =
+        benchmark::Counter(double(dw) * dh * 1e-6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void BM_OpenCvCubic(benchmark::State& state, int dw, int dh, int threads) {
@@ -101,13 +103,19 @@ void BM_OpenCvCubic(benchmark::State& state, int dw, int dh, int threads) {
         benchmark::ClobberMemory();
     }
     cv::setNumThreads(before);
-    state.counters["MPix/s"] = benchmark::Counter(double(dw) * dh * 1e-6, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["MPix/s"] =
+        benchmark::Counter(double(dw) * dh * 1e-6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 // Repetitions report the median and, on a shared machine, the fastest run.
-double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
-#define LUPEX_BENCH(call)                                                                            \
-    call->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(7)->ReportAggregatesOnly(true)   \
+double Fastest(const std::vector<double>& v) {
+    return *std::min_element(v.begin(), v.end());
+}
+#define LUPEX_BENCH(call)               \
+    call->Unit(benchmark::kMillisecond) \
+        ->UseRealTime()                 \
+        ->Repetitions(7)                \
+        ->ReportAggregatesOnly(true)    \
         ->ComputeStatistics("min", Fastest)
 
 LUPEX_BENCH(BENCHMARK_CAPTURE(BM_SuperClarity, x2_2000x1500, 2000, 1500));
@@ -121,7 +129,8 @@ LUPEX_BENCH(BENCHMARK_CAPTURE(BM_OpenCvCubic, x2_5_2500x1876_allthreads, 2500, 1
 // Luma PSNR over the held-out photographs: the engine's input made by
 // sampling every n-th pixel, or the engine's own bilinear reduction for 2.5.
 void PrintPsnr() {
-    const char* photos[] = {"astronaut.png", "coffee.png", "chelsea.png", "rocket.jpg", "motorcycle_left.png"};
+    const char* photos[] = {"astronaut.png", "coffee.png", "chelsea.png", "rocket.jpg",
+                            "motorcycle_left.png"};
     for (int tenths : {20, 25, 30}) {
         double ours = 0, cubic = 0;
         int count = 0;
@@ -130,11 +139,13 @@ void PrintPsnr() {
             if (bgr.empty()) continue;
             cv::cvtColor(bgr, luma, cv::COLOR_BGR2GRAY);
             // Source size a multiple of 4 so that every size stays even.
-            const int sw = int(luma.cols * 10 / tenths) & ~3, sh = int(luma.rows * 10 / tenths) & ~3;
+            const int sw = int(luma.cols * 10 / tenths) & ~3,
+                      sh = int(luma.rows * 10 / tenths) & ~3;
             const int dw = sw * tenths / 10, dh = sh * tenths / 10;
             cv::Mat target = luma(cv::Rect(0, 0, dw, dh)).clone();
             Nv21 big(dw, dh), small(sw, sh), out(dw, dh);
-            for (int yy = 0; yy < dh; ++yy) std::memcpy(&big.y[size_t(yy) * dw], target.ptr(yy), size_t(dw));
+            for (int yy = 0; yy < dh; ++yy)
+                std::memcpy(&big.y[size_t(yy) * dw], target.ptr(yy), size_t(dw));
             OSC_PARAM p{};
             OSC_GetDefaultParam(2, &p);
             p.processChroma = 0;
@@ -154,8 +165,10 @@ void PrintPsnr() {
             cubic += cv::PSNR(cv3(inner), target(inner));
             ++count;
         }
-        std::printf("PSNR x%.1f over %d held-out photos: super clarity %.2f dB, OpenCV INTER_CUBIC (same grid) %.2f dB\n",
-                    tenths / 10.0, count, ours / count, cubic / count);
+        std::printf(
+            "PSNR x%.1f over %d held-out photos: super clarity %.2f dB, OpenCV INTER_CUBIC (same "
+            "grid) %.2f dB\n",
+            tenths / 10.0, count, ours / count, cubic / count);
     }
 }
 
@@ -167,10 +180,13 @@ int main(int argc, char** argv) {
     std::vector<lupex::bench::RatioPair> pairs;
     for (const char* size : {"x2_2000x1500", "x2_5_2500x1876"})
         for (const char* threads : {"2threads", "allthreads"})
-            for (auto [statistic, word] : {std::pair{"median", "median"}, std::pair{"min", "fastest"}}) {
+            for (auto [statistic, word] :
+                 {std::pair{"median", "median"}, std::pair{"min", "fastest"}}) {
                 const std::string ours = std::string("BM_SuperClarity/") + size;
                 const std::string peer = std::string("BM_OpenCvCubic/") + size + "_" + threads;
-                pairs.push_back({std::string("(") + word + ") " + ours + " / " + peer, ours, peer, statistic});
+                pairs.push_back(
+                    {std::string("(") + word + ") " + ours + " / " + peer, ours, peer, statistic});
             }
-    return lupex::bench::RunWithRatios(argc, argv, pairs, [](const lupex::bench::RatioReporter&) { PrintPsnr(); });
+    return lupex::bench::RunWithRatios(argc, argv, pairs,
+                                       [](const lupex::bench::RatioReporter&) { PrintPsnr(); });
 }

@@ -13,7 +13,7 @@
 namespace {
 
 class Input {
-public:
+  public:
     Input(const uint8_t* d, size_t n) : d_(d), n_(n) {}
     uint32_t U32() {
         uint32_t v = 0;
@@ -23,7 +23,7 @@ public:
     uint8_t Byte() { return i_ < n_ ? d_[i_++] : 0; }
     int32_t Small(int32_t limit) { return int32_t(Byte() % uint32_t(limit)); }
 
-private:
+  private:
     const uint8_t* d_;
     size_t n_;
     size_t i_ = 0;
@@ -31,11 +31,12 @@ private:
 
 // Colour ids that the engine accepts, and a few it refuses.
 constexpr uint32_t kIds[] = {
-    0x50001811u, 0x50000811u, 0x50002801u, 0x50001810u, 0x50001800u, 0x50000a11u, 0x50000a10u, 0x50000822u,
-    0x50000a22u, 0x50000010u, 0x50000110u, 0x50000310u, 0x50000410u, 0x50000610u, 0x50000000u, 0x50000600u,
-    0x70001002u, 0x70001003u, 0x70000004u, 0x70000005u, 0x70000008u, 0x70000009u, 0x64001000u, 0x64000000u,
-    0x15000454u, 0x15001454u, 0x15000444u, 0x16000777u, 0x16001777u, 0x17000777u, 0x17001777u, 0x37000777u,
-    0x37001777u, 0x16000565u, 0x41000000u, 0x43000000u, 0x44000000u, 0x15000333u, 0x50000911u, 0x12345678u,
+    0x50001811u, 0x50000811u, 0x50002801u, 0x50001810u, 0x50001800u, 0x50000a11u, 0x50000a10u,
+    0x50000822u, 0x50000a22u, 0x50000010u, 0x50000110u, 0x50000310u, 0x50000410u, 0x50000610u,
+    0x50000000u, 0x50000600u, 0x70001002u, 0x70001003u, 0x70000004u, 0x70000005u, 0x70000008u,
+    0x70000009u, 0x64001000u, 0x64000000u, 0x15000454u, 0x15001454u, 0x15000444u, 0x16000777u,
+    0x16001777u, 0x17000777u, 0x17001777u, 0x37000777u, 0x37001777u, 0x16000565u, 0x41000000u,
+    0x43000000u, 0x44000000u, 0x15000333u, 0x50000911u, 0x12345678u,
 };
 
 struct Side {
@@ -72,9 +73,12 @@ Side Allocate(const MPP_FORMAT_DESC& d, MPP_PLANE_LAYOUT l, int32_t depth, int32
         return s;
     }
     int32_t row;
-    if (c == MPP_FMT_RGB) row = int32_t((int64_t(w) * depth + 7) / 8);
-    else if (std::abs(d.pixelStride[1]) == 4 && l.hdiv[1] == 2) row = 4 * ((w + 1) / 2);
-    else row = w * std::abs(d.pixelStride[0]);  // a mirroring destination has negated strides
+    if (c == MPP_FMT_RGB)
+        row = int32_t((int64_t(w) * depth + 7) / 8);
+    else if (std::abs(d.pixelStride[1]) == 4 && l.hdiv[1] == 2)
+        row = 4 * ((w + 1) / 2);
+    else
+        row = w * std::abs(d.pixelStride[0]);  // a mirroring destination has negated strides
     s.pitches[0] = s.pitches[1] = s.pitches[2] = row;
     s.planes[0] = buffer(size_t(row) * h);
     return s;
@@ -126,7 +130,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         dl.hdiv[i] = ctx.dstHdivOrig[i];
         dl.vdiv[i] = ctx.dstVdivOrig[i];
     }
-    Side d = Allocate(ctx.dstDesc, dl, ctx.dstInfo.depth, p.dstOrgX + dst.width, p.dstOrgY + dst.height);
+    Side d =
+        Allocate(ctx.dstDesc, dl, ctx.dstInfo.depth, p.dstOrgX + dst.width, p.dstOrgY + dst.height);
     MIntRect r = {in.Small(64) - 8, in.Small(64) - 8, in.Small(80) - 8, in.Small(80) - 8};
     MPProcess(h, d.planes, (in.Byte() & 1) ? &r : nullptr, d.pitches, s.planes, s.pitches);
     MIntRect zero = {0, 0, 0, 0};

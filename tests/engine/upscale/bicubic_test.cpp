@@ -14,7 +14,11 @@ struct Grid {
     int n, w, h, pitch;
     std::vector<uint8_t> px;
     Grid(int factor, int sw, int sh, int pad = 5)
-        : n(factor), w(factor * sw), h(factor * sh), pitch(factor * sw + pad), px(size_t(pitch) * h, 77) {}
+        : n(factor),
+          w(factor * sw),
+          h(factor * sh),
+          pitch(factor * sw + pad),
+          px(size_t(pitch) * h, 77) {}
     uint8_t& at(int x, int y) { return px[size_t(y) * pitch + x]; }
     template <class F>
     void Place(F f) {
@@ -22,8 +26,10 @@ struct Grid {
             for (int x = 0; x < w; x += n) at(x, y) = uint8_t(f(x / n, y / n));
     }
     void Fill() {
-        if (n == 2) OSR_Bicubic_SeqBuf(px.data(), w, h, pitch);
-        else OSR_Bicubic_SeqBuf_3x(px.data(), w, h, pitch);
+        if (n == 2)
+            OSR_Bicubic_SeqBuf(px.data(), w, h, pitch);
+        else
+            OSR_Bicubic_SeqBuf_3x(px.data(), w, h, pitch);
     }
 };
 
@@ -34,7 +40,8 @@ TEST(BicubicFill, ConstantStaysConstantAndPaddingIsUntouched) {
             g.Place([](int, int) { return 140; });
             g.Fill();
             for (int y = 0; y < g.h; ++y) {
-                for (int x = 0; x < g.w; ++x) ASSERT_EQ(g.at(x, y), 140) << n << " " << x << "," << y;
+                for (int x = 0; x < g.w; ++x)
+                    ASSERT_EQ(g.at(x, y), 140) << n << " " << x << "," << y;
                 for (int x = g.w; x < g.pitch; ++x) ASSERT_EQ(g.at(x, y), 77);
             }
         }
@@ -69,7 +76,8 @@ TEST(BicubicFill, StepEdgeOvershootIsClamped) {
                 EXPECT_EQ(g.px, ref.px);
             }
             for (int y = 0; y < g.h; y += n)
-                for (int x = 0; x < g.w; x += n) ASSERT_EQ(g.at(x, y), (x / n + y / n) % 4 < 2 ? 0 : 255);
+                for (int x = 0; x < g.w; x += n)
+                    ASSERT_EQ(g.at(x, y), (x / n + y / n) % 4 < 2 ? 0 : 255);
         }
 }
 
@@ -102,8 +110,10 @@ TEST(BicubicFill, TwoThreadFormsEqualOneThread) {
             c.dstWidth = two.w;
             c.dstHeight = two.h;
             c.dstPitch = two.pitch;
-            if (n == 2) OSR_Bicubic_SeqBuf_MT(&c);
-            else OSR_Bicubic_SeqBuf_3x_MT(&c);
+            if (n == 2)
+                OSR_Bicubic_SeqBuf_MT(&c);
+            else
+                OSR_Bicubic_SeqBuf_3x_MT(&c);
             ASSERT_EQ(one.px, two.px) << "factor " << n << " source height " << sh;
         }
 }
@@ -139,7 +149,7 @@ TEST(BicubicFill, EdgeVariantSkipsEdgePixelColumns) {
     g.Place([&](int, int) { return int(rng.Below(256)); });
     ref.px = g.px;
     std::vector<uint8_t> map(12 * 8, 0);
-    map[3 * 12 + 5] = 1; // source pixel (5, 3): its three columns between rows 9 and 12
+    map[3 * 12 + 5] = 1;  // source pixel (5, 3): its three columns between rows 9 and 12
     OSR_Bicubic_SeqBuf_3x_Edge(g.px.data(), g.w, g.h, g.pitch, map.data(), 12);
     ref.Fill();
     for (int y = 0; y < g.h; ++y)

@@ -27,23 +27,28 @@ TEST_P(Bilinear, MatchesOpenCvAndSplitsAnywhere) {
     cv::Mat src(c.sh, c.sw, c.channels == 1 ? CV_8UC1 : CV_8UC2);
     for (int y = 0; y < c.sh; ++y)
         for (int x = 0; x < c.sw * c.channels; ++x)
-            src.ptr(y)[x] = uint8_t(128 + 100 * std::sin(0.3 * x + 0.2 * y) + int(rng.Below(9)) - 4);
+            src.ptr(y)[x] =
+                uint8_t(128 + 100 * std::sin(0.3 * x + 0.2 * y) + int(rng.Below(9)) - 4);
     BL_RESIZE_TABLE* t = nullptr;
     ASSERT_EQ(ImageResize_AllocMem_BL(nullptr, c.sw, c.sh, c.channels, c.dw, c.dh, &t), MOK);
     cv::Mat ours(c.dh, c.dw, src.type()), split(c.dh, c.dw, src.type());
-    ASSERT_EQ(ImageResize_BL(src.ptr(), c.sw, c.sh, int(src.step), c.channels, ours.ptr(), c.dw, c.dh, 0,
-                             c.dh, int(ours.step), &t), MOK);
+    ASSERT_EQ(ImageResize_BL(src.ptr(), c.sw, c.sh, int(src.step), c.channels, ours.ptr(), c.dw,
+                             c.dh, 0, c.dh, int(ours.step), &t),
+              MOK);
     for (int k : {1, c.dh / 3, c.dh / 2 + 1}) {
-        ASSERT_EQ(ImageResize_BL(src.ptr(), c.sw, c.sh, int(src.step), c.channels, split.ptr(), c.dw, c.dh,
-                                 0, k, int(split.step), &t), MOK);
-        ASSERT_EQ(ImageResize_BL(src.ptr(), c.sw, c.sh, int(src.step), c.channels, split.ptr(), c.dw, c.dh,
-                                 k, c.dh, int(split.step), &t), MOK);
+        ASSERT_EQ(ImageResize_BL(src.ptr(), c.sw, c.sh, int(src.step), c.channels, split.ptr(),
+                                 c.dw, c.dh, 0, k, int(split.step), &t),
+                  MOK);
+        ASSERT_EQ(ImageResize_BL(src.ptr(), c.sw, c.sh, int(src.step), c.channels, split.ptr(),
+                                 c.dw, c.dh, k, c.dh, int(split.step), &t),
+                  MOK);
         ASSERT_EQ(cv::norm(ours, split, cv::NORM_INF), 0) << "split at " << k;
     }
     MMemFree(nullptr, t);
     cv::Mat ref;
     const cv::Matx23d m(double(c.sw) / c.dw, 0, 0, 0, double(c.sh) / c.dh, 0);
-    cv::warpAffine(src, ref, m, ours.size(), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP, cv::BORDER_REPLICATE);
+    cv::warpAffine(src, ref, m, ours.size(), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP,
+                   cv::BORDER_REPLICATE);
     EXPECT_LE(cv::norm(ours, ref, cv::NORM_INF), 2.0);
     EXPECT_LT(cv::norm(ours, ref, cv::NORM_L1) / double(ours.total() * ours.channels()), 0.5);
 }
@@ -54,8 +59,9 @@ INSTANTIATE_TEST_SUITE_P(Sizes, Bilinear,
                                            Case{31, 17, 31, 40, 1}),
                          [](const ::testing::TestParamInfo<Case>& i) {
                              const Case& c = i.param;
-                             return std::to_string(c.sw) + "x" + std::to_string(c.sh) + "_to_" + std::to_string(c.dw) +
-                                    "x" + std::to_string(c.dh) + "_c" + std::to_string(c.channels);
+                             return std::to_string(c.sw) + "x" + std::to_string(c.sh) + "_to_" +
+                                    std::to_string(c.dw) + "x" + std::to_string(c.dh) + "_c" +
+                                    std::to_string(c.channels);
                          });
 
 TEST(Bilinear, ColumnEntriesOfTwoToFour) {
@@ -63,7 +69,7 @@ TEST(Bilinear, ColumnEntriesOfTwoToFour) {
     ASSERT_EQ(ImageResize_AllocMem_BL(nullptr, 2, 2, 1, 4, 4, &t), MOK);
     const int32_t* words = reinterpret_cast<const int32_t*>(t);
     const int32_t* cols = words + 1 + 2 * 4;
-    EXPECT_EQ(words[0], 2); // the first column clamped to the last source column
+    EXPECT_EQ(words[0], 2);  // the first column clamped to the last source column
     EXPECT_EQ(cols[0], 0);
     EXPECT_EQ(cols[1], 0 | (64 << 16));
     EXPECT_EQ(cols[2], 1);
@@ -75,7 +81,7 @@ TEST(Bilinear, ColumnEntriesOfTwoToFour) {
     EXPECT_EQ(dst[1], 30);
     EXPECT_EQ(dst[2], 50);
     EXPECT_EQ(dst[3], 50);
-    EXPECT_EQ(dst[15], 130); // last rows take the last source row alone
+    EXPECT_EQ(dst[15], 130);  // last rows take the last source row alone
     MMemFree(nullptr, t);
 }
 

@@ -21,11 +21,11 @@ TEST(ChromaDouble, PlanarMeansAndBorders) {
     auto d = [&](int x, int y) { return dst[size_t(y) * 2 * sw + x]; };
     EXPECT_EQ(d(0, 0), 10);
     EXPECT_EQ(d(1, 0), 15);
-    EXPECT_EQ(d(3, 0), 26); // (20 + 31 + 1) >> 1
-    EXPECT_EQ(d(9, 0), 51); // last odd column repeats
-    EXPECT_EQ(d(0, 1), 35); // (10 + 60 + 1) >> 1
-    EXPECT_EQ(d(1, 1), 40); // mean of 15 and 65
-    for (int x = 0; x < 2 * sw; ++x) EXPECT_EQ(d(x, 5), d(x, 4)); // last row repeats
+    EXPECT_EQ(d(3, 0), 26);                                        // (20 + 31 + 1) >> 1
+    EXPECT_EQ(d(9, 0), 51);                                        // last odd column repeats
+    EXPECT_EQ(d(0, 1), 35);                                        // (10 + 60 + 1) >> 1
+    EXPECT_EQ(d(1, 1), 40);                                        // mean of 15 and 65
+    for (int x = 0; x < 2 * sw; ++x) EXPECT_EQ(d(x, 5), d(x, 4));  // last row repeats
 }
 
 TEST(ChromaDouble, PairFormTruncatesInteriorMeansAndKeepsPairOrder) {
@@ -37,13 +37,14 @@ TEST(ChromaDouble, PairFormTruncatesInteriorMeansAndKeepsPairOrder) {
         src[2 * sw + x] = uint8_t(x & 1 ? 201 : 11);
     }
     std::vector<uint8_t> dst(size_t(4 * sw) * 2 * sh);
-    OSR_BilinearUp_UV_YV12_LP(src.data(), sw, sh, 2 * sw, dst.data(), 2 * sw, 2 * sh, 0, 2 * sh, 4 * sw);
+    OSR_BilinearUp_UV_YV12_LP(src.data(), sw, sh, 2 * sw, dst.data(), 2 * sw, 2 * sh, 0, 2 * sh,
+                              4 * sw);
     const uint8_t* row1 = dst.data() + 4 * sw;
     EXPECT_EQ(row1[0], 11);  // first pair rounded: (10 + 11 + 1) >> 1
     EXPECT_EQ(row1[1], 201);
     EXPECT_EQ(row1[2], 10);  // interior truncated: (10 + 11) >> 1
     EXPECT_EQ(row1[3], 200);
-    EXPECT_EQ(row1[4 * sw - 2], 11); // last pair rounded
+    EXPECT_EQ(row1[4 * sw - 2], 11);  // last pair rounded
     EXPECT_EQ(row1[4 * sw - 1], 201);
 }
 
@@ -56,9 +57,11 @@ TEST(ChromaDouble, BandsEqualOneBand) {
         std::vector<uint8_t> one(size_t(4 * sw) * dh, 0), two(size_t(4 * sw) * dh, 0);
         auto run = [&](std::vector<uint8_t>& d, int first, int end) {
             if (channels == 1)
-                OSR_BilinearUp_UV_YV12(src.data(), sw, sh, 2 * sw, d.data(), 2 * sw, dh, first, end, 4 * sw);
+                OSR_BilinearUp_UV_YV12(src.data(), sw, sh, 2 * sw, d.data(), 2 * sw, dh, first, end,
+                                       4 * sw);
             else
-                OSR_BilinearUp_UV_YV12_LP(src.data(), sw, sh, 2 * sw, d.data(), 2 * sw, dh, first, end, 4 * sw);
+                OSR_BilinearUp_UV_YV12_LP(src.data(), sw, sh, 2 * sw, d.data(), 2 * sw, dh, first,
+                                          end, 4 * sw);
         };
         run(one, 0, dh);
         run(two, 0, 62);
@@ -89,7 +92,8 @@ TEST(ChromaDouble, MatchesTheStepwiseAlgorithm) {
                         d[c] = s[c];
                         for (int x = 1; x < sw; ++x) {
                             d[2 * x * channels + c] = s[x * channels + c];
-                            d[(2 * x - 1) * channels + c] = uint8_t((s[(x - 1) * channels + c] + s[x * channels + c] + 1) >> 1);
+                            d[(2 * x - 1) * channels + c] =
+                                uint8_t((s[(x - 1) * channels + c] + s[x * channels + c] + 1) >> 1);
                         }
                         d[(2 * sw - 1) * channels + c] = s[(sw - 1) * channels + c];
                     }
@@ -102,15 +106,18 @@ TEST(ChromaDouble, MatchesTheStepwiseAlgorithm) {
                         for (int c = 0; c < channels; ++c) {
                             const int i = q * channels + c;
                             const bool rounded = channels == 1 || q == 0 || q == dw - 1;
-                            row(2 * j - 1)[i] = uint8_t((row(2 * j - 2)[i] + row(2 * j)[i] + (rounded ? 1 : 0)) >> 1);
+                            row(2 * j - 1)[i] = uint8_t(
+                                (row(2 * j - 2)[i] + row(2 * j)[i] + (rounded ? 1 : 0)) >> 1);
                         }
                 }
                 std::memcpy(row(dh - 1), row(dh - 2), size_t(dw) * channels);
                 std::vector<uint8_t> got(expect.size(), 0);
                 if (channels == 1)
-                    OSR_BilinearUp_UV_YV12(src.data(), sw, sh, sw, got.data(), dw, dh, 0, dh, pitch);
+                    OSR_BilinearUp_UV_YV12(src.data(), sw, sh, sw, got.data(), dw, dh, 0, dh,
+                                           pitch);
                 else
-                    OSR_BilinearUp_UV_YV12_LP(src.data(), sw, sh, 2 * sw, got.data(), dw, dh, 0, dh, pitch);
+                    OSR_BilinearUp_UV_YV12_LP(src.data(), sw, sh, 2 * sw, got.data(), dw, dh, 0, dh,
+                                              pitch);
                 ASSERT_EQ(got, expect) << channels << " channels " << sw << "x" << sh;
             }
 }
@@ -121,7 +128,8 @@ TEST(ChromaDouble, DisjointRowRangesEqualOneBand) {
     using Lp = lupex::upscale::BandedChromaDoubler<2, lupex::upscale::MeanRounding::kEndPairs>;
     lupex::test::Rng rng(33);
     const int sw = 700, sh = 30, dh = 2 * sh, pitch = 4 * sw;
-    std::vector<uint8_t> src(size_t(2 * sw) * sh), whole(size_t(pitch) * dh), parts(size_t(pitch) * dh);
+    std::vector<uint8_t> src(size_t(2 * sw) * sh), whole(size_t(pitch) * dh),
+        parts(size_t(pitch) * dh);
     rng.Fill(src.data(), src.size());
     Lp::WriteRows(src.data(), sw, sh, 2 * sw, whole.data(), 0, dh, pitch);
     for (int mid : {1, 2, 17, 30, 31, 58, 59}) {
@@ -138,9 +146,10 @@ TEST(ChromaDouble, PackedRowsWriteOnlyChromaExceptTheCopiedLastRow) {
     for (size_t i = 0; i < src.size(); ++i) src[i] = uint8_t(i * 5);
     OSR_BilinearUp_UV_YUY2(src.data(), sw, sh, 2 * sw, dst.data(), dw, dh, 2 * dw);
     for (int y = 0; y < dh - 1; ++y)
-        for (int x = 0; x < dw; ++x) ASSERT_EQ(dst[size_t(y) * 2 * dw + 2 * x], 0xAB); // luma bytes
-    EXPECT_EQ(dst[1], src[1]); // U of the first pair
-    EXPECT_EQ(dst[3], src[3]); // V
+        for (int x = 0; x < dw; ++x)
+            ASSERT_EQ(dst[size_t(y) * 2 * dw + 2 * x], 0xAB);  // luma bytes
+    EXPECT_EQ(dst[1], src[1]);                                 // U of the first pair
+    EXPECT_EQ(dst[3], src[3]);                                 // V
     EXPECT_EQ(dst[5], uint8_t((src[1] + src[5] + 1) >> 1));
     std::vector<uint8_t> uyvy(size_t(2 * dw) * dh, 0xAB);
     OSR_BilinearUp_UV_UYVY(src.data(), sw, sh, 2 * sw, uyvy.data(), dw, dh, 2 * dw);
@@ -153,7 +162,8 @@ TEST(ChromaDouble, PackedRowsWriteOnlyChromaExceptTheCopiedLastRow) {
 TEST(ChromaDouble, SizesThatOverflowWhenDoubledAreRefused) {
     std::vector<uint8_t> src(64, 7), dst(64, 0xAB);
     OSR_BilinearUp_UV_YUY2(src.data(), 2, 1, 4, dst.data(), 0x40000000, 2, 16);
-    OSR_BilinearUp_UV_YV12(src.data(), 0x40000000, 1, 0x40000000, dst.data(), INT32_MIN, 2, 0, 2, 16);
+    OSR_BilinearUp_UV_YV12(src.data(), 0x40000000, 1, 0x40000000, dst.data(), INT32_MIN, 2, 0, 2,
+                           16);
     OSR_BilinearUp_UV_YV12_LP(src.data(), 4, 0x40000000, 8, dst.data(), 8, INT32_MIN, 0, 2, 16);
     for (uint8_t v : dst) ASSERT_EQ(v, 0xAB);
 }

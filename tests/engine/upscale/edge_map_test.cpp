@@ -16,12 +16,21 @@ struct Stage {
     std::vector<uint8_t> src, dst, map, bitmap;
     OSR_CONTEXT c;
     Stage(int w, int h, int factor = 2)
-        : sw(w), sh(h), n(factor), edgePitch((w + 3) & ~3), stride(((edgePitch - 4) >> 3) + 2),
-          src(size_t(w) * h, 100), dst(size_t(factor * w) * factor * h, 0),
-          map(size_t(edgePitch) * h, 0), bitmap(size_t(edgePitch) * h, 0),
-          c(lupex::upscale::LumaJob(src.data(), w, h, w, dst.data(), factor * w, factor, OSVL_PAF_NV21,
-                                    sr_param_data, map.data(), bitmap.data(), edgePitch)) {}
-    bool Bit(int x, int y) const { return (bitmap[size_t(y) * stride + ((x + 6) >> 3)] >> ((x + 6) & 7)) & 1; }
+        : sw(w),
+          sh(h),
+          n(factor),
+          edgePitch((w + 3) & ~3),
+          stride(((edgePitch - 4) >> 3) + 2),
+          src(size_t(w) * h, 100),
+          dst(size_t(factor * w) * factor * h, 0),
+          map(size_t(edgePitch) * h, 0),
+          bitmap(size_t(edgePitch) * h, 0),
+          c(lupex::upscale::LumaJob(src.data(), w, h, w, dst.data(), factor * w, factor,
+                                    OSVL_PAF_NV21, sr_param_data, map.data(), bitmap.data(),
+                                    edgePitch)) {}
+    bool Bit(int x, int y) const {
+        return (bitmap[size_t(y) * stride + ((x + 6) >> 3)] >> ((x + 6) & 7)) & 1;
+    }
 };
 
 TEST(EdgeMap, FlatImageHasNoEdgesAndTheGridHoldsTheSource) {
@@ -37,10 +46,10 @@ TEST(EdgeMap, FlatImageHasNoEdgesAndTheGridHoldsTheSource) {
 
 TEST(EdgeMap, LaplacianThresholdAndBorders) {
     Stage s(12, 8);
-    s.src[3 * 12 + 5] = 106; // |L| = 24 at (5, 3), 6 at its neighbours
-    s.src[5 * 12 + 8] = 105; // |L| = 20: not an edge
-    s.src[0 * 12 + 4] = 250; // first row: never tested itself, only seen from row 1
-    s.src[6 * 12 + 0] = 250; // first column likewise
+    s.src[3 * 12 + 5] = 106;  // |L| = 24 at (5, 3), 6 at its neighbours
+    s.src[5 * 12 + 8] = 105;  // |L| = 20: not an edge
+    s.src[0 * 12 + 4] = 250;  // first row: never tested itself, only seen from row 1
+    s.src[6 * 12 + 0] = 250;  // first column likewise
     OSR_PreProcess_EdgeDetection_NoGain(&s.c);
     for (int y = 0; y < s.sh; ++y)
         for (int x = 0; x < s.sw; ++x) {
@@ -51,19 +60,19 @@ TEST(EdgeMap, LaplacianThresholdAndBorders) {
 
 TEST(EdgeMap, SharpeningVariant) {
     Stage s(12, 8);
-    s.src[3 * 12 + 5] = 103; // |L| = 12 > 3: sharpened
-    s.src[5 * 12 + 8] = 255; // strong response: clamped
+    s.src[3 * 12 + 5] = 103;  // |L| = 12 > 3: sharpened
+    s.src[5 * 12 + 8] = 255;  // strong response: clamped
     s.src[5 * 12 + 9] = 0;
-    s.src[6 * 12 + 2] = 102; // |L| = 8 at (2, 6), 2 at its neighbours: left alone
+    s.src[6 * 12 + 2] = 102;  // |L| = 8 at (2, 6), 2 at its neighbours: left alone
     OSR_PreProcess_EdgeDetection(&s.c, 0.5f);
     auto grid = [&](int x, int y) { return s.dst[size_t(2 * y) * 24 + 2 * x]; };
     // G = 0.125 in Q16: 103 + 0.5 x (103 - 100) = 104.5, rounded.
     EXPECT_EQ(grid(5, 3), 105);
     EXPECT_EQ(grid(8, 5), 255);
     EXPECT_EQ(grid(9, 5), 0);
-    EXPECT_EQ(grid(3, 6), 100); // neighbour with |L| = 2
+    EXPECT_EQ(grid(3, 6), 100);  // neighbour with |L| = 2
     s.src[6 * 12 + 2] = 100;
-    OSR_PreProcess_EdgeDetection(&s.c, 0.0f / 0.0f); // NaN sharpens nothing
+    OSR_PreProcess_EdgeDetection(&s.c, 0.0f / 0.0f);  // NaN sharpens nothing
     EXPECT_EQ(grid(5, 3), 103);
 }
 
@@ -76,9 +85,9 @@ struct BitmapCase {
 
 TEST(EdgeBitmap, DensityTestAndDilation) {
     const std::vector<BitmapCase> cases = {
-        {{{6, 4}}, 6, 4, false},                                              // window sum 1
-        {{{4, 4}, {5, 4}, {6, 4}, {7, 4}, {8, 4}}, 6, 4, false},              // a line: sum 5
-        {{{4, 4}, {5, 4}, {6, 4}, {7, 4}, {8, 4}, {6, 5}}, 6, 4, true},       // sum 6
+        {{{6, 4}}, 6, 4, false},                                         // window sum 1
+        {{{4, 4}, {5, 4}, {6, 4}, {7, 4}, {8, 4}}, 6, 4, false},         // a line: sum 5
+        {{{4, 4}, {5, 4}, {6, 4}, {7, 4}, {8, 4}, {6, 5}}, 6, 4, true},  // sum 6
     };
     for (const BitmapCase& k : cases) {
         Stage s(24, 10);
@@ -86,7 +95,8 @@ TEST(EdgeBitmap, DensityTestAndDilation) {
         OSR_PreProcess_EdgeDilation_Bit(&s.c);
         EXPECT_EQ(s.Bit(k.x, k.y), k.flagged);
         if (k.flagged) {
-            EXPECT_TRUE(s.Bit(k.x - 1, k.y) && s.Bit(k.x + 1, k.y) && s.Bit(k.x, k.y - 1) && s.Bit(k.x, k.y + 1));
+            EXPECT_TRUE(s.Bit(k.x - 1, k.y) && s.Bit(k.x + 1, k.y) && s.Bit(k.x, k.y - 1) &&
+                        s.Bit(k.x, k.y + 1));
             EXPECT_FALSE(s.Bit(k.x - 1, k.y - 1));
         }
     }

@@ -37,8 +37,8 @@ void Scene(OwnedImage& img, uint64_t seed) {
     for (int p = 1; p < 3; ++p) rng.Fill(img.planes[p].data(), img.planes[p].size());
 }
 
-MStatus Enlarge(uint32_t format, int sw, int sh, int dw, int dh, const OSC_PARAM& p, OwnedImage& src,
-            OwnedImage& dst) {
+MStatus Enlarge(uint32_t format, int sw, int sh, int dw, int dh, const OSC_PARAM& p,
+                OwnedImage& src, OwnedImage& dst) {
     OSC_HANDLE* h = nullptr;
     MStatus st = OSC_InitSuperClarity(nullptr, &h, format, sw, sh, dw, dh);
     if (st) return st;
@@ -72,9 +72,11 @@ TEST_P(ExactDouble, KeepsTheSourceSamplesOnTheGrid) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ExactDouble,
-                         ::testing::Values(OSVL_PAF_NV21, OSVL_PAF_NV12, OSVL_PAF_I420, OSVL_PAF_I422,
-                                           OSVL_PAF_NV16),
-                         [](const ::testing::TestParamInfo<uint32_t>& i) { return "x" + std::to_string(i.param); });
+                         ::testing::Values(OSVL_PAF_NV21, OSVL_PAF_NV12, OSVL_PAF_I420,
+                                           OSVL_PAF_I422, OSVL_PAF_NV16),
+                         [](const ::testing::TestParamInfo<uint32_t>& i) {
+                             return "x" + std::to_string(i.param);
+                         });
 
 // A scale of 2.5 runs factor 3 and a bilinear reduction of the luma; chroma
 // is resized straight from the source. Rebuilt from the stages alone.
@@ -87,22 +89,25 @@ TEST(SuperClarity, FitIsTheComposedStages) {
 
     OSC_NX* nx = nullptr;
     ASSERT_EQ(OSC_InitSuperClarity_nX(nullptr, &nx, f, 320, 240, 960, 720), MOK);
-    ASSERT_EQ(OSC_SuperClarity_nX(nx, &src.d, &mid.d, &p), MOK); // luma only: no owner
+    ASSERT_EQ(OSC_SuperClarity_nX(nx, &src.d, &mid.d, &p), MOK);  // luma only: no owner
     OSC_UninitSuperClarity_nX(nullptr, &nx);
     EXPECT_EQ(nx, nullptr);
     OwnedImage expect(f, 800, 600);
     BL_RESIZE_TABLE* t = nullptr;
     ASSERT_EQ(ImageResize_AllocMem_BL(nullptr, 960, 720, 1, 800, 600, &t), MOK);
-    ASSERT_EQ(ImageResize_BL(mid.d.plane[0], 960, 720, mid.d.pitch[0], 1, expect.d.plane[0], 800, 600,
-                             0, 600, expect.d.pitch[0], &t), MOK);
+    ASSERT_EQ(ImageResize_BL(mid.d.plane[0], 960, 720, mid.d.pitch[0], 1, expect.d.plane[0], 800,
+                             600, 0, 600, expect.d.pitch[0], &t),
+              MOK);
     ASSERT_EQ(ImageResize_AllocMem_BL(nullptr, 160, 120, 2, 400, 300, &t), MOK);
-    ASSERT_EQ(ImageResize_BL(src.d.plane[1], 160, 120, src.d.pitch[1], 2, expect.d.plane[1], 400, 300,
-                             0, 300, expect.d.pitch[1], &t), MOK);
+    ASSERT_EQ(ImageResize_BL(src.d.plane[1], 160, 120, src.d.pitch[1], 2, expect.d.plane[1], 400,
+                             300, 0, 300, expect.d.pitch[1], &t),
+              MOK);
     MMemFree(nullptr, t);
     EXPECT_EQ(dst.Luma(), expect.Luma());
     for (int y = 0; y < 300; ++y)
         ASSERT_EQ(std::memcmp(dst.d.plane[1] + size_t(y) * dst.d.pitch[1],
-                              expect.d.plane[1] + size_t(y) * expect.d.pitch[1], 800), 0);
+                              expect.d.plane[1] + size_t(y) * expect.d.pitch[1], 800),
+                  0);
 }
 
 // Scales: 4.0 (factor 3 then an enlarging fit), 2.0 x 1.9 (factor 2 and a fit),
@@ -157,19 +162,26 @@ TEST(SuperClarity, DefaultsAndRefusals) {
     EXPECT_EQ(p.level, 1.0f);
 
     OSC_HANDLE* h = nullptr;
-    EXPECT_EQ(OSC_InitSuperClarity(nullptr, nullptr, OSVL_PAF_NV21, 320, 240, 640, 480), MERR_INVALID_PARAM);
-    EXPECT_EQ(OSC_InitSuperClarity(nullptr, &h, OSVL_PAF_NV21, 321, 240, 640, 480), MERR_UNSUPPORTED);
-    EXPECT_EQ(OSC_InitSuperClarity(nullptr, &h, OSVL_PAF_NV21, 320, 240, 640, 481), MERR_UNSUPPORTED);
-    EXPECT_EQ(OSC_InitSuperClarity(nullptr, &h, OSVL_PAF_YUYV, 320, 240, 640, 480), MERR_UNSUPPORTED);
+    EXPECT_EQ(OSC_InitSuperClarity(nullptr, nullptr, OSVL_PAF_NV21, 320, 240, 640, 480),
+              MERR_INVALID_PARAM);
+    EXPECT_EQ(OSC_InitSuperClarity(nullptr, &h, OSVL_PAF_NV21, 321, 240, 640, 480),
+              MERR_UNSUPPORTED);
+    EXPECT_EQ(OSC_InitSuperClarity(nullptr, &h, OSVL_PAF_NV21, 320, 240, 640, 481),
+              MERR_UNSUPPORTED);
+    EXPECT_EQ(OSC_InitSuperClarity(nullptr, &h, OSVL_PAF_YUYV, 320, 240, 640, 480),
+              MERR_UNSUPPORTED);
     EXPECT_EQ(OSC_InitSuperClarity(nullptr, &h, OSVL_PAF_NV21, 0, 240, 640, 480), MERR_UNSUPPORTED);
     EXPECT_EQ(h, nullptr);
     OSC_NX* nx = nullptr;
-    EXPECT_EQ(OSC_InitSuperClarity_nX(nullptr, &nx, OSVL_PAF_NV21, 320, 240, 1280, 960), MERR_UNSUPPORTED);
-    EXPECT_EQ(OSC_InitSuperClarity_nX(nullptr, &nx, OSVL_PAF_NV21, 320, 240, 641, 480), MERR_UNSUPPORTED);
+    EXPECT_EQ(OSC_InitSuperClarity_nX(nullptr, &nx, OSVL_PAF_NV21, 320, 240, 1280, 960),
+              MERR_UNSUPPORTED);
+    EXPECT_EQ(OSC_InitSuperClarity_nX(nullptr, &nx, OSVL_PAF_NV21, 320, 240, 641, 480),
+              MERR_UNSUPPORTED);
     EXPECT_EQ(OSC_InitSuperClarity_nX(nullptr, &nx, 0x105, 320, 240, 640, 480), MERR_UNSUPPORTED);
     EXPECT_EQ(nx, nullptr);
     // Sizes beyond what the bilinear tables can index are refused, leaving nothing.
-    EXPECT_EQ(OSC_InitSuperClarity(nullptr, &h, OSVL_PAF_NV21, 40000, 2, 70000, 4), MERR_INVALID_PARAM);
+    EXPECT_EQ(OSC_InitSuperClarity(nullptr, &h, OSVL_PAF_NV21, 40000, 2, 70000, 4),
+              MERR_INVALID_PARAM);
     EXPECT_EQ(h, nullptr);
     OSC_UninitSuperClarity(nullptr, nullptr);
     OSC_UninitSuperClarity(nullptr, &h);
@@ -239,7 +251,7 @@ TEST(SuperClarityNx, PackedFormats) {
     ASSERT_EQ(OSC_InitSuperClarity_nX(nullptr, &nx, OSVL_PAF_YUYV, sw, sh, 2 * sw, 2 * sh), MOK);
     BL_RESIZE_TABLE* t1 = nullptr;
     BL_RESIZE_TABLE* t2 = nullptr;
-    nx->chromaTable1 = &t1; // an owner's slots: chroma is processed
+    nx->chromaTable1 = &t1;  // an owner's slots: chroma is processed
     nx->chromaTable2 = &t2;
     for (int path : {2, 3}) {
         OSC_PARAM p = Params(path);
@@ -264,7 +276,8 @@ TEST(SuperClarityNx, PackedFormats) {
     // Tiny packed planes take both paths without leaving their rows.
     for (auto [tw, th] : {std::pair{2, 2}, std::pair{4, 2}, std::pair{2, 6}, std::pair{12, 10}}) {
         OwnedImage ts(OSVL_PAF_YUYV, tw, th, 0), td(OSVL_PAF_YUYV, 2 * tw, 2 * th, 0);
-        ASSERT_EQ(OSC_InitSuperClarity_nX(nullptr, &nx, OSVL_PAF_YUYV, tw, th, 2 * tw, 2 * th), MOK);
+        ASSERT_EQ(OSC_InitSuperClarity_nX(nullptr, &nx, OSVL_PAF_YUYV, tw, th, 2 * tw, 2 * th),
+                  MOK);
         nx->chromaTable1 = &t1;
         for (int path : {2, 3}) {
             const OSC_PARAM tp = Params(path);
@@ -284,8 +297,9 @@ TEST(SuperClarity, TinyPlanes) {
     struct Size {
         int sw, sh, dw, dh;
     };
-    for (const Size s : {Size{2, 2, 4, 4}, Size{2, 2, 6, 6}, Size{4, 2, 8, 4}, Size{2, 8, 6, 24},
-                         Size{12, 6, 24, 12}, Size{14, 10, 42, 30}, Size{6, 4, 10, 8}, Size{8, 8, 4, 4}}) {
+    for (const Size s :
+         {Size{2, 2, 4, 4}, Size{2, 2, 6, 6}, Size{4, 2, 8, 4}, Size{2, 8, 6, 24},
+          Size{12, 6, 24, 12}, Size{14, 10, 42, 30}, Size{6, 4, 10, 8}, Size{8, 8, 4, 4}}) {
         for (uint32_t f : {OSVL_PAF_NV21, OSVL_PAF_I420}) {
             OwnedImage src(f, s.sw, s.sh, 0), dst(f, s.dw, s.dh, 0);
             Scene(src, 7);
@@ -300,7 +314,8 @@ TEST(SuperClarity, TinyPlanes) {
 // paths: every call succeeds and the sanitizer run shows nothing outside.
 TEST(SuperClarity, RandomGeometries) {
     lupex::test::Rng rng(77);
-    const uint32_t formats[] = {OSVL_PAF_I420, OSVL_PAF_I422, OSVL_PAF_NV12, OSVL_PAF_NV21, OSVL_PAF_NV16, OSVL_PAF_NV61};
+    const uint32_t formats[] = {OSVL_PAF_I420, OSVL_PAF_I422, OSVL_PAF_NV12,
+                                OSVL_PAF_NV21, OSVL_PAF_NV16, OSVL_PAF_NV61};
     const int trials = lupex::test::kSanitized ? 60 : 200;
     for (int t = 0; t < trials; ++t) {
         const uint32_t f = formats[rng.Below(6)];
@@ -358,13 +373,16 @@ TEST(SuperClarity, FusedLumaPassEqualsTheStagesInSequence) {
             const int sw = 58;
             std::vector<uint8_t> src(size_t(sw) * sh);
             lupex::test::Rng rng(uint64_t(sh * 7 + n));
-            for (size_t i = 0; i < src.size(); ++i) src[i] = uint8_t(((i / 5) % 3) ? 90 + rng.Below(20) : rng.Next());
+            for (size_t i = 0; i < src.size(); ++i)
+                src[i] = uint8_t(((i / 5) % 3) ? 90 + rng.Below(20) : rng.Next());
             const int ep = (sw + 3) & ~3;
-            std::vector<uint8_t> d1(size_t(n * sw) * n * sh), d2 = d1, m1(size_t(ep) * sh), m2 = m1, b1 = m1, b2 = m1;
-            auto context = [&](std::vector<uint8_t>& d, std::vector<uint8_t>& m, std::vector<uint8_t>& b) {
-                return lupex::upscale::LumaJob(src.data(), sw, sh, sw, d.data(), n * sw, n, OSVL_PAF_NV12,
-                                               n == 2 ? sr_param_data : sr_param_data_3x_13, m.data(), b.data(),
-                                               ep);
+            std::vector<uint8_t> d1(size_t(n * sw) * n * sh), d2 = d1, m1(size_t(ep) * sh), m2 = m1,
+                                                              b1 = m1, b2 = m1;
+            auto context = [&](std::vector<uint8_t>& d, std::vector<uint8_t>& m,
+                               std::vector<uint8_t>& b) {
+                return lupex::upscale::LumaJob(
+                    src.data(), sw, sh, sw, d.data(), n * sw, n, OSVL_PAF_NV12,
+                    n == 2 ? sr_param_data : sr_param_data_3x_13, m.data(), b.data(), ep);
             };
             OSR_CONTEXT fused = context(d1, m1, b1), staged = context(d2, m2, b2);
             const OSC_PARAM p = Params();
@@ -390,9 +408,10 @@ TEST(SuperClarity, SplitsGiveTheBytesOfOneThread) {
         uint32_t f;
         int sw, sh, dw, dh;
     };
-    for (const Case c : {Case{OSVL_PAF_NV21, 160, 120, 320, 240}, Case{OSVL_PAF_NV12, 160, 120, 480, 360},
-                         Case{OSVL_PAF_I420, 160, 120, 400, 300}, Case{OSVL_PAF_NV16, 96, 80, 240, 200},
-                         Case{OSVL_PAF_NV21, 122, 98, 244, 196}}) {
+    for (const Case c :
+         {Case{OSVL_PAF_NV21, 160, 120, 320, 240}, Case{OSVL_PAF_NV12, 160, 120, 480, 360},
+          Case{OSVL_PAF_I420, 160, 120, 400, 300}, Case{OSVL_PAF_NV16, 96, 80, 240, 200},
+          Case{OSVL_PAF_NV21, 122, 98, 244, 196}}) {
         OwnedImage src(c.f, c.sw, c.sh), threaded(c.f, c.dw, c.dh), single(c.f, c.dw, c.dh);
         Scene(src, 9);
         ASSERT_EQ(Enlarge(c.f, c.sw, c.sh, c.dw, c.dh, Params(), src, threaded), MOK);
@@ -400,7 +419,8 @@ TEST(SuperClarity, SplitsGiveTheBytesOfOneThread) {
         const MStatus st = Enlarge(c.f, c.sw, c.sh, c.dw, c.dh, Params(), src, single);
         lupex::engine::FailNextCreationsForTesting(0);
         ASSERT_EQ(st, MOK);
-        EXPECT_TRUE(threaded.SameBytes(single)) << c.sw << "x" << c.sh << " -> " << c.dw << "x" << c.dh;
+        EXPECT_TRUE(threaded.SameBytes(single))
+            << c.sw << "x" << c.sh << " -> " << c.dw << "x" << c.dh;
         for (int k = 1; k <= 7; k += 3) {
             OwnedImage partial(c.f, c.dw, c.dh);
             lupex::engine::FailNextCreationsForTesting(k);

@@ -21,7 +21,8 @@ struct OwnedImage {
         d.height = h;
         const bool packed = format == OSVL_PAF_YUYV || format == OSVL_PAF_UYVY;
         const bool planar = format == OSVL_PAF_I420 || format == OSVL_PAF_I422;
-        const bool half = format == OSVL_PAF_I420 || format == OSVL_PAF_NV12 || format == OSVL_PAF_NV21;
+        const bool half =
+            format == OSVL_PAF_I420 || format == OSVL_PAF_NV12 || format == OSVL_PAF_NV21;
         d.pitch[0] = (packed ? 2 * w : w) + pad;
         planes[0].assign(size_t(d.pitch[0]) * h, fill);
         d.plane[0] = planes[0].data();
@@ -44,7 +45,8 @@ struct OwnedImage {
     std::vector<uint8_t> Luma() const {
         std::vector<uint8_t> out;
         for (int y = 0; y < d.height; ++y)
-            out.insert(out.end(), d.plane[0] + size_t(y) * d.pitch[0], d.plane[0] + size_t(y) * d.pitch[0] + d.width);
+            out.insert(out.end(), d.plane[0] + size_t(y) * d.pitch[0],
+                       d.plane[0] + size_t(y) * d.pitch[0] + d.width);
         return out;
     }
     bool SameBytes(const OwnedImage& o) const {

@@ -1,0 +1,252 @@
+// MdBitmapLoad: an encoded image in a stream into a bitmap of the caller's
+// colour id and size, through a decoding codec object.
+#include "imaging/codec/bitmap_load.h"
+
+#include <cstring>
+
+#include "imaging/bitmap/bitmap_geometry.h"
+#include "imaging/bitmap/color_id.h"
+#include "imaging/bitmap/error_lists.h"
+#include "imaging/codec/codec_object.h"
+#include "imaging/detect/header_detect.h"
+
+namespace lupex::imaging {
+namespace {
+
+// What a load owns until it returns.
+struct LoadResources {
+    MCodec* codec = nullptr;
+    MdBitmap temporary = {};
+    MdBitmap* target = nullptr;
+    bool allocatedTarget = false;
+    bool succeeded = false;
+
+    ~LoadResources() {
+        MCodec_Destroy(codec);
+        if (temporary.plane[0]) MdBitmapFree(&temporary);
+        if (allocatedTarget && !succeeded) MdBitmapFree(target);
+    }
+};
+
+MStatus DecodeIntoBitmap(OMCM_CMgr* manager, MStream* stream, int32_t format, MdBitmap* bitmap,
+                         bool alphaFlag, int32_t alpha, LoadResources* own) {
+    MStatus status = MCodec_DecodeCreate(manager, stream, 0, &own->codec);
+    if (status != MOK) return status;
+    MCodec* codec = own->codec;
+    if (alphaFlag) MCodec_SetProp(codec, MCODEC_PROP_ALPHA, &alpha, int32_t(sizeof alpha));
+
+    MdSize image = {};
+    status = MCodec_GetProp(codec, MCODEC_PROP_IMAGE_SIZE, &image, int32_t(sizeof image));
+    if (status != MOK) return status;
+    if (bitmap->width < 1 || bitmap->height < 1) {
+        MdSize target = image;
+        // Planes the caller made for "the image's size" were sized from the
+        // file's information: whatever size the decoder reports, the load
+        // writes no more rows or columns than that.
+        MdSize header = {};
+        if (bitmap->plane[0] &&
+            MdUtilsGetImgInfoEx(stream, nullptr, &header, nullptr, nullptr) == MOK &&
+            header.width > 0 && header.height > 0)
+            target = header;
+        bitmap->width = target.width;
+        bitmap->height = target.height;
+    }
+    if (bitmap->plane[0] && !BitmapHoldsRows(*bitmap)) return MERR_INVALID_PARAM;
+
+    const bool jpeg = format == MD_FILE_FORMAT_JPEG;
+    const bool gif = format == MD_FILE_FORMAT_GIF;
+    if (jpeg) {
+        MIntRect region = {0, 0, bitmap->width, bitmap->height};
+        status = MCodec_SetProp(codec, MCODEC_PROP_REGION, &region, int32_t(sizeof region));
+        if (status != MOK) return status;
+    }
+    MdSize output = {bitmap->width, bitmap->height};
+    status = MCodec_SetProp(codec, MCODEC_PROP_OUTPUT_SIZE, &output, int32_t(sizeof output));
+    // Other decoders may deliver their own size; the size check after decoding looks at what they
+    // do.
+    if (jpeg && status != MOK) return status;
+
+    int32_t resize = 2;
+    MCodec_SetProp(codec, MCODEC_PROP_RESIZE_MODE, &resize, int32_t(sizeof resize));
+    uint32_t oldId = MdUtilPixelFormatNew2Old(bitmap->colorId);
+    status = MCodec_SetProp(codec, MCODEC_PROP_PIXEL_FORMAT, &oldId, int32_t(sizeof oldId));
+    if (status != MOK) return status;
+    // A size the decoding will refuse is refused before the planes exist.
+    if (jpeg && (status = MCodec_CheckRegionLimits(codec)) != MOK) return status;
+    if (!bitmap->plane[0]) {
+        status = MdBitmapAlloc(bitmap);
+        if (status != MOK) return status;
+        own->allocatedTarget = true;
+    }
+    if (gif && !alphaFlag) MdBitmapFillPlanes(255, bitmap);
+
+    int32_t passes = 1;
+    MdSize delivered = {bitmap->width, bitmap->height};
+    if (format == MD_FILE_FORMAT_PNG) {
+        if (MCodec_GetProp(codec, MCODEC_PROP_PASS_COUNT, &passes, int32_t(sizeof passes)) != MOK ||
+            passes < 1)
+            passes = 1;
+        uint8_t index = 255;
+        MCodec_SetProp(codec, MCODEC_PROP_TRANSPARENT_INDEX, &index, 1);
+        MdSize got = {};
+        if (MCodec_GetProp(codec, MCODEC_PROP_OUTPUT_SIZE, &got, int32_t(sizeof got)) == MOK &&
+            got.width > 0 && got.height > 0)
+            delivered = got;
+    } else if (format == MD_FILE_FORMAT_BMP) {
+        uint8_t index = 0;
+        int32_t option = 1;
+        MCodec_SetProp(codec, MCODEC_PROP_TRANSPARENT_INDEX, &index, 1);
+        MCodec_SetProp(codec, MCODEC_PROP_BMP_DECODE_OPTION, &option, int32_t(sizeof option));
+    }
+
+    if (delivered.width == bitmap->width && delivered.height == bitmap->height) {
+        if (gif) {
+            GifFrameInfo frame = {};
+            status =
+                MCodec_GetProp(codec, MCODEC_PROP_GIF_FRAME_INFO, &frame, int32_t(sizeof frame));
+            if (status != MOK) return status;
+            const int32_t w = frame.width, h = frame.height;
+            const bool rowByRow =
+                w >= bitmap->width || h >= bitmap->height || frame.interlaced != 0;
+            return MdBitmapDecodeLines(codec, passes, rowByRow, w, h, bitmap, frame.left,
+                                       frame.top);
+        }
+        return MdBitmapDecodeLines(codec, passes, false, bitmap->width, bitmap->height, bitmap, 0,
+                                   0);
+    }
+
+    MdBitmap& temp = own->temporary;
+    temp.colorId = bitmap->colorId;
+    temp.width = delivered.width;
+    temp.height = delivered.height;
+    status = MdBitmapAlloc(&temp);
+    if (status != MOK) return status;
+    if (gif && !alphaFlag) MdBitmapFillPlanes(255, &temp);
+    status = MdBitmapDecodeLines(codec, passes, false, temp.width, temp.height, &temp, 0, 0);
+    if (status != MOK) return status;
+    return MdBitmapResample(manager, &temp, bitmap);
+}
+
+}  // namespace
+
+MStatus MdBitmapFillPlanes(uint8_t value, MdBitmap* bitmap) {
+    if (!bitmap) return MERR_INVALID_PARAM;
+    uint32_t h = 1, v = 1, bits = 8, planes = 1;
+    MStatus status = MdUtilsFormatColorID(bitmap->colorId, &h, &v, &bits, &planes);
+    if (status != MOK) return status;
+    if (bitmap->height <= 0) return MOK;
+    const int64_t rows = bitmap->height;
+    if (bitmap->plane[0] && bitmap->pitch[0] > 0)
+        std::memset(bitmap->plane[0], value, size_t(rows * bitmap->pitch[0]));
+    const int64_t chromaRows = (rows + v - 1) / v;
+    if (IsSemiPlanar(bitmap->colorId)) {
+        // Planes 1 and 2 lie one byte apart inside one interleaved plane.
+        uint8_t* start = bitmap->plane[1];
+        if (!start || (bitmap->plane[2] && bitmap->plane[2] < start)) start = bitmap->plane[2];
+        if (start && bitmap->pitch[1] > 0)
+            std::memset(start, value, size_t(chromaRows * bitmap->pitch[1]));
+        return MOK;
+    }
+    for (int k = 1; k < 3 && planes == 3; ++k)
+        if (bitmap->plane[k] && bitmap->pitch[k] > 0)
+            std::memset(bitmap->plane[k], value, size_t(chromaRows * bitmap->pitch[k]));
+    return MOK;
+}
+
+MStatus MdBitmapDecodeLines(MCodec* codec, int32_t passes, bool rowByRow, int32_t lineWidth,
+                            int32_t lineCount, MdBitmap* bitmap, int32_t left, int32_t top) {
+    if (!bitmap) return MERR_INVALID_PARAM;
+    if (passes < 1) return MERR_FAILED;
+    if (!rowByRow && left == 0 && top == 0) {
+        MStatus status = MOK;
+        for (int32_t pass = 0; pass < passes && status == MOK; ++pass) {
+            int32_t first = 0, count = lineCount;
+            status = MCodec_DecodeScanlines(codec, bitmap->plane, bitmap->pitch, &first, &count);
+        }
+        return status;
+    }
+    uint32_t bits = 8;
+    MStatus status = MdUtilsFormatColorID(bitmap->colorId, nullptr, nullptr, &bits, nullptr);
+    if (status != MOK) return status;
+    const int64_t rowBytes = ((int64_t(bits) * lineWidth + 31) >> 5) << 2;
+    if (rowBytes <= 0 || rowBytes > INT32_MAX) return MERR_INVALID_PARAM;
+    auto* row = static_cast<uint8_t*>(MMemAlloc(nullptr, int32_t(rowBytes)));
+    if (!row) return MERR_NO_MEMORY;
+    std::memset(row, 0, size_t(rowBytes));
+    // The frame clipped to the bitmap: nothing is copied outside it.
+    const int64_t width =
+        lineWidth < int64_t(bitmap->width) - left ? lineWidth : int64_t(bitmap->width) - left;
+    const int64_t height =
+        lineCount < int64_t(bitmap->height) - top ? lineCount : int64_t(bitmap->height) - top;
+    const int64_t copyBytes = width > 0 ? (int64_t(bits) * width + 7) / 8 : 0;
+    const bool visible = left >= 0 && top >= 0 && width > 0 && height > 0 && bitmap->plane[0];
+    for (int32_t pass = 0; pass < passes && status == MOK; ++pass) {
+        for (int32_t i = 0; i < lineCount; ++i) {
+            uint8_t* planes[3] = {row, nullptr, nullptr};
+            int32_t pitches[3] = {int32_t(rowBytes), 0, 0};
+            int32_t first = 0, count = 1;
+            status = MCodec_DecodeScanlines(codec, planes, pitches, &first, &count);
+            if (status != MOK) break;
+            if (visible && first >= 0 && first < height) {
+                uint8_t* dst = bitmap->plane[0] + (int64_t(top) + first) * bitmap->pitch[0] +
+                               int64_t(bits) * left / 8;
+                std::memcpy(dst, row, size_t(copyBytes));
+            }
+        }
+    }
+    MMemFree(nullptr, row);
+    return status;
+}
+
+MStatus MdBitmapLoadInternal(OMCM_CMgr* manager, MStream* stream, int32_t format, MdBitmap* bitmap,
+                             bool alphaFlag, int32_t alpha) {
+    if (!manager || !stream || !bitmap || bitmap->colorId == 0) return MERR_INVALID_PARAM;
+    if (format == 0) {
+        uint32_t detected = 0;
+        MStatus status = MdGetImgFileFormat(manager, stream, &detected);
+        if (status != MOK) return FilterStatus(status, kLoadAllowList);
+        format = int32_t(detected);
+    }
+    if (!MdUtils_bSupportedFileFormat(uint32_t(format))) return MERR_INVALID_PARAM;
+    if (IsYuvFamily(bitmap->colorId) && format != MD_FILE_FORMAT_JPEG) return MERR_UNSUPPORTED;
+
+    StreamPositionGuard restore(stream);
+    MStreamSeek(stream, MSTREAM_SEEK_START, 0);
+    LoadResources own;
+    own.target = bitmap;
+    MStatus status = DecodeIntoBitmap(manager, stream, format, bitmap, alphaFlag, alpha, &own);
+    own.succeeded = status == MOK;
+    return FilterStatus(status, kLoadAllowList);
+}
+
+}  // namespace lupex::imaging
+
+using namespace lupex::imaging;
+
+MStatus MdBitmapLoad(OMCM_CMgr* manager, MStream* stream, int32_t format, MdBitmap* bitmap) {
+    return MdBitmapLoadInternal(manager, stream, format, bitmap, false, 0);
+}
+
+MStatus MdBitmapLoad2(OMCM_CMgr* manager, const char* fileName, int32_t format, MdBitmap* bitmap) {
+    if (!fileName || !bitmap) return MERR_INVALID_PARAM;
+    MStream* stream = MStreamOpenFromFileS(fileName, MSTREAM_MODE_READ);
+    if (!stream) return MERR_OPEN;
+    MStatus status = MdBitmapLoad(manager, stream, format, bitmap);
+    MStreamClose(stream);
+    return FilterStatus(status, kLoadAllowList);
+}
+
+int32_t MdUtils_bSupportedFileFormat(uint32_t format) {
+    switch (format) {
+        case MD_FILE_FORMAT_BMP:
+        case MD_FILE_FORMAT_JPEG:
+        case MD_FILE_FORMAT_GIF:
+        case MD_FILE_FORMAT_PNG:
+        case MD_FILE_FORMAT_WBMP:
+        case MD_FILE_FORMAT_TIFF:
+        case MD_FILE_FORMAT_ICO:
+            return 1;
+        default:
+            return 0;
+    }
+}

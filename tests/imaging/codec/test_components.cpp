@@ -1,0 +1,386 @@
+#include "imaging/codec/test_components.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace lupex::test::imaging {
+namespace {
+
+int CeilDiv(int a, int b) {
+    return (a + b - 1) / b;
+}
+
+struct TestDecoder {
+    MCodecComponent head;
+    MCodecComponentOps ops;
+    TestDecoderSettings* s;
+    bool open;
+    MIntRect requested, alignedImage, alignedOutput;
+    int factor;
+    int outWidth, outHeight;
+    MCodecProgress progress;
+    int nextRow;
+};
+
+TestDecoder* Dec(MCodecComponent* c) {
+    return reinterpret_cast<TestDecoder*>(c);
+}
+
+void Align(TestDecoder* d) {
+    const int f = d->factor, m = d->s->mcu, wi = d->s->width, hi = d->s->height;
+    const MIntRect& r = d->requested;
+    const int left = std::min(wi, m * (std::min(wi, r.left) / m));
+    const int top = std::min(hi, m * (std::min(hi, r.top) / m));
+    const int right = std::max(left, std::min(wi, m * CeilDiv(std::min(wi, r.right), m)));
+    const int bottom = std::max(top, std::min(hi, m * CeilDiv(std::min(hi, r.bottom), m)));
+    d->alignedImage = {left, top, right, bottom};
+    d->alignedOutput = {left / f, top / f, CeilDiv(right, f), CeilDiv(bottom, f)};
+    d->outWidth = d->alignedOutput.right - d->alignedOutput.left;
+    d->outHeight = d->alignedOutput.bottom - d->alignedOutput.top;
+}
+
+// Luma pitch and rows of one delivery: whole MCUs at the scale.
+void Geometry(const TestDecoder* d, int* pitch, int* rows) {
+    const int m = d->s->mcu;
+    *pitch = m * CeilDiv(d->outWidth, m);
+    *rows = m * CeilDiv(d->outHeight, m);
+}
+
+MStatus DecOpen(MCodecComponent* c, void* source) {
+    TestDecoder* d = Dec(c);
+    ++d->s->opens;
+    if (d->s->refuseOpens > 0) {
+        --d->s->refuseOpens;
+        return MERR_UNSUPPORTED;
+    }
+    uint8_t head[6] = {};
+    MStreamRead(static_cast<MStream*>(source), head, 6);
+    if (!d->s->rowByRow && std::memcmp(head, "\xFF\xD8TSTD", 6) != 0) return MERR_UNSUPPORTED;
+    d->open = true;
+    d->factor = 1;
+    d->requested = {0, 0, d->s->width, d->s->height};
+    Align(d);
+    return MOK;
+}
+
+MStatus DecClose(MCodecComponent* c) {
+    TestDecoder* d = Dec(c);
+    ++d->s->closes;
+    --d->s->live;
+    MMemFree(nullptr, d);
+    return MOK;
+}
+
+MStatus DecGetId(MCodecComponent* c, uint32_t* id) {
+    *id = Dec(c)->s->id;
+    return MOK;
+}
+
+MStatus DecGetVersion(MCodecComponent*, int32_t*, int32_t*, int32_t*, char*, int32_t) {
+    return MOK;
+}
+
+MStatus DecGetProp(MCodecComponent* c, uint32_t id, void* value, int32_t size) {
+    TestDecoder* d = Dec(c);
+    auto put = [&](const void* v, size_t n) {
+        if (size != int32_t(n)) return MERR_INVALID_PARAM;
+        std::memcpy(value, v, n);
+        return MOK;
+    };
+    int pitch, rows;
+    Geometry(d, &pitch, &rows);
+    switch (id) {
+        case MCODEC_PROP_LINE_DATA_KIND: {
+            int32_t kind = d->s->rowByRow ? MCODEC_LINES_PACKED : MCODEC_LINES_PLANAR_CROP;
+            return put(&kind, 4);
+        }
+        case MCODEC_PROP_IMAGE_SIZE: {
+            int32_t v[2] = {d->s->width, d->s->height};
+            return put(v, 8);
+        }
+        case MCODEC_PROP_COMPONENT_FORMAT: {
+            const uint32_t format = d->s->rowByRow ? MD_OLD_COLOR_GRAY8 : d->s->format;
+            return put(&format, 4);
+        }
+        case MCODEC_PROP_GIF_FRAME_COUNT:
+            if (!d->s->frameCount) return MERR_INVALID_PARAM;
+            return put(&d->s->frameCount, 4);
+        case MCODEC_PROP_PALETTE_COUNT:
+            if (!d->s->paletteCount) return MERR_INVALID_PARAM;
+            return put(&d->s->paletteCount, 4);
+        case MCODEC_PROP_PALETTE:
+            // Fills what it is asked for: a caller asking more than it holds
+            // shows under the sanitizers.
+            std::memset(value, 0x5A, size_t(size));
+            return MOK;
+        case MCODEC_PROP_CROP:
+            return put(&d->alignedOutput, sizeof(MIntRect));
+        case MCODEC_PROP_OUTPUT_SIZE: {
+            int32_t v[2] = {d->outWidth, d->outHeight};
+            return put(v, 8);
+        }
+        case MCODEC_PROP_PLANE_SIZES: {
+            const int cp = CeilDiv(pitch, 2);
+            int32_t v[3] = {pitch * rows, cp * CeilDiv(rows, 2), cp * CeilDiv(rows, 2)};
+            return put(v, 12);
+        }
+        case MCODEC_PROP_PLANE_PITCHES: {
+            int32_t v[3] = {pitch, CeilDiv(pitch, 2), CeilDiv(pitch, 2)};
+            return put(v, 12);
+        }
+        case MCODEC_PROP_PROGRESS:
+            return put(&d->progress, sizeof d->progress);
+        case MCODEC_PROP_GIF_FRAME_INFO: {
+            if (!d->s->answerFrameInfo) return MERR_INVALID_PARAM;
+            uint8_t frame[32] = {};
+            frame[4] = uint8_t(d->s->width);
+            frame[6] = uint8_t(d->s->height);
+            frame[24] = uint8_t(d->s->transparentFrame);
+            return put(frame, 32);
+        }
+        default:
+            return MERR_INVALID_PARAM;
+    }
+}
+
+MStatus DecSetProp(MCodecComponent* c, uint32_t id, void* value, int32_t size) {
+    TestDecoder* d = Dec(c);
+    if (!d->open) return MERR_BAD_STATE;
+    switch (id) {
+        case MCODEC_PROP_CROP: {
+            if (size != int32_t(sizeof(MIntRect))) return MERR_INVALID_PARAM;
+            MIntRect r;
+            std::memcpy(&r, value, sizeof r);
+            r.left = std::max(0, r.left);
+            r.top = std::max(0, r.top);
+            r.right = std::min(d->s->width, r.right);
+            r.bottom = std::min(d->s->height, r.bottom);
+            if (r.right <= r.left || r.bottom <= r.top) return MERR_INVALID_PARAM;
+            d->requested = r;
+            Align(d);
+            return MOK;
+        }
+        case MCODEC_PROP_OUTPUT_SIZE: {
+            if (size != 8) return MERR_INVALID_PARAM;
+            int32_t want[2];
+            std::memcpy(want, value, 8);
+            const MIntRect& r = d->requested;
+            for (int f : {1, 2, 4, 8})
+                if (CeilDiv(r.right, f) - r.left / f == want[0] &&
+                    CeilDiv(r.bottom, f) - r.top / f == want[1]) {
+                    d->factor = f;
+                    Align(d);
+                    return MOK;
+                }
+            return MERR_UNSUPPORTED;
+        }
+        case MCODEC_PROP_PROGRESS:
+            if (size != int32_t(sizeof(MCodecProgress))) return MERR_INVALID_PARAM;
+            std::memcpy(&d->progress, value, sizeof d->progress);
+            return MOK;
+        default:
+            return MERR_INVALID_PARAM;
+    }
+}
+
+// Kind 2: the next grey rows into plane 0, as many as asked and left.
+MStatus DecNextRows(TestDecoder* d, uint8_t** planes, int32_t* pitches, int32_t* firstLine,
+                    int32_t* lineCount) {
+    if (!planes[0] || d->nextRow >= d->s->height) return MERR_INVALID_PARAM;
+    ++d->s->scanlines;
+    const int n = std::min(*lineCount, d->s->height - d->nextRow);
+    for (int r = 0; r < n; ++r)
+        for (int x = 0; x < d->s->width; ++x)
+            planes[0][r * pitches[0] + x] = SyntheticY(x, d->nextRow + r);
+    *firstLine = d->nextRow;
+    *lineCount = n;
+    d->nextRow += n;
+    d->s->rowsDelivered += n;
+    return MOK;
+}
+
+MStatus DecScanlines(MCodecComponent* c, uint8_t** planes, int32_t* pitches, int32_t* firstLine,
+                     int32_t* lineCount) {
+    TestDecoder* d = Dec(c);
+    if (d->s->rowByRow) return DecNextRows(d, planes, pitches, firstLine, lineCount);
+    int pitch, rows;
+    Geometry(d, &pitch, &rows);
+    if (!planes[0] || !planes[1] || !planes[2] || pitches[0] < pitch ||
+        pitches[1] < CeilDiv(pitch, 2) || pitches[2] < CeilDiv(pitch, 2))
+        return MERR_INVALID_PARAM;
+    ++d->s->scanlines;
+    const int f = d->factor, m = d->s->mcu;
+    // Whole MCU rows of the crop, as the JPEG decoder writes them.
+    const int lumaRows = (CeilDiv(d->alignedImage.bottom, m) - d->alignedImage.top / m) * m / f;
+    const int lumaCols = (CeilDiv(d->alignedImage.right, m) - d->alignedImage.left / m) * m / f;
+    const MIntRect& o = d->alignedOutput;
+    for (int y = 0; y < lumaRows; ++y)
+        for (int x = 0; x < lumaCols; ++x)
+            planes[0][y * pitches[0] + x] = SyntheticY((o.left + x) * f, (o.top + y) * f);
+    for (int y = 0; y < lumaRows / 2; ++y)
+        for (int x = 0; x < lumaCols / 2; ++x) {
+            planes[1][y * pitches[1] + x] = SyntheticU((o.left / 2 + x) * f, (o.top / 2 + y) * f);
+            planes[2][y * pitches[2] + x] = SyntheticV((o.left / 2 + x) * f, (o.top / 2 + y) * f);
+        }
+    d->s->rowsDelivered += lumaRows;
+    *firstLine = d->alignedImage.top;
+    *lineCount = d->outHeight;
+    return MOK;
+}
+
+struct TestEncoder {
+    MCodecComponent head;
+    MCodecComponentEncoderOps ops;
+    TestEncoderSettings* s;
+    bool open;
+    int width, height;
+};
+
+TestEncoder* Enc(MCodecComponent* c) {
+    return reinterpret_cast<TestEncoder*>(c);
+}
+
+MStatus EncOpen(MCodecComponent* c, void* source) {
+    TestEncoder* e = Enc(c);
+    const auto* p = static_cast<const MCodecEncodeParams*>(source);
+    ++e->s->opens;
+    e->s->openedFormat = p->format;
+    e->width = e->s->width = p->width;
+    e->height = p->height;
+    e->open = true;
+    return MOK;
+}
+
+MStatus EncClose(MCodecComponent* c) {
+    TestEncoder* e = Enc(c);
+    ++e->s->closes;
+    --e->s->live;
+    MMemFree(nullptr, e);
+    return MOK;
+}
+
+MStatus EncGetId(MCodecComponent*, uint32_t* id) {
+    *id = MD_COMPONENT_ID_JPEG_ENCODER;
+    return MOK;
+}
+
+MStatus EncGetProp(MCodecComponent*, uint32_t, void*, int32_t) {
+    return MERR_INVALID_PARAM;
+}
+
+MStatus EncSetProp(MCodecComponent* c, uint32_t id, void* value, int32_t size) {
+    TestEncoder* e = Enc(c);
+    if (id == MCODEC_PROP_ENCODER_FORMAT && size == 4) {
+        uint32_t v;
+        std::memcpy(&v, value, 4);
+        if (v != e->s->accepts) std::memcpy(value, &e->s->accepts, 4);
+        return e->open ? MOK : MERR_INVALID_PARAM;
+    }
+    return MOK;
+}
+
+MStatus EncScanlines(MCodecComponent* c, uint8_t** planes, int32_t* pitches, int32_t* lineCount) {
+    TestEncoder* e = Enc(c);
+    const int n = *lineCount, w = e->width, cw = CeilDiv(w, 2);
+    e->s->bands.push_back(n);
+    for (int y = 0; y < n; ++y)
+        e->s->y.insert(e->s->y.end(), planes[0] + y * pitches[0], planes[0] + y * pitches[0] + w);
+    if (e->s->accepts == MD_OLD_COLOR_I420)
+        for (int y = 0; y < CeilDiv(n, 2); ++y) {
+            e->s->u.insert(e->s->u.end(), planes[1] + y * pitches[1],
+                           planes[1] + y * pitches[1] + cw);
+            e->s->v.insert(e->s->v.end(), planes[2] + y * pitches[2],
+                           planes[2] + y * pitches[2] + cw);
+        }
+    if (e->s->reportNoRows) *lineCount = 0;
+    return MOK;
+}
+
+}  // namespace
+
+uint8_t SyntheticY(int x, int y) {
+    return uint8_t((x * 7 + y * 13 + ((x * y) >> 3)) & 0xFF);
+}
+uint8_t SyntheticU(int x, int y) {
+    return uint8_t((x * 5 + y * 3 + 64) & 0xFF);
+}
+uint8_t SyntheticV(int x, int y) {
+    return uint8_t((x * 3 + y * 11 + 17) & 0xFF);
+}
+
+TestDecoderSettings& DecoderSettings() {
+    static TestDecoderSettings s;
+    return s;
+}
+
+TestEncoderSettings& EncoderSettings() {
+    static TestEncoderSettings s;
+    return s;
+}
+
+MStatus CreateTestDecoder(OMCM_CMgr*, void** out) {
+    TestDecoderSettings& s = DecoderSettings();
+    if (s.failCreate) return MERR_NO_MEMORY;
+    auto* d = static_cast<TestDecoder*>(MMemAlloc(nullptr, int32_t(sizeof(TestDecoder))));
+    if (!d) return MERR_NO_MEMORY;
+    std::memset(d, 0, sizeof *d);
+    d->ops.common = {DecOpen, DecClose, DecGetId, DecGetVersion, DecGetProp, DecSetProp};
+    d->ops.Scanlines = DecScanlines;
+    d->head.ops = &d->ops.common;
+    d->s = &s;
+    ++s.live;
+    *out = d;
+    return MOK;
+}
+
+MStatus CreateTestEncoder(OMCM_CMgr*, void** out) {
+    TestEncoderSettings& s = EncoderSettings();
+    auto* e = static_cast<TestEncoder*>(MMemAlloc(nullptr, int32_t(sizeof(TestEncoder))));
+    if (!e) return MERR_NO_MEMORY;
+    std::memset(e, 0, sizeof *e);
+    e->ops.common = {EncOpen, EncClose, EncGetId, DecGetVersion, EncGetProp, EncSetProp};
+    e->ops.Scanlines = EncScanlines;
+    e->head.ops = &e->ops.common;
+    e->s = &s;
+    ++s.live;
+    *out = e;
+    return MOK;
+}
+
+std::vector<uint8_t> GifStream(int width, int height) {
+    std::vector<uint8_t> gif = {'G',
+                                'I',
+                                'F',
+                                '8',
+                                '9',
+                                'a',
+                                uint8_t(width),
+                                uint8_t(width >> 8),
+                                uint8_t(height),
+                                uint8_t(height >> 8),
+                                0,
+                                0,
+                                0};
+    // One image descriptor, an empty image and the trailer.
+    const uint8_t image[] = {',',
+                             0,
+                             0,
+                             0,
+                             0,
+                             uint8_t(width),
+                             uint8_t(width >> 8),
+                             uint8_t(height),
+                             uint8_t(height >> 8),
+                             0,
+                             2,
+                             0,
+                             ';'};
+    gif.insert(gif.end(), image, image + sizeof image);
+    return gif;
+}
+
+std::vector<uint8_t> TestDecoderStream() {
+    return {0xFF, 0xD8, 'T', 'S', 'T', 'D', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+}
+
+}  // namespace lupex::test::imaging

@@ -1,0 +1,42 @@
+cmake_minimum_required(VERSION 3.25)
+# The public surface: every header under include/ compiles alone as C11 with
+# -pedantic -Werror, and the export macro appears in no other file of the library.
+file(GLOB_RECURSE headers RELATIVE ${SRC}/include ${SRC}/include/*.h)
+set(bad 0)
+foreach(h IN LISTS headers)
+    file(WRITE ${OUT}/public_header.c "#include \"${h}\"\n")
+    execute_process(COMMAND ${CC} -std=c11 -pedantic -Werror -Wall -Wextra -fsyntax-only
+                            -I${SRC}/include ${OUT}/public_header.c
+                    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+    if(NOT rc EQUAL 0)
+        message(SEND_ERROR "${h} does not compile alone as C11:\n${out}")
+        set(bad 1)
+    endif()
+endforeach()
+list(LENGTH headers n)
+
+set(sources "")
+foreach(dir IN LISTS DIRS)
+    file(GLOB_RECURSE found ${SRC}/${dir}/*.h ${SRC}/${dir}/*.cpp ${SRC}/${dir}/*.inc ${SRC}/${dir}/*.def
+         ${SRC}/${dir}/*.c)
+    list(APPEND sources ${found})
+endforeach()
+foreach(f IN LISTS sources)
+    file(STRINGS ${f} hits REGEX "LUPEX_API")
+    if(hits)
+        file(RELATIVE_PATH rel ${SRC} ${f})
+        message(SEND_ERROR "${rel} uses LUPEX_API outside include/")
+        set(bad 1)
+    endif()
+    # Includes name their file from the top of a tree, never through "..".
+    file(STRINGS ${f} up REGEX "#include \"\\.\\./")
+    if(up)
+        file(RELATIVE_PATH rel ${SRC} ${f})
+        message(SEND_ERROR "${rel} includes through \"..\"")
+        set(bad 1)
+    endif()
+endforeach()
+if(bad)
+    message(FATAL_ERROR "public surface check failed")
+endif()
+message(STATUS "${n} public headers compile as C11; the export macro is only in include/")

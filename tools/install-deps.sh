@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs what the build, the tests, the fuzz targets and the benchmarks need on
+# a Debian machine (run as root, or with sudo available). Safe to run again.
+set -euo pipefail
+
+packages=(
+    # build
+    build-essential cmake ninja-build pkg-config clang-format default-jdk-headless
+    # tests: GoogleTest and the oracles and fixture tools they call
+    libgtest-dev libgmock-dev
+    libjpeg-turbo-progs libturbojpeg0-dev libjpeg62-turbo-dev libyuv-dev
+    libgif-dev giflib-tools gifsicle imagemagick libimage-exiftool-perl exif
+    icoutils libtiff-tools libopencv-dev
+    python3 python3-numpy python3-opencv python3-skimage python3-pil
+    # photographs the learned tables never saw, for the upscaler quality test
+    lomiri-wallpapers-16.04
+    # fuzz targets: clang's libFuzzer and sanitizer runtimes
+    clang libclang-rt-14-dev
+    # benchmarks
+    libbenchmark-dev
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -eq 0 ]; then
+    exit 0
+fi
+SUDO=""
+if [ "$(id -u)" != 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -q
+$SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
