@@ -89,7 +89,7 @@ TEST(Denoising, ResidualNoiseFollowsTheModel) {
     };
     for (const Point& pt :
          {Point{2, 0.33}, Point{4, 0.34}, Point{6, 0.42}, Point{8, 0.58}, Point{12, 0.94}}) {
-        EngineHolder e(Memory::kPool);
+        EngineHolder e(lupex::test::Memories().back());
         Burst b(OSVL_PAF_NV21, 640, 480, 10);
         for (int k = 0; k < 10; ++k) lupex::test::FillFrame(b[k], src, 32, 32, pt.sigma, 500 + k);
         OwnedImage out(OSVL_PAF_NV21, 640, 480);

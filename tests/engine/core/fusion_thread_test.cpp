@@ -43,15 +43,17 @@ TEST_P(FusionThreads, RepeatedRunsGiveTheSameBytes) {
 
 // The reference fixed, the other frames in any order: the same output.
 TEST_P(FusionThreads, TheOrderOfTheOtherFramesDoesNotMatter) {
-    EngineHolder e(Memory::kPool);
-    Burst b = NoisyBurst(GetParam(), 640, 480, 4, 5.0, "chelsea.png", kMoves);
-    const auto first = Fuse(e, b, GetParam(), 0);
-    std::swap(b.frames[1], b.frames[3]);
-    b.Relist();
-    EXPECT_EQ(Fuse(e, b, GetParam(), 0), first);
-    std::swap(b.frames[1], b.frames[2]);
-    b.Relist();
-    EXPECT_EQ(Fuse(e, b, GetParam(), 0), first);
+    for (Memory m : lupex::test::Memories()) {
+        EngineHolder e(m);
+        Burst b = NoisyBurst(GetParam(), 640, 480, 4, 5.0, "chelsea.png", kMoves);
+        const auto first = Fuse(e, b, GetParam(), 0);
+        std::swap(b.frames[1], b.frames[3]);
+        b.Relist();
+        EXPECT_EQ(Fuse(e, b, GetParam(), 0), first);
+        std::swap(b.frames[1], b.frames[2]);
+        b.Relist();
+        EXPECT_EQ(Fuse(e, b, GetParam(), 0), first);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, FusionThreads, ::testing::Values(OSVL_PAF_NV21, OSVL_PAF_I420),
@@ -63,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, FusionThreads, ::testing::Values(OSVL_PAF_NV21
 // Every stage's shares run on the calling thread when their event or thread
 // cannot be made; the output stays the same.
 TEST(FusionThreadsFailing, CreationFailuresGiveTheSameBytes) {
-    EngineHolder e(Memory::kPool);
+    EngineHolder e(lupex::test::Memories().back());
     Burst b = NoisyBurst(OSVL_PAF_NV21, 640, 480, 4, 5.0, "chelsea.png", kMoves);
     const auto first = Fuse(e, b, OSVL_PAF_NV21, -10);
     for (int failures : {1, 2, 3, 5, 8, 13, 40}) {
@@ -97,7 +99,7 @@ int32_t StopInTheDenoiser(int32_t percent, int32_t, void*) {
 }
 
 TEST(FusionThreadsCancel, StopsEveryWorker) {
-    EngineHolder e(Memory::kPool);
+    EngineHolder e(lupex::test::Memories().back());
     Burst b = NoisyBurst(OSVL_PAF_NV21, 640, 480, 4, 5.0, "chelsea.png", kMoves);
     OwnedImage out(OSVL_PAF_NV21, 640, 480);
     OTV_PARAM p = Param();
