@@ -232,25 +232,26 @@ MStatus otvImage_Alignment(OTV_ENGINE* engine, const OTV_FRAMELIST* frames, int3
 
     st = MOK;
     if (progress) {
-        if (Cancelled(progress, progress->percent + 5)) st = MERR_CANCELLED;
-        progress->percent += 5;
-        progress->step -= 5;
+        if (Cancelled(progress, Plus(progress->percent, 5))) st = MERR_CANCELLED;
+        progress->percent = Plus(progress->percent, 5);
+        progress->step = Plus(progress->step, -5);
     }
     if (st == MOK) {
         for (int32_t k = 0; k < n; ++k)
             for (auto& b : blocks[k]->block) b = *shifts[k];
         if (!skipBlocks) {
-            if (progress) progress->step -= 5;
+            if (progress) progress->step = Plus(progress->step, -5);
             st = otvAlignment2ImageArrayBlock8_Fast(engine, frames, engine->valid, ref, W, H,
                                                     r->pitch[0], shifts, blocks, engine->maxShift,
                                                     0, progress);
             if (st == MOK) {
-                if (progress) progress->percent += progress->step, progress->step = 5;
+                if (progress)
+                    progress->percent = Plus(progress->percent, progress->step), progress->step = 5;
                 RepairBlockShifts(engine, frames, ref, shifts, blocks);
             }
         }
         if (st == MOK && progress && progress->step > 0 &&
-            Cancelled(progress, progress->percent + progress->step))
+            Cancelled(progress, Plus(progress->percent, progress->step)))
             st = MERR_CANCELLED;
     }
     *reference = ref;

@@ -198,7 +198,7 @@ MStatus otvAlignment2ImageArrayBlock8_Fast(OTV_ENGINE* engine, const OTV_FRAMELI
     StoreShared(engine->tilesDone2, 0);
     StoreShared(engine->workerResult1, 0);
     StoreShared(engine->workerResult2, 0);
-    const int32_t first = progress ? progress->percent + 5 : 0;
+    const int32_t first = progress ? Plus(progress->percent, 5) : 0;
     otvBlockAlignWorker workers[2] = {
         {engine, frames, valid, reference, blocks, 0, 2, g.bw, g.bh, g.depth, &bm[0], &bm[1],
          engine->histogram, progress, first, 1},
@@ -218,7 +218,8 @@ MStatus otvAlignment2ImageArrayBlock8_Fast(OTV_ENGINE* engine, const OTV_FRAMELI
 
     for (int32_t i = 0; i < frames->count; ++i)
         if (i != reference && valid[i]) VectorMedian(blocks[i]);
-    if (progress && Cancelled(progress, progress->percent + progress->step)) return MERR_CANCELLED;
+    if (progress && Cancelled(progress, Plus(progress->percent, progress->step)))
+        return MERR_CANCELLED;
     return MOK;
 }
 

@@ -7,6 +7,7 @@
 
 #include "engine/core/otv.h"
 #include "engine/core/plane_layout.h"
+#include "platform/internal.h"
 
 namespace lupex::engine {
 
@@ -54,6 +55,11 @@ struct LumaPlane {
 LumaPlane LumaOf(const OSVLOFFSCREEN* image);
 LumaPlane LumaOf(const uint8_t* plane0, int32_t pitch, uint32_t format);
 
+// Progress arithmetic on a caller's record wraps rather than overflows.
+inline int32_t Plus(int32_t a, int32_t b) {
+    return platform::WrapAdd(a, b);
+}
+
 // Calls the callback with `percent` when the record has one; true when it
 // asks to stop.
 inline bool Cancelled(const OTV_PROGRESS* progress, int32_t percent) {
@@ -64,9 +70,9 @@ inline bool Cancelled(const OTV_PROGRESS* progress, int32_t percent) {
 // percent + done * step / total to *nextReport, reports that value and raises
 // it by 5 (one report a call at most). True when the callback asks to stop.
 inline bool ReportShare(const OTV_PROGRESS* p, int32_t done, int32_t total, int32_t* nextReport) {
-    if (!p || p->percent + (done * p->step) / total < *nextReport) return false;
+    if (!p || p->percent + (int64_t(done) * p->step) / total < *nextReport) return false;
     const bool stop = Cancelled(p, *nextReport);
-    *nextReport += 5;
+    *nextReport = Plus(*nextReport, 5);
     return stop;
 }
 

@@ -250,7 +250,7 @@ MStatus otvMulti_Image_Denoise_Alignment_NLM_Block_I420(OTV_ENGINE* engine,
         StoreShared(TilesDone(engine, w), 0);
         StoreShared(WorkerResult(engine, w), 0);
     }
-    const int32_t first = progress ? progress->percent + 5 : 0;
+    const int32_t first = progress ? Plus(progress->percent, 5) : 0;
     otvNLMWorkerArgs args[4];
     for (int k = 0; k < 4; ++k)
         args[k] = otvNLMWorkerArgs{engine, frames,   dst, scratch[k], words, reference,

@@ -123,7 +123,7 @@ MStatus otvMulti_Image_Denoise_Alignment_NLM_Block_YUYV(OTV_ENGINE* engine,
     }
     if (dst) otvCopyImageData(dst, ref);
 
-    const int32_t first = progress ? progress->percent + 5 : 0;
+    const int32_t first = progress ? Plus(progress->percent, 5) : 0;
     otvNLMHalfArgs args[2] = {
         {engine, frames, dst, scratch[0], valid, reference, 0, 8, progress, MOK, 1, first, 0},
         {engine, frames, dst, scratch[1], valid, reference, 8, 16, progress, MOK, 2, first, 0}};

@@ -228,6 +228,11 @@ TEST(AlignmentProgress, ReportsItsShareOfTheFusion) {
                     gReports[i] == 30);
         EXPECT_LT(gReports[i], gReports[i + 1] + (i + 2 == gReports.size() ? 1 : 0));
     }
+    // A caller's record at the ends of the range wraps, never overflows.
+    OTV_PROGRESS extreme{Record, nullptr, INT32_MAX - 2, INT32_MAX};
+    EXPECT_EQ(
+        otvImage_Alignment(en, &b.list, &ref, 0, en->fusionShift, en->blockShift, 0, &extreme),
+        MOK);
 }
 
 }  // namespace
