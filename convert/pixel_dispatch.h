@@ -3,6 +3,7 @@
 // kernel a job gets, and the side tests they share.
 #pragma once
 
+#include "convert/kernel_support.h"
 #include "convert/pixel_kernels_api.h"
 
 namespace lupex::convert {
@@ -50,6 +51,20 @@ inline bool IsBgr32(const MPP_CONVERT_CONTEXT* ctx, bool source) {
 bool Is565(const MPP_CONVERT_CONTEXT* ctx, bool source);
 inline bool IsBgr565(const MPP_CONVERT_CONTEXT* ctx, bool source) {
     return Is565(ctx, source) && (source ? ctx->srcLayout : ctx->dstLayout).chanPos[0] == 0;
+}
+
+// What a pixel kernel takes beyond the band: y0 by the pass's nearest or
+// bilinear rule, unit steps at 1:1, and the chroma shifts of the YUV side
+// (none for RGB to RGB).
+inline KernelCall PixelCall(const MIntRect* band, const MPP_CONVERT_CONTEXT* ctx,
+                            const MPP_PLANE_LAYOUT* yuvSide) {
+    const bool one = ctx->oneToOne != 0;
+    return {BandY0(band, ctx),
+            one ? 0x10000 : ctx->xStep,
+            one ? 0x10000 : ctx->yStep,
+            yuvSide ? yuvSide->hdiv[1] - 1 : 0,
+            yuvSide ? yuvSide->vdiv[1] - 1 : 0,
+            0};
 }
 
 // Whether the band's edges all lie on multiples of n.

@@ -140,9 +140,9 @@ struct PickBlockSecondRow {
 // ---- The columns of a strip --------------------------------------------------------
 
 struct StripPlan {
-    int32_t col[kWide];    // source column of each kernel column
-    uint16_t w[kWide];     // weight of the next column, 0 when it is not read
-    int32_t ccol[kWide];   // source column whose chroma each kernel column takes
+    int32_t col[kWide];   // source column of each kernel column
+    uint16_t w[kWide];    // weight of the next column, 0 when it is not read
+    int32_t ccol[kWide];  // source column whose chroma each kernel column takes
     template <class Sampler, class Pick>
     void Make(const Sampler& s, int32_t xs, int32_t xe, int32_t left) {
         for (int32_t x = xs; x < xe; ++x) {
@@ -338,8 +338,7 @@ struct ToRgb32 {
             const uint32_t a8 = A == Alpha::kSource ? s.c[4 * i + 3] : alpha;
             const uint32_t w = uint32_t(bgr[2] >> (8 - ch.bits[0])) << ch.pos[0] |
                                uint32_t(bgr[1] >> (8 - ch.bits[1])) << ch.pos[1] |
-                               uint32_t(bgr[0] >> (8 - ch.bits[2])) << ch.pos[2] |
-                               a8 << alphaShift;
+                               uint32_t(bgr[0] >> (8 - ch.bits[2])) << ch.pos[2] | a8 << alphaShift;
             memcpy(out, &w, 4);
         }
     }
@@ -352,7 +351,9 @@ struct ToRgb24 {
     Channels ch;
     YuvRgbTables t;
     explicit ToRgb24(const KernelArgs& a)
-        : plane(a.band, a.dstPitch, a.dst, a.ctx, 0), ch(Layout::Of(a.ctx)), t(YuvRgbTablesOf(a.ctx)) {}
+        : plane(a.band, a.dstPitch, a.dst, a.ctx, 0),
+          ch(Layout::Of(a.ctx)),
+          t(YuvRgbTablesOf(a.ctx)) {}
     template <Kind K>
     void Write(int32_t x0, int32_t y, int32_t n, const Samples& s) {
         uint8_t* out = plane.At(x0, y);

@@ -21,15 +21,7 @@ using K = Rgb32KernelId;
 class Choice {
   public:
     Choice(const MIntRect* band, const MPP_CONVERT_CONTEXT* ctx, Rgb32Dispatch* out, bool yuvSource)
-        : out_(out) {
-        const bool one = ctx->oneToOne != 0;
-        call_ = {BandY0(band, ctx),
-                 one ? 0x10000 : ctx->xStep,
-                 one ? 0x10000 : ctx->yStep,
-                 yuvSource ? ctx->srcLayout.hdiv[1] - 1 : 0,
-                 yuvSource ? ctx->srcLayout.vdiv[1] - 1 : 0,
-                 0};
-    }
+        : out_(out), call_(PixelCall(band, ctx, yuvSource ? &ctx->srcLayout : nullptr)) {}
     bool operator()(K id) {
         *out_ = {id, call_};
         return true;
@@ -84,12 +76,13 @@ bool lupex::convert::ChooseYuvRgb32Kernel(const MIntRect* band, const MPP_CONVER
     const bool i420 = s == MPP_FMT_I420;
     if (i420 || s == MPP_FMT_I440 || s == MPP_FMT_I422) {
         if (bgr) {
-            if (bilinear) return c(K::I420toBGR32_Fast_BilNear);
+            if (bilinear && !one) return c(K::I420toBGR32_Fast_BilNear);
             if (i420 && plain && quad)
                 return c(one ? K::I420toBGR32_Fast_NORESAMPLE : K::I420toBGR32_Fast_4x4);
             return c(K::I420toBGR32_Any_Fast_1x1);
         }
-        if (!i420) return c(bilinear ? K::I420toRGB32_Fast_BilNear : K::I420toRGB32_Any_Fast_1x1);
+        if (!i420)
+            return c(bilinear && !one ? K::I420toRGB32_Fast_BilNear : K::I420toRGB32_Any_Fast_1x1);
         if (one) {
             if (turned && quad) return c(K::I420toRGB32_Fast_NORESAMPLE_90);
             if (!plain) return c(K::I420toRGB32_Any_Fast_1x1);
@@ -195,9 +188,9 @@ bool lupex::convert::ChooseRgb32Kernel(const MIntRect* band, const MPP_CONVERT_C
     return false;
 }
 
-int32_t YUV_RGB32_C_FAST(const MIntRect* band, const int32_t* dstPitches,
-                         const int32_t* srcPitches, uint8_t* const* dstPlanes,
-                         uint8_t* const* srcPlanes, const MPP_CONVERT_CONTEXT* ctx) {
+int32_t YUV_RGB32_C_FAST(const MIntRect* band, const int32_t* dstPitches, const int32_t* srcPitches,
+                         uint8_t* const* dstPlanes, uint8_t* const* srcPlanes,
+                         const MPP_CONVERT_CONTEXT* ctx) {
     Rgb32Dispatch d;
     if (!ChooseYuvRgb32Kernel(band, ctx, &d)) return MERR_UNSUPPORTED;
     CallKernel(Rgb32KernelInfo(d.id), band, dstPitches, srcPitches, dstPlanes, srcPlanes, ctx,
