@@ -7,6 +7,7 @@
 // always the generic converter's.
 #include "convert/format.h"
 #include "convert/kernel_support.h"
+#include "convert/pixel_dispatch.h"
 #include "convert/rgb24_dispatch.h"
 #include "convert/yuv2yuv_dispatch.h"
 #include "convert/yuyv_dispatch.h"
@@ -26,6 +27,8 @@ using convert::YuvKernelId;
 constexpr uint32_t kI420v = 0x50000811u, kI422v = 0x50000810u, kI444v = 0x50000800u,
                    kNV21v = 0x70000002u;
 constexpr uint32_t kRGB24Rgb = 0x16001777u, kRGB565in24 = 0x16000565u;
+// 32-bit RGB with R at bit 0, 16-bit RGB with R at bit 0, and 5-5-5.
+constexpr uint32_t kBGR32 = 0x17001777u, kBGR565 = 0x15001454u, kRGB555 = 0x15000444u;
 using K = YuvKernelId;
 
 // The pick rule of each kernel as documented: groups of gx x gy kernel pixels
@@ -124,6 +127,51 @@ Rule RuleOf(K id, int32_t order) {
     }
 }
 
+// The YUYV writers of the 32- and 16-bit families: the block members take U
+// from the pair's Y0 and V from its Y1, the one-pixel members both from the
+// last pixel visited (the generic converter's). Other members write RGB or
+// planar YUV with the generic converter's last-pixel chroma.
+// YUV-to-RGB members: the block members read one chroma sample per 2 x 2
+// block of the band, at its first pixel (or, for the bilinear block member, at
+// its second row and first column); the others their own pixel's.
+Rule RuleOfRgb32(convert::Rgb32KernelId id) {
+    using R = convert::Rgb32KernelId;
+    const Rule first{Rule::Groups, 2, 2, false, false};
+    switch (id) {
+        case R::I420toRGB32_Fast_NORESAMPLE_90:
+        case R::I420toRGB32_Fast_NORESAMPLE:
+        case R::YV12toRGB32_Fast_NORESAMPLE_4x4:
+        case R::I420toBGR32_Fast_NORESAMPLE:
+        case R::NV12_TO_RGB32Fast_NORESAMPLE_4x4:
+            return first;
+        case R::I420toRGB32_R0_Fast_BilNear_4x4:
+            return {Rule::Groups, 2, 2, false, true};
+        default:
+            break;
+    }
+    const std::string name = convert::Rgb32KernelInfo(id).name;
+    if (name.rfind("RGB32toYUYV", 0) == 0)
+        return {Rule::Pairs, 2, 2, true, true, Rule::Y0, Rule::Y1};
+    return Rule{};
+}
+Rule RuleOfRgb16(convert::Rgb16KernelId id) {
+    using R = convert::Rgb16KernelId;
+    if (id == R::RGB2YUYVFast_NORESAMPLE_NOROTATE_R5G6B5_4x4 ||
+        id == R::BGR2YUYVFast_NORESAMPLE_NOROTATE_B5G6R5_4x4)
+        return {Rule::Pairs, 2, 2, true, true, Rule::Y0, Rule::Y1};
+    const std::string name = convert::Rgb16KernelInfo(id).name;
+    const bool fromYuv = name.rfind("YUV2RGB", 0) == 0 || name.rfind("NV21", 0) == 0;
+    if (fromYuv &&
+        (name.find("_4x4") != std::string::npos || name.find("_2x2") != std::string::npos))
+        return {Rule::Groups, 2, 2, false, false};
+    return Rule{};
+}
+// The members that weight luma by the positions' fractions even when the pass
+// samples nearest positions.
+bool IsBilNear(const char* name) {
+    return std::string(name).find("BilNear") != std::string::npos;
+}
+
 // Which kernel of the chain's built families takes a band, in chain order, and
 // the pick rule its expected output follows; declined bands are the generic
 // converter's.
@@ -132,7 +180,7 @@ struct ChainChoice {
     const char* name = "none (generic)";
     Rule rule;
     int32_t order = 1;
-    int family = 0;  // 1 RGB24, 2 YUV, 3 YUYV
+    int family = 0;  // 1 RGB24, 2 YUV, 3 YUYV, 4 RGB32, 5 RGB16, 6 planar and grey
     int id = 0;
     convert::KernelCall call{};
 };
@@ -141,13 +189,28 @@ ChainChoice ChooseInChain(const MIntRect& band, const MPP_CONVERT_CONTEXT& ctx) 
     convert::Rgb24Dispatch r;
     convert::YuvDispatch y;
     convert::YuyvDispatch p;
+    convert::Rgb32Dispatch r32;
+    convert::Rgb16Dispatch r16;
+    convert::PlanarDispatch pl;
     if (convert::ChooseRgb24Kernel(&band, &ctx, &r)) {
         c = {true, convert::Rgb24KernelInfo(r.id).name, Rule{}, 1, 1, int(r.id), r.call};
     } else if (convert::ChooseYuvKernel(&band, &ctx, &y)) {
         c = {true,      convert::YuvKernelInfo(y.id).name,      RuleOf(y.id, y.order), y.order, 2,
              int(y.id), {y.y0, y.xStep, y.yStep, 0, 0, y.order}};
+    } else if (convert::ChooseRgb16Kernel(&band, &ctx, &r16)) {
+        c = {true,    convert::Rgb16KernelInfo(r16.id).name, RuleOfRgb16(r16.id), 1, 5, int(r16.id),
+             r16.call};
+    } else if (convert::ChoosePlanarKernel(&band, &ctx, &pl)) {
+        c = {true, convert::PlanarKernelInfo(pl.id).name, Rule{}, 1, 6, int(pl.id), pl.call};
     } else if (convert::ChooseYuyvKernel(&band, &ctx, &p)) {
         c = {true, convert::YuyvKernelInfo(p.id).name, RuleOfYuyv(p.id), 1, 3, int(p.id), p.call};
+    } else if (convert::ChooseYuvRgb32Kernel(&band, &ctx, &r32) ||
+               convert::ChooseYuyvRgb32Kernel(&band, &ctx, &r32) ||
+               convert::ChooseRgb32Kernel(&band, &ctx, &r32)) {
+        c = {true,    convert::Rgb32KernelInfo(r32.id).name, RuleOfRgb32(r32.id), 1, 4, int(r32.id),
+             r32.call};
+    } else if (convert::ChooseGreyKernel(&band, &ctx, &pl)) {
+        c = {true, convert::PlanarKernelInfo(pl.id).name, Rule{}, 1, 6, int(pl.id), pl.call};
     }
     return c;
 }
@@ -235,7 +298,7 @@ uint8_t& V(Image& img, const Slot& s) {
 Image Expected(const Job& j, Image& src, Rule r, const MIntRect& band,
                const MPP_CONVERT_CONTEXT& ctx) {
     Image e = RunJob(j, j.dst, src, MPP_ROUTE_GENERIC_PLAIN);
-    if ((j.dst >> 28) == 1) return e;  // RGB: no shared chroma
+    if ((j.dst >> 28) == 1 || (j.dst >> 28) == 6) return e;  // RGB, grey: no shared chroma
     Image full = RunJob(j, 0x50000800u | (j.dst & 0x3000u), src, MPP_ROUTE_GENERIC_PLAIN);
     const int slotW = ctx.dstLayout.hdiv[1], slotH = ctx.dstLayout.vdiv[1];
     if (r.kind == Rule::Slots) r = {Rule::Groups, slotW, slotH, true, true};
@@ -379,6 +442,52 @@ Image Expected(const Job& j, Image& src, Rule r, const MIntRect& band,
     return e;
 }
 
+// The generic converter's RGB output with each pixel's chroma taken from the
+// pixel the kernel's rule names: the job converted to 4:4:4 of the source's
+// colour space, its chroma moved by the rule, then converted 1:1 to the
+// destination. With nearest positions the BilNear members interpolate luma by
+// the positions' fractions; the model then computes that luma itself.
+Image ExpectedRgb(const Job& j, Image& src, const Rule& r, const MIntRect& band,
+                  const MPP_CONVERT_CONTEXT& ctx, bool bilNearOnNearest) {
+    const uint32_t full = 0x50000800u | (j.src & 0x3000u);
+    Job to444 = j;
+    to444.dst = full;
+    Image mid = Expected(to444, src, r, band, ctx);
+    if (bilNearOnNearest) {
+        // Luma at the nearest positions of kernel pixel (x, y), weighted by their
+        // fractions, columns in the edge zones; the source is grey here.
+        const MIntRect& clip = ctx.srcClip;
+        const uint8_t* y0 = src.plane(0).data();
+        const int32_t pitch = src.pitches()[0];
+        for (int ky = band.top; ky < band.bottom; ++ky)
+            for (int kx = band.left; kx < band.right; ++kx) {
+                const int32_t py = int32_t(
+                    uint32_t(int64_t(ky - ctx.dstOrgY) * ctx.yStep + int64_t(ctx.srcOrgY) * 65536));
+                const int32_t px = int32_t(
+                    uint32_t(int64_t(kx - ctx.dstOrgX) * ctx.xStep + int64_t(ctx.srcOrgX) * 65536));
+                const convert::RowSample rs = convert::BilinearRow(py, clip);
+                const convert::ColumnSample cs = convert::ZonedColumn(kx, px, &ctx, true);
+                const uint8_t* r0 = y0 + size_t(rs.row) * pitch;
+                const uint8_t* r1 = rs.weight ? r0 + pitch : r0;
+                const int c = cs.col, d = cs.weight ? c + 1 : c;
+                const auto lerp = [](int a, int b, int w) {
+                    return w ? convert::Lerp16(a, b, w) : a;
+                };
+                const int top = lerp(r0[c], r0[d], cs.weight);
+                const int bottom = lerp(r1[c], r1[d], cs.weight);
+                int X = kx, Y = ky;
+                if (ctx.swapXY) std::swap(X, Y);
+                const MIntRect area = {j.dox, j.doy, j.dox + j.dw, j.doy + j.dh};
+                if (ctx.mirror) X = area.left + area.right - 1 - X;
+                if (ctx.flip) Y = area.top + area.bottom - 1 - Y;
+                mid.plane(0)[size_t(Y) * mid.pitches()[0] + X] =
+                    uint8_t(lerp(top, bottom, rs.weight));
+            }
+    }
+    const Job back{full, j.dst, j.dw, j.dh, j.dw, j.dh, 0, 1, 0, j.dox, j.doy, j.dox, j.doy};
+    return RunJob(back, j.dst, mid, MPP_ROUTE_GENERIC_PLAIN);
+}
+
 class YuvKernelDifferential : public ::testing::TestWithParam<std::tuple<uint32_t, uint32_t>> {};
 
 struct Origins {
@@ -423,8 +532,15 @@ TEST_P(YuvKernelDifferential, MatchesTheGenericConverter) {
                         if (ctx.mirror) MFlipLeftRightRect(&band, &band);
                         if (ctx.swapXY) MSwapRect(&band);
                         const ChainChoice c = ChooseInChain(band, ctx);
-                        const Image want = c.taken ? Expected(j, src, c.rule, band, ctx)
-                                                   : RunJob(j, dstId, src, MPP_ROUTE_GENERIC_PLAIN);
+                        const bool yuvToRgb = ctx.convClass == MPP_CLASS_YUV_TO_RGB;
+                        const bool bilNear = c.taken && c.family == 4 && IsBilNear(c.name) &&
+                                             !ctx.bilinear && !ctx.oneToOne;
+                        const bool modelled = c.taken && (c.family == 4 || c.family == 5) &&
+                                              yuvToRgb && (c.rule.kind != Rule::Slots || bilNear);
+                        const Image want =
+                            modelled  ? ExpectedRgb(j, src, c.rule, band, ctx, bilNear)
+                            : c.taken ? Expected(j, src, c.rule, band, ctx)
+                                      : RunJob(j, dstId, src, MPP_ROUTE_GENERIC_PLAIN);
                         if (c.taken) reached.insert(c.family * 1000 + c.id);
                         ++jobs;
                         ASSERT_TRUE(got == want) << Describe(j) << " kernel " << c.name << ": "
@@ -438,30 +554,50 @@ TEST_P(YuvKernelDifferential, MatchesTheGenericConverter) {
 // declines (the chain must then leave the job to the generic converter).
 INSTANTIATE_TEST_SUITE_P(
     Pairs, YuvKernelDifferential,
-    ::testing::Values(std::tuple{kI422, kI420}, std::tuple{kI440, kI420}, std::tuple{kI420, kI422},
-                      std::tuple{kI420, kI420}, std::tuple{kI422, kI422}, std::tuple{kI444, kI444},
-                      std::tuple{kI440, kI440}, std::tuple{kNV21, kI420}, std::tuple{kNV12, kI420},
-                      std::tuple{kYUYV, kI420}, std::tuple{kNV21, kNV21}, std::tuple{kNV12, kNV12},
-                      std::tuple{kNV12, kNV21}, std::tuple{kNV21, kNV12}, std::tuple{kI420, kNV21},
-                      std::tuple{kI420, kNV12}, std::tuple{kI444, kNV21}, std::tuple{kI422, kNV12},
-                      std::tuple{kGrey, kNV21}, std::tuple{kNV16, kI420}, std::tuple{kNV16, kNV16},
-                      std::tuple{kI420, kNV16}, std::tuple{kI444, kNV16}, std::tuple{kGrey, kNV16},
-                      std::tuple{kYUYV, kYUYV}, std::tuple{kI420, kYV12}, std::tuple{kNV21, kI444},
-                      // 24-bit RGB: from planar YUV and NV21, to planar YUV, between
-                      // byte orders, from 32 bits; layouts the kernels decline
-                      std::tuple{kI420, kRGB24}, std::tuple{kI420, kRGB24Rgb},
-                      std::tuple{kI422, kRGB24}, std::tuple{kI444v, kRGB24Rgb},
-                      std::tuple{kNV21, kRGB24}, std::tuple{kNV12, kRGB24},
-                      std::tuple{kRGB24, kI420}, std::tuple{kRGB24, kI422v},
-                      std::tuple{kRGB24, kI444}, std::tuple{kRGB24Rgb, kI420},
-                      std::tuple{kRGB24, kRGB24}, std::tuple{kRGB24Rgb, kRGB24Rgb},
-                      std::tuple{kRGB24Rgb, kRGB24}, std::tuple{kRGB24, kRGB24Rgb},
-                      std::tuple{kRGB32, kRGB24}, std::tuple{kRGB565in24, kRGB565in24},
-                      // YUYV output, and planar 4:2:0 to NV21 through level maps
-                      std::tuple{kI420, kYUYV}, std::tuple{kI422, kYUYV}, std::tuple{kI444, kYUYV},
-                      std::tuple{kI440, kYUYV}, std::tuple{kGrey, kYUYV}, std::tuple{kRGB24, kYUYV},
-                      std::tuple{kRGB24Rgb, kYUYV}, std::tuple{kI420v, kYUYV},
-                      std::tuple{kI420, kNV21v}, std::tuple{kI420v, kNV21}),
+    ::testing::Values(
+        std::tuple{kI422, kI420}, std::tuple{kI440, kI420}, std::tuple{kI420, kI422},
+        std::tuple{kI420, kI420}, std::tuple{kI422, kI422}, std::tuple{kI444, kI444},
+        std::tuple{kI440, kI440}, std::tuple{kNV21, kI420}, std::tuple{kNV12, kI420},
+        std::tuple{kYUYV, kI420}, std::tuple{kNV21, kNV21}, std::tuple{kNV12, kNV12},
+        std::tuple{kNV12, kNV21}, std::tuple{kNV21, kNV12}, std::tuple{kI420, kNV21},
+        std::tuple{kI420, kNV12}, std::tuple{kI444, kNV21}, std::tuple{kI422, kNV12},
+        std::tuple{kGrey, kNV21}, std::tuple{kNV16, kI420}, std::tuple{kNV16, kNV16},
+        std::tuple{kI420, kNV16}, std::tuple{kI444, kNV16}, std::tuple{kGrey, kNV16},
+        std::tuple{kYUYV, kYUYV}, std::tuple{kI420, kYV12}, std::tuple{kNV21, kI444},
+        // 24-bit RGB: from planar YUV and NV21, to planar YUV, between
+        // byte orders, from 32 bits; layouts the kernels decline
+        std::tuple{kI420, kRGB24}, std::tuple{kI420, kRGB24Rgb}, std::tuple{kI422, kRGB24},
+        std::tuple{kI444v, kRGB24Rgb}, std::tuple{kNV21, kRGB24}, std::tuple{kNV12, kRGB24},
+        std::tuple{kRGB24, kI420}, std::tuple{kRGB24, kI422v}, std::tuple{kRGB24, kI444},
+        std::tuple{kRGB24Rgb, kI420}, std::tuple{kRGB24, kRGB24}, std::tuple{kRGB24Rgb, kRGB24Rgb},
+        std::tuple{kRGB24Rgb, kRGB24}, std::tuple{kRGB24, kRGB24Rgb}, std::tuple{kRGB32, kRGB24},
+        std::tuple{kRGB565in24, kRGB565in24},
+        // YUYV output, and planar 4:2:0 to NV21 through level maps
+        std::tuple{kI420, kYUYV}, std::tuple{kI422, kYUYV}, std::tuple{kI444, kYUYV},
+        std::tuple{kI440, kYUYV}, std::tuple{kGrey, kYUYV}, std::tuple{kRGB24, kYUYV},
+        std::tuple{kRGB24Rgb, kYUYV}, std::tuple{kI420v, kYUYV}, std::tuple{kI420, kNV21v},
+        std::tuple{kI420v, kNV21},
+        // 32-bit RGB: from planar YUV, grey, NV21, NV12, 4:4:4 and YUYV, to
+        // YUYV, resizes and repacks between 24 and 32 bits
+        std::tuple{kI420, kRGB32}, std::tuple{kI420, kBGR32}, std::tuple{kI422, kRGB32},
+        std::tuple{kI440, kBGR32}, std::tuple{kYV12, kRGB32}, std::tuple{kI444, kRGB32},
+        std::tuple{kI444, kBGR32}, std::tuple{kGrey, kBGR32}, std::tuple{kGrey, kRGB32},
+        std::tuple{kNV21, kRGB32}, std::tuple{kNV12, kRGB32}, std::tuple{kYUYV, kRGB32},
+        std::tuple{kRGB32, kYUYV}, std::tuple{kRGB32, kRGB32}, std::tuple{kBGR32, kBGR32},
+        std::tuple{kRGB32, kBGR32}, std::tuple{kBGR32, kRGB32}, std::tuple{kRGB24, kRGB32},
+        std::tuple{kRGB24Rgb, kBGR32}, std::tuple{kBGR32, kRGB24Rgb},
+        // 16-bit RGB: from planar YUV, NV21 and NV12, from 24-bit RGB,
+        // resizes, to planar YUV and YUYV; 5-5-5 sides
+        std::tuple{kI420, kRGB565}, std::tuple{kI420, kBGR565}, std::tuple{kI444v, kRGB565},
+        std::tuple{kI422, kBGR565}, std::tuple{kNV21, kRGB565}, std::tuple{kNV12, kRGB565},
+        std::tuple{kNV21, kBGR565}, std::tuple{kRGB24, kRGB565}, std::tuple{kRGB24Rgb, kBGR565},
+        std::tuple{kRGB24Rgb, kRGB565}, std::tuple{kRGB565, kRGB565}, std::tuple{kBGR565, kBGR565},
+        std::tuple{kRGB565, kI420}, std::tuple{kRGB565, kI422}, std::tuple{kRGB565, kI444v},
+        std::tuple{kRGB565, kYUYV}, std::tuple{kBGR565, kYUYV}, std::tuple{kI420, kRGB555},
+        std::tuple{kRGB555, kRGB555},
+        // planar YUV between layouts, grey
+        std::tuple{kI420, kI440}, std::tuple{kGrey, kGrey}, std::tuple{kI420, kGrey},
+        std::tuple{kI444, kGrey}),
     [](const auto& info) {
         char b[32];
         std::snprintf(b, sizeof b, "%08x_to_%08x", std::get<0>(info.param),
