@@ -853,7 +853,8 @@ TEST(YuvKernelDifferential, EveryPackedKernelAlone) {
         MIntRect band = {0, 0, aj.dw, aj.dh};
         if (pass->swapXY) MSwapRect(&band);
         const ChainChoice c = ChooseInChain(band, *pass->context);
-        if (!c.taken || c.family == 2 || covered.count(c.family * 1000 + c.id)) continue;
+        if (!c.taken || (c.family != 1 && c.family != 3) || covered.count(c.family * 1000 + c.id))
+            continue;
         runAlone(aj, c.family, c.id, &c.call);
     }
     // The members no table row names, on jobs they serve.
