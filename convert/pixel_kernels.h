@@ -19,6 +19,8 @@
 
 #include <string.h>
 
+#include <type_traits>
+
 namespace lupex::convert::px {
 
 using yuv::BilinearSampler;
@@ -316,6 +318,8 @@ enum class Alpha { kContext, kSource };
 // layout).
 template <class Layout, Alpha A = Alpha::kContext>
 struct ToRgb32 {
+    using LayoutType = Layout;
+    static constexpr Alpha kAlpha = A;
     DestinationPlane plane;
     Channels ch;
     int32_t alphaShift;
@@ -531,6 +535,67 @@ struct QuadColumnOrder {
     static constexpr bool kColumnsFirst = true;
 };
 
+// ---- Whole rows ------------------------------------------------------------------
+
+template <class W>
+struct IsRgb32Writer : std::false_type {};
+template <class L, Alpha A>
+struct IsRgb32Writer<ToRgb32<L, A>> : std::true_type {};
+
+// 1:1 planar or semi-planar YUV to 32-bit RGB whose bytes run B, G, R, alpha
+// (or R, G, B, alpha) along the destination row: whole rows through the pixel
+// row primitive. The chroma sample of kernel column left + k is entry
+// (k >> shift) x step from the row's first: one pick per pair of columns is
+// a shift of 1 (a step of two samples for unsubsampled chroma); a pixel's own
+// sample of 4:2:0 or 4:2:2 chroma is a shift of 1 from the second pixel on when
+// the first source column is odd. False when the band needs the general loop.
+template <class Pick, class Layout>
+bool YuvRgb32Rows(const KernelArgs& a) {
+    const MPP_CONVERT_CONTEXT* c = a.ctx;
+    const MPP_FORMAT_DESC& sd = c->srcDesc;
+    if (sd.formatCode == MPP_FMT_GREY || sd.planeCount != 3 || sd.pixelStride[0] != 1) return false;
+    const DestinationPlane plane(a.band, a.dstPitch, a.dst, c, 0);
+    if (plane.xAdv != 4) return false;
+    const Channels ch = Layout::Of(c);
+    bool rgbOrder;
+    if (ch.pos[0] == 16 && ch.pos[1] == 8 && ch.pos[2] == 0)
+        rgbOrder = false;
+    else if (ch.pos[0] == 0 && ch.pos[1] == 8 && ch.pos[2] == 16)
+        rgbOrder = true;
+    else
+        return false;
+    if (!Layout::kFixed && (ch.bits[0] != 8 || ch.bits[1] != 8 || ch.bits[2] != 8)) return false;
+    const int32_t hs = yuv::Log2Of(c->srcLayout.hdiv[1]), vs = yuv::Log2Of(c->srcLayout.vdiv[1]);
+    const int64_t s1 = sd.pixelStride[1];
+    if (hs > 1 || s1 > 2) return false;
+    const YuvRgbTables t = YuvRgbTablesOf(c);
+    const PixelRows& rows = PixelRowsInUse();
+    const MIntRect& b = *a.band;
+    const int32_t dx = c->srcOrgX - c->dstOrgX, dy = c->srcOrgY - c->dstOrgY;
+    const int32_t first = b.left + dx, n = b.right - b.left;
+    constexpr bool kPairs = std::is_same_v<Pick, PickBlockFirst>;
+    const uint8_t alpha = c->alpha;
+    for (int32_t y = b.top; y < b.bottom; ++y) {
+        const uint8_t* py = a.src[0] + int64_t(y + dy) * a.srcPitch[0] + first;
+        const int64_t crow = int64_t(Pick::Row(y, b.top) + dy) >> vs;
+        const uint8_t* pu = a.src[1] + crow * a.srcPitch[1];
+        const uint8_t* pv = a.src[2] + crow * a.srcPitch[2];
+        uint8_t* out = plane.Row(y);
+        if (kPairs || hs == 0 || !(first & 1)) {
+            const int64_t c0 = int64_t(first >> hs) * s1;
+            const int32_t shift = kPairs ? 1 : hs;
+            const int32_t step = int32_t(kPairs && hs == 0 ? 2 * s1 : s1);
+            rows.yuvToRgb32(out, py, pu + c0, pv + c0, n, shift, step, t, rgbOrder, alpha);
+        } else {
+            const int64_t c0 = int64_t(first >> 1) * s1;
+            rows.yuvToRgb32(out, py, pu + c0, pv + c0, 1, 0, 1, t, rgbOrder, alpha);
+            rows.yuvToRgb32(out + 4, py + 1, pu + c0 + s1, pv + c0 + s1, n - 1, 1, int32_t(s1), t,
+                            rgbOrder, alpha);
+        }
+    }
+    return true;
+}
+
 // ---- The kernel template -----------------------------------------------------------
 
 template <class Reader, class Sampler, class Pick, class Writer, class Order = RowOrder>
@@ -538,6 +603,12 @@ struct PixelKernel {
     static void Run(const KernelArgs& a) {
         const MIntRect& b = *a.band;
         if (b.left >= b.right || b.top >= b.bottom) return;
+        if constexpr (std::is_same_v<Reader, FromYuv> && std::is_same_v<Sampler, OneToOneSampler> &&
+                      IsRgb32Writer<Writer>::value && Order::kRows == 1 &&
+                      (std::is_same_v<Pick, PickOwn> || std::is_same_v<Pick, PickBlockFirst>)) {
+            if constexpr (Writer::kAlpha == Alpha::kContext)
+                if (YuvRgb32Rows<Pick, typename Writer::LayoutType>(a)) return;
+        }
         const Sampler s(a);
         const Reader reader(a);
         Writer writer(a);

@@ -97,6 +97,11 @@ struct PixelRows {
     // n YUYV pairs: y[2i], u[i * step], y[2i + 1], v[i * step]
     void (*packYuyv)(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v, int32_t n,
                      int32_t step);
+    // n pixels of four bytes B, G, R, alpha (R, G, B, alpha when rgbOrder), as
+    // yuvToRgb24 gives their colours
+    void (*yuvToRgb32)(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v,
+                       int32_t n, int32_t shift, int32_t step, const YuvRgbTables& t, bool rgbOrder,
+                       uint8_t alpha);
 };
 
 const PixelRows& ScalarPixelRows();

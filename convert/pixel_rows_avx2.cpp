@@ -60,6 +60,19 @@ struct Avx2 : simd::Avx2Lanes {
         Store(dst + 32, _mm256_permute2x128_si256(o[2], o[0], 0x30));
         Store(dst + 64, _mm256_permute2x128_si256(o[1], o[2], 0x31));
     }
+    // Thirty-two pixels of four bytes from four byte registers in order.
+    static void Store32(uint8_t* dst, Reg c0, Reg c1, Reg c2, Reg c3) {
+        Reg a0, a1, b0, b1;
+        Zip8(c0, c1, &a0, &a1);
+        Zip8(c2, c3, &b0, &b1);
+        const auto zip16 = [&](Reg x, Reg y, uint8_t* out) {
+            const Reg lo = _mm256_unpacklo_epi16(x, y), hi = _mm256_unpackhi_epi16(x, y);
+            Store(out, _mm256_permute2x128_si256(lo, hi, 0x20));
+            Store(out + 32, _mm256_permute2x128_si256(lo, hi, 0x31));
+        };
+        zip16(a0, b0, dst);
+        zip16(a1, b1, dst + 64);
+    }
     static void Split24(const uint8_t* p, int32_t stride, Reg* c0, Reg* c1, Reg* c2);
 
     static void LoadPixelPairs(const uint8_t* row, const int32_t* off, Reg* p0, Reg* p1) {

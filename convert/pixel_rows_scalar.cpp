@@ -18,6 +18,19 @@ void YuvToRgb24(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t*
     }
 }
 
+void YuvToRgb32(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v, int32_t n,
+                int32_t shift, int32_t step, const YuvRgbTables& t, bool rgbOrder, uint8_t alpha) {
+    for (int32_t k = 0; k < n; ++k) {
+        const int64_t c = int64_t(k >> shift) * step;
+        uint8_t bgr[3];
+        YuvToBgr(t, y[k], u[c], v[c], bgr);
+        dst[4 * k] = bgr[rgbOrder ? 2 : 0];
+        dst[4 * k + 1] = bgr[1];
+        dst[4 * k + 2] = bgr[rgbOrder ? 0 : 2];
+        dst[4 * k + 3] = alpha;
+    }
+}
+
 void Bgr24ToY(uint8_t* y, const uint8_t* bgr, int32_t n, const RgbYuvTables& t) {
     for (int32_t k = 0; k < n; ++k) y[k] = RgbToY(t.t, bgr[3 * k + 2], bgr[3 * k + 1], bgr[3 * k]);
 }
@@ -69,7 +82,7 @@ void PackYuyv(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v
 
 const PixelRows& ScalarPixelRows() {
     static const PixelRows k = {YuvToRgb24, Bgr24ToY,    Bgr24ToUv, MapBytes,
-                                LerpPixels, HalvePixels, PackYuyv};
+                                LerpPixels, HalvePixels, PackYuyv,  YuvToRgb32};
     return k;
 }
 

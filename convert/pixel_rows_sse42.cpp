@@ -37,6 +37,15 @@ struct Sse42 : simd::Sse42Lanes {
     static void Store24(uint8_t* dst, Reg c0, Reg c1, Reg c2) {
         StoreInterleaved24(dst, c0, c1, c2);
     }
+    static void Store32(uint8_t* dst, Reg c0, Reg c1, Reg c2, Reg c3) {
+        Reg a0, a1, b0, b1;
+        Zip8(c0, c1, &a0, &a1);
+        Zip8(c2, c3, &b0, &b1);
+        Store(dst, _mm_unpacklo_epi16(a0, b0));
+        Store(dst + 16, _mm_unpackhi_epi16(a0, b0));
+        Store(dst + 32, _mm_unpacklo_epi16(a1, b1));
+        Store(dst + 48, _mm_unpackhi_epi16(a1, b1));
+    }
     static void Split24(const uint8_t* p, int32_t stride, Reg* c0, Reg* c1, Reg* c2) {
         SplitPixels(Load(p), stride == 3 ? Zero() : Load(p + 8), stride, c0, c1, c2);
     }

@@ -113,11 +113,17 @@ struct VectorPixelRows {
         return V::Sub16(V::Add16(base, t.hi), V::CmpGt16(lox, t.lo));
     }
 
+    // Output pixels: three bytes B, G, R or R, G, B; four bytes the same and the
+    // alpha byte.
+    enum Out { kBgr24, kRgb24, kBgra32, kRgba32 };
+
     // Blocks of kBytes pixels: chroma terms in 32-bit lanes, then per pixel in
-    // 16-bit lanes, three byte registers, three-byte pixels.
-    template <int Shift, int Step, bool Unit, bool RgbOrder>
+    // 16-bit lanes, three byte registers, three- or four-byte pixels.
+    template <int Shift, int Step, bool Unit, int O>
     static void YuvBlocks(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v,
-                          int32_t blocks, const int32_t* lt) {
+                          int32_t blocks, const int32_t* lt, uint8_t alpha) {
+        constexpr int32_t kOutBytes = O == kBgr24 || O == kRgb24 ? 3 : 4;
+        const R a = V::Set8(int8_t(alpha));
         constexpr int32_t kTerms = (kBytes >> Shift) / kLanes;  // 32-bit registers a block
         const int32_t gain = lt[0] >> 4;
         const R gh = V::Set16(int16_t(gain >> 16)), gl = V::Set16(int16_t(gain & 0xFFFF)),
@@ -151,46 +157,79 @@ struct VectorPixelRows {
             const R b = V::Sequential(V::PackUs16(ob[0], ob[1]));
             const R g = V::Sequential(V::PackUs16(og[0], og[1]));
             const R r = V::Sequential(V::PackUs16(orr[0], orr[1]));
-            uint8_t* out = dst + 3 * int64_t(k) * kBytes;
-            if constexpr (RgbOrder)
+            uint8_t* out = dst + kOutBytes * int64_t(k) * kBytes;
+            if constexpr (O == kRgb24)
                 V::Store24(out, r, g, b);
-            else
+            else if constexpr (O == kBgr24)
                 V::Store24(out, b, g, r);
+            else if constexpr (O == kRgba32)
+                V::Store32(out, r, g, b, a);
+            else
+                V::Store32(out, b, g, r, a);
         }
     }
     template <int Shift, int Step>
     static void YuvBlocksFor(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v,
-                             int32_t blocks, const int32_t* lt, bool rgbOrder) {
+                             int32_t blocks, const int32_t* lt, int out, uint8_t alpha) {
         const bool unit = (lt[0] >> 4) == 0x10000;
-        if (unit)
-            return rgbOrder ? YuvBlocks<Shift, Step, true, true>(dst, y, u, v, blocks, lt)
-                            : YuvBlocks<Shift, Step, true, false>(dst, y, u, v, blocks, lt);
-        return rgbOrder ? YuvBlocks<Shift, Step, false, true>(dst, y, u, v, blocks, lt)
-                        : YuvBlocks<Shift, Step, false, false>(dst, y, u, v, blocks, lt);
+        const auto go = [&](auto unitTag, auto outTag) {
+            YuvBlocks<Shift, Step, decltype(unitTag)::value, decltype(outTag)::value>(
+                dst, y, u, v, blocks, lt, alpha);
+        };
+        using T = std::true_type;
+        using F = std::false_type;
+        const auto byOut = [&](auto unitTag) {
+            switch (out) {
+                case kRgb24:
+                    return go(unitTag, std::integral_constant<int, kRgb24>());
+                case kBgra32:
+                    return go(unitTag, std::integral_constant<int, kBgra32>());
+                case kRgba32:
+                    return go(unitTag, std::integral_constant<int, kRgba32>());
+                default:
+                    return go(unitTag, std::integral_constant<int, kBgr24>());
+            }
+        };
+        return unit ? byOut(T()) : byOut(F());
+    }
+
+    // The vector blocks of a row from pixel 0; returns the pixels they wrote.
+    static int32_t YuvRow(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v,
+                          int32_t n, int32_t shift, int32_t step, const YuvRgbTables& t, int out,
+                          uint8_t alpha) {
+        if (!t.lanes || n <= 0 || (shift != 0 && shift != 1) || (step != 1 && step != 2)) return 0;
+        int32_t blocks = n / kBytes;
+        // Every other byte is read two at a time: a block's last sample must
+        // not be the row's.
+        if (step == 2 && blocks && (blocks * kBytes - 1) >> shift == (n - 1) >> shift) --blocks;
+        const auto run = [&](auto shiftTag, auto stepTag) {
+            YuvBlocksFor<decltype(shiftTag)::value, decltype(stepTag)::value>(dst, y, u, v, blocks,
+                                                                              t.lanes, out, alpha);
+        };
+        using S0 = std::integral_constant<int, 0>;
+        using S1 = std::integral_constant<int, 1>;
+        using S2 = std::integral_constant<int, 2>;
+        if (shift == 0)
+            step == 1 ? run(S0(), S1()) : run(S0(), S2());
+        else
+            step == 1 ? run(S1(), S1()) : run(S1(), S2());
+        return blocks * kBytes;
+    }
+
+    static void YuvToRgb32(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v,
+                           int32_t n, int32_t shift, int32_t step, const YuvRgbTables& t,
+                           bool rgbOrder, uint8_t alpha) {
+        const int32_t i =
+            YuvRow(dst, y, u, v, n, shift, step, t, rgbOrder ? kRgba32 : kBgra32, alpha);
+        const int64_t c = int64_t(i >> shift) * step;
+        V::Rest().yuvToRgb32(dst + 4 * int64_t(i), y + i, u + c, v + c, n - i, shift, step, t,
+                             rgbOrder, alpha);
     }
 
     static void YuvToRgb24(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v,
                            int32_t n, int32_t shift, int32_t step, const YuvRgbTables& t,
                            bool rgbOrder) {
-        int32_t i = 0;
-        if (t.lanes && n > 0 && (shift == 0 || shift == 1) && (step == 1 || step == 2)) {
-            int32_t blocks = n / kBytes;
-            // Every other byte is read two at a time: a block's last sample must
-            // not be the row's.
-            if (step == 2 && blocks && (blocks * kBytes - 1) >> shift == (n - 1) >> shift) --blocks;
-            const auto run = [&](auto shiftTag, auto stepTag) {
-                YuvBlocksFor<decltype(shiftTag)::value, decltype(stepTag)::value>(
-                    dst, y, u, v, blocks, t.lanes, rgbOrder);
-            };
-            using S0 = std::integral_constant<int, 0>;
-            using S1 = std::integral_constant<int, 1>;
-            using S2 = std::integral_constant<int, 2>;
-            if (shift == 0)
-                step == 1 ? run(S0(), S1()) : run(S0(), S2());
-            else
-                step == 1 ? run(S1(), S1()) : run(S1(), S2());
-            i = blocks * kBytes;
-        }
+        const int32_t i = YuvRow(dst, y, u, v, n, shift, step, t, rgbOrder ? kRgb24 : kBgr24, 0);
         const int64_t c = int64_t(i >> shift) * step;
         V::Rest().yuvToRgb24(dst + 3 * int64_t(i), y + i, u + c, v + c, n - i, shift, step, t,
                              rgbOrder);
@@ -374,7 +413,8 @@ struct VectorPixelRows {
     }
 
     static PixelRows Table() {
-        return {YuvToRgb24, Bgr24ToY, Bgr24ToUv, MapBytes, LerpPixels, HalvePixels, PackYuyv};
+        return {YuvToRgb24, Bgr24ToY,    Bgr24ToUv, MapBytes,
+                LerpPixels, HalvePixels, PackYuyv,  YuvToRgb32};
     }
 };
 

@@ -86,6 +86,11 @@ TEST(PixelRows, SimdMatchesScalar) {
                                 k->yuvToRgb24(x2.data() + align, a.data() + align, b.data(),
                                               c.data(), n, shift, step, yt, rgbOrder);
                                 check("yuvToRgb24");
+                                ref.yuvToRgb32(x.data() + align, a.data() + align, b.data(),
+                                               c.data(), n, shift, step, yt, rgbOrder, 0x77);
+                                k->yuvToRgb32(x2.data() + align, a.data() + align, b.data(),
+                                              c.data(), n, shift, step, yt, rgbOrder, 0x77);
+                                check("yuvToRgb32");
                             }
                     ref.bgr24ToY(x.data() + align, a.data(), n, rt);
                     k->bgr24ToY(x2.data() + align, a.data(), n, rt);
