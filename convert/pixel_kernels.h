@@ -542,16 +542,21 @@ struct IsRgb32Writer : std::false_type {};
 template <class L, Alpha A>
 struct IsRgb32Writer<ToRgb32<L, A>> : std::true_type {};
 
-// 1:1 planar or semi-planar YUV to 32-bit RGB whose bytes run B, G, R, alpha
+// Planar or semi-planar YUV to 32-bit RGB at 1:1 (or nearest at unit steps)
+// whose bytes run B, G, R, alpha
 // (or R, G, B, alpha) along the destination row: whole rows through the pixel
 // row primitive. The chroma sample of kernel column left + k is entry
 // (k >> shift) x step from the row's first: one pick per pair of columns is
 // a shift of 1 (a step of two samples for unsubsampled chroma); a pixel's own
 // sample of 4:2:0 or 4:2:2 chroma is a shift of 1 from the second pixel on when
 // the first source column is odd. False when the band needs the general loop.
-template <class Pick, class Layout>
+template <class Sampler, class Pick, class Layout>
 bool YuvRgb32Rows(const KernelArgs& a) {
     const MPP_CONVERT_CONTEXT* c = a.ctx;
+    const Sampler s(a);
+    // Nearest positions at unit steps read consecutive source columns.
+    if (!Sampler::kOneToOne && (a.xStep != 0x10000 || !s.UnitRun(a.band->left, a.band->right)))
+        return false;
     const MPP_FORMAT_DESC& sd = c->srcDesc;
     if (sd.formatCode == MPP_FMT_GREY || sd.planeCount != 3 || sd.pixelStride[0] != 1) return false;
     const DestinationPlane plane(a.band, a.dstPitch, a.dst, c, 0);
@@ -571,13 +576,12 @@ bool YuvRgb32Rows(const KernelArgs& a) {
     const YuvRgbTables t = YuvRgbTablesOf(c);
     const PixelRows& rows = PixelRowsInUse();
     const MIntRect& b = *a.band;
-    const int32_t dx = c->srcOrgX - c->dstOrgX, dy = c->srcOrgY - c->dstOrgY;
-    const int32_t first = b.left + dx, n = b.right - b.left;
+    const int32_t first = s.Col(b.left), n = b.right - b.left;
     constexpr bool kPairs = std::is_same_v<Pick, PickBlockFirst>;
     const uint8_t alpha = c->alpha;
     for (int32_t y = b.top; y < b.bottom; ++y) {
-        const uint8_t* py = a.src[0] + int64_t(y + dy) * a.srcPitch[0] + first;
-        const int64_t crow = int64_t(Pick::Row(y, b.top) + dy) >> vs;
+        const uint8_t* py = a.src[0] + int64_t(s.Row(y)) * a.srcPitch[0] + first;
+        const int64_t crow = int64_t(s.Row(Pick::Row(y, b.top))) >> vs;
         const uint8_t* pu = a.src[1] + crow * a.srcPitch[1];
         const uint8_t* pv = a.src[2] + crow * a.srcPitch[2];
         uint8_t* out = plane.Row(y);
@@ -603,11 +607,13 @@ struct PixelKernel {
     static void Run(const KernelArgs& a) {
         const MIntRect& b = *a.band;
         if (b.left >= b.right || b.top >= b.bottom) return;
-        if constexpr (std::is_same_v<Reader, FromYuv> && std::is_same_v<Sampler, OneToOneSampler> &&
-                      IsRgb32Writer<Writer>::value && Order::kRows == 1 &&
+        if constexpr (std::is_same_v<Reader, FromYuv> &&
+                      (std::is_same_v<Sampler, OneToOneSampler> ||
+                       std::is_same_v<Sampler, NearestSampler>)&&IsRgb32Writer<Writer>::value &&
+                      Order::kRows == 1 &&
                       (std::is_same_v<Pick, PickOwn> || std::is_same_v<Pick, PickBlockFirst>)) {
             if constexpr (Writer::kAlpha == Alpha::kContext)
-                if (YuvRgb32Rows<Pick, typename Writer::LayoutType>(a)) return;
+                if (YuvRgb32Rows<Sampler, Pick, typename Writer::LayoutType>(a)) return;
         }
         const Sampler s(a);
         const Reader reader(a);
