@@ -537,6 +537,19 @@ struct QuadColumnOrder {
 
 // ---- Whole rows ------------------------------------------------------------------
 
+// Both sides 32-bit with the same 8-bit channels on byte boundaries.
+inline bool SameBytes(const MPP_CONVERT_CONTEXT* c) {
+    const MPP_PLANE_LAYOUT &s = c->srcLayout, &d = c->dstLayout;
+    int32_t sum = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (s.chanPos[i] != d.chanPos[i] || s.chanBits[i] != 8 || d.chanBits[i] != 8 ||
+            (s.chanPos[i] & 7))
+            return false;
+        sum += s.chanPos[i];
+    }
+    return c->srcDesc.bitsPerPixel == 32 && c->dstDesc.bitsPerPixel == 32 && sum <= 48;
+}
+
 template <class W>
 struct IsRgb32Writer : std::false_type {};
 template <class L, Alpha A>
@@ -600,6 +613,71 @@ bool YuvRgb32Rows(const KernelArgs& a) {
     return true;
 }
 
+// Bilinear 32-bit RGB between sides of one layout: all four bytes of each
+// pixel interpolated as bytes (the channels' own arithmetic), then the free
+// byte put back from the upper-left sample. A destination row at a time
+// across strips, each source row interpolated along x once and kept for the
+// next destination row; the exact 2:1 reduction by the halving row.
+template <class Sampler>
+void RunRgb32Bilinear(const KernelArgs& a, const Sampler& s) {
+    constexpr int32_t kStrip = 2048;
+    const MIntRect& b = *a.band;
+    const PixelRows& px = PixelRowsInUse();
+    const RowKernels& rows = Rows();
+    const DestinationPlane plane(a.band, a.dstPitch, a.dst, a.ctx, 0);
+    const int64_t readable = int64_t(a.ctx->srcClip.right) * 4;
+    const int32_t alphaByte = (48 - a.ctx->srcLayout.chanPos[0] - a.ctx->srcLayout.chanPos[1] -
+                               a.ctx->srcLayout.chanPos[2]) /
+                              8;
+    int32_t off[kStrip];
+    uint16_t w[kStrip];
+    uint8_t h0[4 * kStrip], h1[4 * kStrip], out[4 * kStrip];
+    const bool halves = yuv::HalvesWholeRows(s, b);
+    for (int32_t x0 = b.left; x0 < b.right; x0 += kStrip) {
+        const int32_t m = b.right - x0 < kStrip ? b.right - x0 : kStrip;
+        for (int32_t i = 0; i < m; ++i) {
+            const ColumnSample c = s.ColAt(x0 + i);
+            off[i] = 4 * c.col;
+            w[i] = uint16_t(c.weight);
+        }
+        const auto put = [&](int32_t y, uint8_t* row, const uint8_t* upper, bool direct) {
+            for (int32_t i = 0; i < m; ++i) row[4 * i + alphaByte] = upper[off[i] + alphaByte];
+            if (direct) return;
+            uint8_t* o = plane.At(x0, y);
+            for (int32_t i = 0; i < m; ++i, o += plane.xAdv) memcpy(o, row + 4 * i, 4);
+        };
+        int32_t have0 = -1, have1 = -1;
+        for (int32_t y = b.top; y < b.bottom; ++y) {
+            const RowSample r = s.RowAt(y);
+            const uint8_t* upper = a.src[0] + int64_t(r.row) * a.srcPitch[0];
+            uint8_t* direct = plane.xAdv == 4 ? plane.At(x0, y) : nullptr;
+            uint8_t* dst = direct ? direct : out;
+            if (halves) {
+                px.halvePixels(dst, upper + off[0], upper + off[0] + a.srcPitch[0], m, 4);
+                put(y, dst, upper, direct);
+                continue;
+            }
+            if (have0 != r.row) {
+                if (have1 == r.row)
+                    memcpy(h0, h1, size_t(4 * m));
+                else
+                    px.lerpPixels(h0, upper, off, w, m, 4, readable);
+                have0 = r.row;
+            }
+            if (!r.weight) {
+                memcpy(dst, h0, size_t(4 * m));
+            } else {
+                if (have1 != r.row + 1) {
+                    px.lerpPixels(h1, upper + a.srcPitch[0], off, w, m, 4, readable);
+                    have1 = r.row + 1;
+                }
+                rows.lerpRows(dst, h0, h1, r.weight, 4 * m);
+            }
+            put(y, dst, upper, direct);
+        }
+    }
+}
+
 // ---- The kernel template -----------------------------------------------------------
 
 template <class Reader, class Sampler, class Pick, class Writer, class Order = RowOrder>
@@ -616,6 +694,11 @@ struct PixelKernel {
                 if (YuvRgb32Rows<Sampler, Pick, typename Writer::LayoutType>(a)) return;
         }
         const Sampler s(a);
+        if constexpr (std::is_same_v<Reader, FromRgb<4>> &&
+                      std::is_same_v<Sampler, BilinearSampler> &&
+                      std::is_same_v<Writer, ToRgb32<DestinationLayout, Alpha::kSource>>) {
+            if (SameBytes(a.ctx)) return RunRgb32Bilinear(a, s);
+        }
         const Reader reader(a);
         Writer writer(a);
         RunRows(a, s, reader, writer);
