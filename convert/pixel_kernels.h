@@ -332,10 +332,29 @@ struct ToRgb32 {
           t(YuvRgbTablesOf(a.ctx)) {
         alphaShift = Layout::kFixed ? 24 : 48 - ch.pos[0] - ch.pos[1] - ch.pos[2];
         if (alphaShift < 0 || alphaShift > 24) alphaShift = 24;
+        const bool bytes =
+            ch.bits[0] == 8 && ch.bits[1] == 8 && ch.bits[2] == 8 && alphaShift == 24;
+        order = !bytes                              ? -1
+                : ch.pos[0] == 16 && ch.pos[2] == 0 ? 0
+                : ch.pos[0] == 0 && ch.pos[2] == 16 ? 1
+                                                    : -1;
     }
+    int32_t order;  // bytes B, G, R, alpha (0), R, G, B, alpha (1), or neither (-1)
     template <Kind K>
     void Write(int32_t x0, int32_t y, int32_t n, const Samples& s) {
         uint8_t* out = plane.At(x0, y);
+        if constexpr (K == Kind::kYuv && A == Alpha::kContext) {
+            // Whole chunks through the colour row, straight into a forward row.
+            if (order >= 0) {
+                const PixelRows& rows = PixelRowsInUse();
+                if (plane.xAdv == 4)
+                    return rows.yuvToRgb32(out, s.y, s.u, s.v, n, 0, 1, t, order == 1, alpha);
+                uint8_t words[4 * kChunk];
+                rows.yuvToRgb32(words, s.y, s.u, s.v, n, 0, 1, t, order == 1, alpha);
+                for (int32_t i = 0; i < n; ++i, out += plane.xAdv) memcpy(out, words + 4 * i, 4);
+                return;
+            }
+        }
         for (int32_t i = 0; i < n; ++i, out += plane.xAdv) {
             uint8_t bgr[3];
             BgrOf<K>(s, i, t, bgr);
