@@ -590,7 +590,9 @@ bool YuvRgb32Rows(const KernelArgs& a) {
     if (!Sampler::kOneToOne && (a.xStep != 0x10000 || !s.UnitRun(a.band->left, a.band->right)))
         return false;
     const MPP_FORMAT_DESC& sd = c->srcDesc;
-    if (sd.formatCode == MPP_FMT_GREY || sd.planeCount != 3 || sd.pixelStride[0] != 1) return false;
+    const bool yuyv = sd.formatCode == MPP_FMT_YUYV && std::is_same_v<Pick, PickOwn>;
+    if (!yuyv && (sd.formatCode == MPP_FMT_GREY || sd.planeCount != 3 || sd.pixelStride[0] != 1))
+        return false;
     const DestinationPlane plane(a.band, a.dstPitch, a.dst, c, 0);
     if (plane.xAdv != 4) return false;
     const Channels ch = Layout::Of(c);
@@ -611,6 +613,30 @@ bool YuvRgb32Rows(const KernelArgs& a) {
     const int32_t first = s.Col(b.left), n = b.right - b.left;
     constexpr bool kPairs = std::is_same_v<Pick, PickBlockFirst>;
     const uint8_t alpha = c->alpha;
+    if (yuyv) {
+        // YUYV words split into lumas and chroma pairs a chunk at a time; a
+        // first column that is a pair's second pixel goes alone.
+        const RowKernels& split = Rows();
+        uint8_t ys[kChunk], uv[kChunk + 1];
+        for (int32_t y = b.top; y < b.bottom; ++y) {
+            const uint8_t* row = a.src[0] + int64_t(s.Row(y)) * a.srcPitch[0];
+            uint8_t* out = plane.Row(y);
+            int32_t k = 0;
+            if (first & 1) {
+                const uint8_t* w = row + 2 * int64_t(first - 1);
+                rows.yuvToRgb32(out, w + 2, w + 1, w + 3, 1, 0, 1, t, rgbOrder, alpha);
+                k = 1;
+            }
+            for (; k < n; k += kChunk) {
+                const int32_t m = n - k < kChunk ? n - k : kChunk;
+                const uint8_t* w = row + 2 * int64_t(first + k);
+                split.deinterleave(w, ys, uv, m);
+                if (m & 1) uv[m] = w[2 * int64_t(m) + 1];  // the V of a pair the band cuts
+                rows.yuvToRgb32(out + 4 * int64_t(k), ys, uv, uv + 1, m, 1, 2, t, rgbOrder, alpha);
+            }
+        }
+        return true;
+    }
     for (int32_t y = b.top; y < b.bottom; ++y) {
         const uint8_t* py = a.src[0] + int64_t(s.Row(y)) * a.srcPitch[0] + first;
         const int64_t crow = int64_t(s.Row(Pick::Row(y, b.top))) >> vs;
