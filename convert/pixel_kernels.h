@@ -606,7 +606,7 @@ bool YuvRgb32Rows(const KernelArgs& a) {
     if (!Layout::kFixed && (ch.bits[0] != 8 || ch.bits[1] != 8 || ch.bits[2] != 8)) return false;
     const int32_t hs = yuv::Log2Of(c->srcLayout.hdiv[1]), vs = yuv::Log2Of(c->srcLayout.vdiv[1]);
     const int64_t s1 = sd.pixelStride[1];
-    if (hs > 1 || s1 > 2) return false;
+    if (hs > 1 || (!yuyv && s1 > 2)) return false;
     const YuvRgbTables t = YuvRgbTablesOf(c);
     const PixelRows& rows = PixelRowsInUse();
     const MIntRect& b = *a.band;
