@@ -723,6 +723,41 @@ void RunRgb32Bilinear(const KernelArgs& a, const Sampler& s) {
     }
 }
 
+// 1:1 rows of B, G, R bytes to RGB565 by truncation, along forward rows.
+inline bool Bgr24To565Rows(const KernelArgs& a) {
+    const DestinationPlane plane(a.band, a.dstPitch, a.dst, a.ctx, 0);
+    if (plane.xAdv != 2) return false;
+    const MIntRect& b = *a.band;
+    const MPP_CONVERT_CONTEXT* c = a.ctx;
+    const int32_t dx = c->srcOrgX - c->dstOrgX, dy = c->srcOrgY - c->dstOrgY;
+    const PixelRows& rows = PixelRowsInUse();
+    for (int32_t y = b.top; y < b.bottom; ++y)
+        rows.bgr24To565(plane.Row(y),
+                        a.src[0] + int64_t(y + dy) * a.srcPitch[0] + 3 * int64_t(b.left + dx),
+                        b.right - b.left);
+    return true;
+}
+
+// 1:1 unturned rows of 32-bit RGB (bytes B, G, R, x) to YUYV, in whole pairs:
+// the lumas of both pixels, U of the first and V of the second.
+inline bool Bgr32ToYuyvRows(const KernelArgs& a) {
+    const MPP_CONVERT_CONTEXT* c = a.ctx;
+    const MIntRect& b = *a.band;
+    const MPP_PLANE_LAYOUT& sl = c->srcLayout;
+    if (sl.chanPos[0] != 16 || sl.chanPos[1] != 8 || sl.chanPos[2] != 0) return false;
+    if (c->dstDesc.formatCode != MPP_FMT_YUYV || ((b.left | b.right) & 1)) return false;
+    const DestinationPlane plane(a.band, a.dstPitch, a.dst, c, 0);
+    if (plane.xAdv != 2 || a.dst[1] != a.dst[0] + 1 || a.dst[2] != a.dst[0] + 3) return false;
+    const int32_t dx = c->srcOrgX - c->dstOrgX, dy = c->srcOrgY - c->dstOrgY;
+    const RgbYuvTables t = RgbYuvTablesOf(c);
+    const PixelRows& rows = PixelRowsInUse();
+    for (int32_t y = b.top; y < b.bottom; ++y)
+        rows.bgr32ToYuyv(plane.Row(y),
+                         a.src[0] + int64_t(y + dy) * a.srcPitch[0] + 4 * int64_t(b.left + dx),
+                         (b.right - b.left) / 2, t);
+    return true;
+}
+
 // ---- The kernel template -----------------------------------------------------------
 
 template <class Reader, class Sampler, class Pick, class Writer, class Order = RowOrder>
@@ -737,6 +772,16 @@ struct PixelKernel {
                       (std::is_same_v<Pick, PickOwn> || std::is_same_v<Pick, PickBlockFirst>)) {
             if constexpr (Writer::kAlpha == Alpha::kContext)
                 if (YuvRgb32Rows<Sampler, Pick, typename Writer::LayoutType>(a)) return;
+        }
+        if constexpr (std::is_same_v<Reader, FromRgb<3, BgrOrder>> &&
+                      std::is_same_v<Sampler, OneToOneSampler> &&
+                      std::is_same_v<Writer, To565<Rgb565>>) {
+            if (Bgr24To565Rows(a)) return;
+        }
+        if constexpr (std::is_same_v<Reader, FromRgb<4>> &&
+                      std::is_same_v<Sampler, OneToOneSampler> &&
+                      std::is_same_v<Writer, ToYuyv<Donor::kY0Y1>>) {
+            if (Bgr32ToYuyvRows(a)) return;
         }
         const Sampler s(a);
         if constexpr (std::is_same_v<Reader, FromRgb<4>> &&

@@ -102,6 +102,12 @@ struct PixelRows {
     void (*yuvToRgb32)(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v,
                        int32_t n, int32_t shift, int32_t step, const YuvRgbTables& t, bool rgbOrder,
                        uint8_t alpha);
+    // n pixels B, G, R to RGB565 words by truncation: R >> 3 at bit 11, G >> 2
+    // at bit 5, B >> 3 at bit 0
+    void (*bgr24To565)(uint8_t* dst, const uint8_t* bgr, int32_t n);
+    // n YUYV pairs from 2n pixels of four bytes B, G, R, x: the lumas of both,
+    // U of the first and V of the second
+    void (*bgr32ToYuyv)(uint8_t* dst, const uint8_t* bgrx, int32_t n, const RgbYuvTables& t);
 };
 
 const PixelRows& ScalarPixelRows();

@@ -31,6 +31,26 @@ void YuvToRgb32(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t*
     }
 }
 
+void Bgr24To565(uint8_t* dst, const uint8_t* bgr, int32_t n) {
+    for (int32_t k = 0; k < n; ++k) {
+        const uint8_t* p = bgr + 3 * int64_t(k);
+        const uint32_t w =
+            uint32_t(p[2] >> 3) << 11 | uint32_t(p[1] >> 2) << 5 | uint32_t(p[0] >> 3);
+        dst[2 * k] = uint8_t(w);
+        dst[2 * k + 1] = uint8_t(w >> 8);
+    }
+}
+
+void Bgr32ToYuyv(uint8_t* dst, const uint8_t* bgrx, int32_t n, const RgbYuvTables& t) {
+    for (int32_t i = 0; i < n; ++i) {
+        const uint8_t* p = bgrx + 8 * int64_t(i);
+        dst[4 * i] = RgbToY(t.t, p[2], p[1], p[0]);
+        dst[4 * i + 1] = RgbToU(t.t, p[2], p[1], p[0]);
+        dst[4 * i + 2] = RgbToY(t.t, p[6], p[5], p[4]);
+        dst[4 * i + 3] = RgbToV(t.t, p[6], p[5], p[4]);
+    }
+}
+
 void Bgr24ToY(uint8_t* y, const uint8_t* bgr, int32_t n, const RgbYuvTables& t) {
     for (int32_t k = 0; k < n; ++k) y[k] = RgbToY(t.t, bgr[3 * k + 2], bgr[3 * k + 1], bgr[3 * k]);
 }
@@ -81,8 +101,8 @@ void PackYuyv(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v
 }  // namespace
 
 const PixelRows& ScalarPixelRows() {
-    static const PixelRows k = {YuvToRgb24, Bgr24ToY,    Bgr24ToUv, MapBytes,
-                                LerpPixels, HalvePixels, PackYuyv,  YuvToRgb32};
+    static const PixelRows k = {YuvToRgb24,  Bgr24ToY, Bgr24ToUv,  MapBytes,   LerpPixels,
+                                HalvePixels, PackYuyv, YuvToRgb32, Bgr24To565, Bgr32ToYuyv};
     return k;
 }
 

@@ -304,6 +304,59 @@ struct VectorPixelRows {
         V::Rest().bgr24ToUv(u + i, v + i, bgr + int64_t(i) * 3 * step, n - i, step, t);
     }
 
+    // kBytes pixels a step: the three bytes of kLanes pixels at a time in
+    // lanes, the fields put in place there, narrowed to words in order.
+    static void Bgr24To565(uint8_t* dst, const uint8_t* bgr, int32_t n) {
+        int32_t i = 0;
+        const R m5 = V::Set32(0xF8), m6 = V::Set32(0xFC);
+        const auto words = [&](const uint8_t* p) {
+            R b, g, r;
+            V::Split24(p, 3, &b, &g, &r);
+            return V::Or(
+                V::Or(V::template Shl32<8>(V::And(r, m5)), V::template Shl32<3>(V::And(g, m6))),
+                V::template Shr32<3>(b));
+        };
+        for (; BlockFits(i, n, 3); i += kBytes) {
+            const uint8_t* p = bgr + 3 * int64_t(i);
+            const R w0 = words(p), w1 = words(p + 3 * kLanes), w2 = words(p + 6 * kLanes),
+                    w3 = words(p + 9 * kLanes);
+            V::Store(dst + 2 * int64_t(i), V::Sequential(V::PackUs32(w0, w1)));
+            V::Store(dst + 2 * int64_t(i) + kBytes, V::Sequential(V::PackUs32(w2, w3)));
+        }
+        V::Rest().bgr24To565(dst + 2 * int64_t(i), bgr + 3 * int64_t(i), n - i);
+    }
+
+    // kBytes pixels (kBytes / 2 pairs) a step: luma, U and V of every pixel in
+    // lanes; U kept at the even pixels and V at the odd ones, zipped with the
+    // lumas into Y0 U Y1 V.
+    static void Bgr32ToYuyv(uint8_t* dst, const uint8_t* bgrx, int32_t n, const RgbYuvTables& t) {
+        int32_t i = 0;  // pairs done
+        if (t.lanes) {
+            const Affine ay = AffineOf(t.t, 0, 1, 2), au = AffineOf(t.t, 3, 4, 5),
+                         av = AffineOf(t.t, 5, 6, 7);
+            const R low = V::Set32(0xFF), even = V::Set16(0x00FF), odd = V::Set16(int16_t(0xFF00));
+            for (; 2 * (i + kBytes / 2) <= 2 * n; i += kBytes / 2) {
+                R oy[4], ou[4], ov[4];
+                for (int j = 0; j < 4; ++j) {
+                    const R p = V::Load(bgrx + 8 * int64_t(i) + 4 * j * kLanes);
+                    const R b = V::And(p, low), g = V::And(V::template Shr32<8>(p), low),
+                            r = V::And(V::template Shr32<16>(p), low);
+                    oy[j] = Apply(ay, b, g, r);
+                    ou[j] = Apply(au, b, g, r);
+                    ov[j] = Apply(av, b, g, r);
+                }
+                const R y = V::Narrow32To8(oy[0], oy[1], oy[2], oy[3]);
+                const R uv = V::Or(V::And(V::Narrow32To8(ou[0], ou[1], ou[2], ou[3]), even),
+                                   V::And(V::Narrow32To8(ov[0], ov[1], ov[2], ov[3]), odd));
+                R first, second;
+                V::Zip8(y, uv, &first, &second);
+                V::Store(dst + 4 * int64_t(i), first);
+                V::Store(dst + 4 * int64_t(i) + kBytes, second);
+            }
+        }
+        V::Rest().bgr32ToYuyv(dst + 4 * int64_t(i), bgrx + 8 * int64_t(i), n - i, t);
+    }
+
     // ---- Level maps ------------------------------------------------------------
 
     // clamp((start + i gain) >> 16) in 16-bit lanes: with start = sh 2^16 + sl
@@ -413,8 +466,8 @@ struct VectorPixelRows {
     }
 
     static PixelRows Table() {
-        return {YuvToRgb24, Bgr24ToY,    Bgr24ToUv, MapBytes,
-                LerpPixels, HalvePixels, PackYuyv,  YuvToRgb32};
+        return {YuvToRgb24,  Bgr24ToY, Bgr24ToUv,  MapBytes,   LerpPixels,
+                HalvePixels, PackYuyv, YuvToRgb32, Bgr24To565, Bgr32ToYuyv};
     }
 };
 
