@@ -402,6 +402,10 @@ enum class Dither { kNone, kByContext, kAlways };
 // an RGB byte plus its carry is limited to 255 after the carry is taken.
 template <class Layout, Dither D = Dither::kNone>
 struct To565 {
+    using LayoutType = Layout;
+    static bool Dithering(const MPP_CONVERT_CONTEXT* c) {
+        return D == Dither::kAlways || (D == Dither::kByContext && c->dither);
+    }
     DestinationPlane plane;
     Channels ch;
     YuvRgbTables t;
@@ -446,6 +450,20 @@ struct To565 {
     template <Kind K>
     void Write(int32_t x0, int32_t y, int32_t n, const Samples& s) {
         uint8_t* out = plane.At(x0, y);
+        if constexpr (K == Kind::kYuv) {
+            // Without carries whole chunks go through the 16-bit colour row.
+            const bool rgb = ch.pos[0] == 11 && ch.pos[1] == 5 && ch.pos[2] == 0;
+            const bool bgr = ch.pos[0] == 0 && ch.pos[1] == 5 && ch.pos[2] == 11;
+            if (!Dithers() && (rgb || bgr) && ch.bits[0] == 5 && ch.bits[1] == 6 &&
+                ch.bits[2] == 5) {
+                const PixelRows& rows = PixelRowsInUse();
+                if (plane.xAdv == 2) return rows.yuvTo565(out, s.y, s.u, s.v, n, 0, 1, t, bgr);
+                uint8_t words[2 * kChunk];
+                rows.yuvTo565(words, s.y, s.u, s.v, n, 0, 1, t, bgr);
+                for (int32_t i = 0; i < n; ++i, out += plane.xAdv) memcpy(out, words + 2 * i, 2);
+                return;
+            }
+        }
         for (int32_t i = 0; i < n; ++i, out += plane.xAdv) Store16(out, Pixel<K>(s, i));
     }
     // Two kernel rows visited quad by quad along the pair: top-left,
@@ -570,6 +588,10 @@ inline bool SameBytes(const MPP_CONVERT_CONTEXT* c) {
 }
 
 template <class W>
+struct Is565Writer : std::false_type {};
+template <class L, Dither D>
+struct Is565Writer<To565<L, D>> : std::true_type {};
+template <class W>
 struct IsRgb32Writer : std::false_type {};
 template <class L, Alpha A>
 struct IsRgb32Writer<ToRgb32<L, A>> : std::true_type {};
@@ -582,8 +604,12 @@ struct IsRgb32Writer<ToRgb32<L, A>> : std::true_type {};
 // a shift of 1 (a step of two samples for unsubsampled chroma); a pixel's own
 // sample of 4:2:0 or 4:2:2 chroma is a shift of 1 from the second pixel on when
 // the first source column is odd. False when the band needs the general loop.
-template <class Sampler, class Pick, class Layout>
-bool YuvRgb32Rows(const KernelArgs& a) {
+// The whole rows of YUV pixels along forward destination rows of `bpp`
+// bytes a pixel: emit(out, y, u, v, n, shift, step) converts n pixels whose
+// chroma lies at (k >> shift) x step. False when the band needs the general
+// loop.
+template <class Sampler, class Pick, class Emit>
+bool YuvRows(const KernelArgs& a, int32_t bpp, const Emit& emit) {
     const MPP_CONVERT_CONTEXT* c = a.ctx;
     const Sampler s(a);
     // Nearest positions at unit steps read consecutive source columns.
@@ -594,25 +620,13 @@ bool YuvRgb32Rows(const KernelArgs& a) {
     if (!yuyv && (sd.formatCode == MPP_FMT_GREY || sd.planeCount != 3 || sd.pixelStride[0] != 1))
         return false;
     const DestinationPlane plane(a.band, a.dstPitch, a.dst, c, 0);
-    if (plane.xAdv != 4) return false;
-    const Channels ch = Layout::Of(c);
-    bool rgbOrder;
-    if (ch.pos[0] == 16 && ch.pos[1] == 8 && ch.pos[2] == 0)
-        rgbOrder = false;
-    else if (ch.pos[0] == 0 && ch.pos[1] == 8 && ch.pos[2] == 16)
-        rgbOrder = true;
-    else
-        return false;
-    if (!Layout::kFixed && (ch.bits[0] != 8 || ch.bits[1] != 8 || ch.bits[2] != 8)) return false;
+    if (plane.xAdv != bpp) return false;
     const int32_t hs = yuv::Log2Of(c->srcLayout.hdiv[1]), vs = yuv::Log2Of(c->srcLayout.vdiv[1]);
     const int64_t s1 = sd.pixelStride[1];
     if (hs > 1 || (!yuyv && s1 > 2)) return false;
-    const YuvRgbTables t = YuvRgbTablesOf(c);
-    const PixelRows& rows = PixelRowsInUse();
     const MIntRect& b = *a.band;
     const int32_t first = s.Col(b.left), n = b.right - b.left;
     constexpr bool kPairs = std::is_same_v<Pick, PickBlockFirst>;
-    const uint8_t alpha = c->alpha;
     if (yuyv) {
         // YUYV words split into lumas and chroma pairs a chunk at a time; a
         // first column that is a pair's second pixel goes alone.
@@ -624,7 +638,7 @@ bool YuvRgb32Rows(const KernelArgs& a) {
             int32_t k = 0;
             if (first & 1) {
                 const uint8_t* w = row + 2 * int64_t(first - 1);
-                rows.yuvToRgb32(out, w + 2, w + 1, w + 3, 1, 0, 1, t, rgbOrder, alpha);
+                emit(out, w + 2, w + 1, w + 3, 1, 0, 1);
                 k = 1;
             }
             for (; k < n; k += kChunk) {
@@ -632,7 +646,7 @@ bool YuvRgb32Rows(const KernelArgs& a) {
                 const uint8_t* w = row + 2 * int64_t(first + k);
                 split.deinterleave(w, ys, uv, m);
                 if (m & 1) uv[m] = w[2 * int64_t(m) + 1];  // the V of a pair the band cuts
-                rows.yuvToRgb32(out + 4 * int64_t(k), ys, uv, uv + 1, m, 1, 2, t, rgbOrder, alpha);
+                emit(out + int64_t(bpp) * k, ys, uv, uv + 1, m, 1, 2);
             }
         }
         return true;
@@ -647,15 +661,53 @@ bool YuvRgb32Rows(const KernelArgs& a) {
             const int64_t c0 = int64_t(first >> hs) * s1;
             const int32_t shift = kPairs ? 1 : hs;
             const int32_t step = int32_t(kPairs && hs == 0 ? 2 * s1 : s1);
-            rows.yuvToRgb32(out, py, pu + c0, pv + c0, n, shift, step, t, rgbOrder, alpha);
+            emit(out, py, pu + c0, pv + c0, n, shift, step);
         } else {
             const int64_t c0 = int64_t(first >> 1) * s1;
-            rows.yuvToRgb32(out, py, pu + c0, pv + c0, 1, 0, 1, t, rgbOrder, alpha);
-            rows.yuvToRgb32(out + 4, py + 1, pu + c0 + s1, pv + c0 + s1, n - 1, 1, int32_t(s1), t,
-                            rgbOrder, alpha);
+            emit(out, py, pu + c0, pv + c0, 1, 0, 1);
+            emit(out + bpp, py + 1, pu + c0 + s1, pv + c0 + s1, n - 1, 1, int32_t(s1));
         }
     }
     return true;
+}
+
+// Planar, semi-planar or YUYV YUV to 32-bit RGB whose bytes run B, G, R,
+// alpha (or R, G, B, alpha), by the four-byte colour row.
+template <class Sampler, class Pick, class Layout>
+bool YuvRgb32Rows(const KernelArgs& a) {
+    const MPP_CONVERT_CONTEXT* c = a.ctx;
+    const Channels ch = Layout::Of(c);
+    bool rgbOrder;
+    if (ch.pos[0] == 16 && ch.pos[1] == 8 && ch.pos[2] == 0)
+        rgbOrder = false;
+    else if (ch.pos[0] == 0 && ch.pos[1] == 8 && ch.pos[2] == 16)
+        rgbOrder = true;
+    else
+        return false;
+    if (!Layout::kFixed && (ch.bits[0] != 8 || ch.bits[1] != 8 || ch.bits[2] != 8)) return false;
+    const YuvRgbTables t = YuvRgbTablesOf(c);
+    const PixelRows& rows = PixelRowsInUse();
+    const uint8_t alpha = c->alpha;
+    return YuvRows<Sampler, Pick>(
+        a, 4,
+        [&](uint8_t* out, const uint8_t* y, const uint8_t* u, const uint8_t* v, int32_t n,
+            int32_t shift,
+            int32_t step) { rows.yuvToRgb32(out, y, u, v, n, shift, step, t, rgbOrder, alpha); });
+}
+
+// The same to 16-bit RGB of 5, 6 and 5 bits without dithering.
+template <class Sampler, class Pick, class Layout>
+bool Yuv565Rows(const KernelArgs& a) {
+    const Channels ch = Layout::Of(a.ctx);
+    const bool rgb = ch.pos[0] == 11 && ch.pos[1] == 5 && ch.pos[2] == 0;
+    const bool bgr = ch.pos[0] == 0 && ch.pos[1] == 5 && ch.pos[2] == 11;
+    if ((!rgb && !bgr) || ch.bits[0] != 5 || ch.bits[1] != 6 || ch.bits[2] != 5) return false;
+    const YuvRgbTables t = YuvRgbTablesOf(a.ctx);
+    const PixelRows& rows = PixelRowsInUse();
+    return YuvRows<Sampler, Pick>(
+        a, 2,
+        [&](uint8_t* out, const uint8_t* y, const uint8_t* u, const uint8_t* v, int32_t n,
+            int32_t shift, int32_t step) { rows.yuvTo565(out, y, u, v, n, shift, step, t, bgr); });
 }
 
 // Bilinear 32-bit RGB between sides of one layout: all four bytes of each
@@ -772,6 +824,14 @@ struct PixelKernel {
                       (std::is_same_v<Pick, PickOwn> || std::is_same_v<Pick, PickBlockFirst>)) {
             if constexpr (Writer::kAlpha == Alpha::kContext)
                 if (YuvRgb32Rows<Sampler, Pick, typename Writer::LayoutType>(a)) return;
+        }
+        if constexpr (std::is_same_v<Reader, FromYuv> &&
+                      (std::is_same_v<Sampler, OneToOneSampler> ||
+                       std::is_same_v<Sampler, NearestSampler>)&&Is565Writer<Writer>::value &&
+                      Order::kRows == 1 &&
+                      (std::is_same_v<Pick, PickOwn> || std::is_same_v<Pick, PickBlockFirst>)) {
+            if (!Writer::Dithering(a.ctx))
+                if (Yuv565Rows<Sampler, Pick, typename Writer::LayoutType>(a)) return;
         }
         if constexpr (std::is_same_v<Reader, FromRgb<3, BgrOrder>> &&
                       std::is_same_v<Sampler, OneToOneSampler> &&

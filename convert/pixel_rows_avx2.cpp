@@ -60,6 +60,23 @@ struct Avx2 : simd::Avx2Lanes {
         Store(dst + 32, _mm256_permute2x128_si256(o[2], o[0], 0x30));
         Store(dst + 64, _mm256_permute2x128_si256(o[1], o[2], 0x31));
     }
+    static Reg Min32(Reg a, Reg b) { return _mm256_min_epi32(a, b); }
+    static Reg Max32(Reg a, Reg b) { return _mm256_max_epi32(a, b); }
+    static Reg Gather32(const int32_t* t, Reg i) { return _mm256_i32gather_epi32(t, i, 4); }
+    // The chroma bytes of eight pixels as lanes: p[(k >> shift) * step], from
+    // the 16 bytes at p.
+    static Reg ChromaIndex(const uint8_t* p, int32_t shift, int32_t step) {
+        static constexpr uint8_t kPick[4][16] = {{0, 1, 2, 3, 4, 5, 6, 7},
+                                                 {0, 2, 4, 6, 8, 10, 12, 14},
+                                                 {0, 0, 1, 1, 2, 2, 3, 3},
+                                                 {0, 0, 2, 2, 4, 4, 6, 6}};
+        const Half m = Load16(kPick[2 * shift + (step - 1)]);
+        return _mm256_cvtepu8_epi32(_mm_shuffle_epi8(Load16(p), m));
+    }
+    static void StoreWords(uint8_t* dst, Reg w) {
+        const Reg p = _mm256_permute4x64_epi64(_mm256_packus_epi32(w, w), 0x08);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm256_castsi256_si128(p));
+    }
     // Thirty-two pixels of four bytes from four byte registers in order.
     static void Store32(uint8_t* dst, Reg c0, Reg c1, Reg c2, Reg c3) {
         Reg a0, a1, b0, b1;

@@ -31,6 +31,19 @@ void YuvToRgb32(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t*
     }
 }
 
+void YuvTo565(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v, int32_t n,
+              int32_t shift, int32_t step, const YuvRgbTables& t, bool bgr) {
+    for (int32_t k = 0; k < n; ++k) {
+        const int64_t c = int64_t(k >> shift) * step;
+        const uint32_t yt = t.y[y[k]], ut = t.u[u[c]], vt = t.v[v[c]];
+        const uint32_t r = t.clamp[(vt + yt) >> 23], b = t.clamp[(ut + yt) >> 23],
+                       g = t.clamp[((((ut + vt) << 16) + yt) >> 22)];
+        const uint32_t w = bgr ? b << 11 | g << 5 | r : r << 11 | g << 5 | b;
+        dst[2 * k] = uint8_t(w);
+        dst[2 * k + 1] = uint8_t(w >> 8);
+    }
+}
+
 void Bgr24To565(uint8_t* dst, const uint8_t* bgr, int32_t n) {
     for (int32_t k = 0; k < n; ++k) {
         const uint8_t* p = bgr + 3 * int64_t(k);
@@ -101,8 +114,9 @@ void PackYuyv(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v
 }  // namespace
 
 const PixelRows& ScalarPixelRows() {
-    static const PixelRows k = {YuvToRgb24,  Bgr24ToY, Bgr24ToUv,  MapBytes,   LerpPixels,
-                                HalvePixels, PackYuyv, YuvToRgb32, Bgr24To565, Bgr32ToYuyv};
+    static const PixelRows k = {YuvToRgb24, Bgr24ToY,    Bgr24ToUv,  MapBytes,
+                                LerpPixels, HalvePixels, PackYuyv,   YuvToRgb32,
+                                YuvTo565,   Bgr24To565,  Bgr32ToYuyv};
     return k;
 }
 

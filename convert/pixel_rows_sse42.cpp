@@ -37,6 +37,20 @@ struct Sse42 : simd::Sse42Lanes {
     static void Store24(uint8_t* dst, Reg c0, Reg c1, Reg c2) {
         StoreInterleaved24(dst, c0, c1, c2);
     }
+    static Reg Min32(Reg a, Reg b) { return _mm_min_epi32(a, b); }
+    static Reg Max32(Reg a, Reg b) { return _mm_max_epi32(a, b); }
+    static Reg Gather32(const int32_t* t, Reg i) {
+        return _mm_setr_epi32(t[_mm_cvtsi128_si32(i)], t[_mm_extract_epi32(i, 1)],
+                              t[_mm_extract_epi32(i, 2)], t[_mm_extract_epi32(i, 3)]);
+    }
+    // The chroma bytes of four pixels as lanes: p[(k >> shift) * step].
+    static Reg ChromaIndex(const uint8_t* p, int32_t shift, int32_t step) {
+        const auto at = [&](int k) { return int32_t(p[(k >> shift) * step]); };
+        return _mm_setr_epi32(at(0), at(1), at(2), at(3));
+    }
+    static void StoreWords(uint8_t* dst, Reg w) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm_packus_epi32(w, w));
+    }
     static void Store32(uint8_t* dst, Reg c0, Reg c1, Reg c2, Reg c3) {
         Reg a0, a1, b0, b1;
         Zip8(c0, c1, &a0, &a1);

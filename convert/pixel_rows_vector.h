@@ -304,6 +304,43 @@ struct VectorPixelRows {
         V::Rest().bgr24ToUv(u + i, v + i, bgr + int64_t(i) * 3 * step, n - i, step, t);
     }
 
+    // kLanes pixels a step: the table entries gathered, the clamp tables'
+    // entries formed as the block holds them (clamp(j - 64) to 0..31 for the
+    // 5-bit channels, clamp(j - 288) to 0..63 for green), packed to words.
+    // Chroma samples are widened from the bytes the block's pixels use.
+    static void YuvTo565(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v,
+                         int32_t n, int32_t shift, int32_t step, const YuvRgbTables& t, bool bgr) {
+        int32_t i = 0;
+        if (t.lanes && (shift == 0 || shift == 1) && (step == 1 || step == 2)) {
+            const int32_t last = ((n - 1) >> shift) * step;  // the row's last chroma byte
+            const R z = V::Zero(), m31 = V::Set32(31), m63 = V::Set32(63);
+            const R b64 = V::Set32(64), b288 = V::Set32(288);
+            for (; i + kLanes <= n && (i >> shift) * step + 2 * kLanes <= last + 1; i += kLanes) {
+                const int64_t c = int64_t(i >> shift) * step;
+                const R yi = V::Widen8To32(y + i);
+                const R ui = V::ChromaIndex(u + c, shift, step),
+                        vi = V::ChromaIndex(v + c, shift, step);
+                const R yt = V::Gather32(reinterpret_cast<const int32_t*>(t.y), yi);
+                const R ut = V::Gather32(reinterpret_cast<const int32_t*>(t.u), ui);
+                const R vt = V::Gather32(reinterpret_cast<const int32_t*>(t.v), vi);
+                const auto five = [&](R sum) {
+                    return V::Min32(V::Max32(V::Sub32(V::template Shr32<23>(sum), b64), z), m31);
+                };
+                const R r = five(V::Add32(vt, yt)), b = five(V::Add32(ut, yt));
+                const R g =
+                    V::Min32(V::Max32(V::Sub32(V::template Shr32<22>(V::Add32(
+                                                   V::template Shl32<16>(V::Add32(ut, vt)), yt)),
+                                               b288),
+                                      z),
+                             m63);
+                const R hi = bgr ? b : r, lo = bgr ? r : b;
+                const R w = V::Or(V::Or(V::template Shl32<11>(hi), V::template Shl32<5>(g)), lo);
+                V::StoreWords(dst + 2 * int64_t(i), w);
+            }
+        }
+        const int64_t c = int64_t(i >> shift) * step;
+        V::Rest().yuvTo565(dst + 2 * int64_t(i), y + i, u + c, v + c, n - i, shift, step, t, bgr);
+    }
     // kBytes pixels a step: the three bytes of kLanes pixels at a time in
     // lanes, the fields put in place there, narrowed to words in order.
     static void Bgr24To565(uint8_t* dst, const uint8_t* bgr, int32_t n) {
@@ -466,8 +503,8 @@ struct VectorPixelRows {
     }
 
     static PixelRows Table() {
-        return {YuvToRgb24,  Bgr24ToY, Bgr24ToUv,  MapBytes,   LerpPixels,
-                HalvePixels, PackYuyv, YuvToRgb32, Bgr24To565, Bgr32ToYuyv};
+        return {YuvToRgb24, Bgr24ToY,   Bgr24ToUv, MapBytes,   LerpPixels, HalvePixels,
+                PackYuyv,   YuvToRgb32, YuvTo565,  Bgr24To565, Bgr32ToYuyv};
     }
 };
 

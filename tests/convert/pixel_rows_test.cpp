@@ -57,6 +57,10 @@ TEST(PixelRows, SimdMatchesScalar) {
                                    adj.s);
                 ASSERT_EQ(toRgb.h.status(), MOK);
                 const convert::YuvRgbTables yt = convert::YuvRgbTablesOf(&toRgb.ctx());
+                PassContext to565(0x15000454u, space, adj.b, adj.c, adj.s);
+                ASSERT_EQ(to565.h.status(), MOK);
+                const convert::YuvRgbTables yt16 = convert::YuvRgbTablesOf(&to565.ctx());
+                ASSERT_TRUE(yt16.lanes);
                 const convert::RgbYuvTables rt = convert::RgbYuvTablesOf(&toYuv.ctx());
                 const MPP_CONVERT_CONTEXT& lc = levels.ctx();
                 const convert::LevelMap lm[2] = {convert::LevelMapOf(&lc, 0),
@@ -91,6 +95,15 @@ TEST(PixelRows, SimdMatchesScalar) {
                                 k->yuvToRgb32(x2.data() + align, a.data() + align, b.data(),
                                               c.data(), n, shift, step, yt, rgbOrder, 0x77);
                                 check("yuvToRgb32");
+                            }
+                    for (int32_t shift : {0, 1})
+                        for (int32_t step : {1, 2})
+                            for (bool bgr : {false, true}) {
+                                ref.yuvTo565(x.data() + align, a.data() + align, b.data(), c.data(),
+                                             n, shift, step, yt16, bgr);
+                                k->yuvTo565(x2.data() + align, a.data() + align, b.data(), c.data(),
+                                            n, shift, step, yt16, bgr);
+                                check("yuvTo565");
                             }
                     ref.bgr24To565(x.data() + align, a.data() + align, n);
                     k->bgr24To565(x2.data() + align, a.data() + align, n);
