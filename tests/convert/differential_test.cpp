@@ -777,6 +777,7 @@ struct Alone {
     int sw, sh, dw, dh;
     uint32_t orientation;
     int32_t mode, interpolation;
+    int32_t dither = 0;
 };
 
 // Every kernel of the 24-bit RGB and to-YUYV tables run alone from its
@@ -981,6 +982,245 @@ TEST(YuvKernelDifferential, WideRowsMatchTheGenericConverter) {
         const Image want = RunJob(j, j.dst, src, MPP_ROUTE_GENERIC_PLAIN);
         EXPECT_TRUE(got == want) << Describe(j) << ": " << got.FirstDifference(want);
     }
+}
+
+}  // namespace
+}  // namespace lupex::test
+
+namespace lupex::test {
+namespace {
+
+// Every kernel of the 32-bit RGB, 16-bit RGB and planar tables run alone from
+// its registry over one band: the kernels the dispatchers choose on the first
+// job they choose them for, the others on a job they serve with the
+// dispatcher's arguments. Expected bytes are the generic converter's with the
+// kernel's chroma pick; the two planar-to-YUYV members write nothing.
+TEST(YuvKernelDifferential, EveryPixelKernelAlone) {
+    std::vector<Alone> jobs;
+    const std::pair<uint32_t, uint32_t> pairs[] = {
+        {kI420, kRGB32},      {kI420, kBGR32},    {kI422, kRGB32},    {kI440, kBGR32},
+        {kYV12, kRGB32},      {kI444, kRGB32},    {kI444, kBGR32},    {kGrey, kBGR32},
+        {kNV21, kRGB32},      {kNV12, kRGB32},    {kYUYV, kRGB32},    {kRGB32, kYUYV},
+        {kRGB32, kRGB32},     {kBGR32, kBGR32},   {kRGB24, kRGB32},   {kRGB24Rgb, kBGR32},
+        {kBGR32, kRGB24Rgb},  {kRGB32, kRGB24},   {kI420, kRGB565},   {kI420, kBGR565},
+        {kNV21, kRGB565},     {kNV12, kRGB565},   {kRGB24, kRGB565},  {kRGB24Rgb, kBGR565},
+        {kRGB24Rgb, kRGB565}, {kRGB565, kRGB565}, {kBGR565, kBGR565}, {kRGB565, kI420},
+        {kRGB565, kI422},     {kRGB565, kYUYV},   {kBGR565, kYUYV},   {kI420, kI422},
+        {kI420, kI440},       {kI420, kI420},     {kI422, kI422},     {kI440, kI440},
+        {kI444, kI444},       {kGrey, kGrey},     {kI420, kGrey}};
+    for (auto [s, d] : pairs)
+        for (int g = 0; g < 3; ++g)
+            for (uint32_t o = 0; o < 8; ++o)
+                for (int32_t mode = 1; mode <= 3; ++mode)
+                    for (int32_t interp : {0, 2})
+                        for (int32_t dither : {0, 1}) {
+                            const int sw = g == 2 ? 12 : 24, sh = g == 2 ? 10 : 20;
+                            int dw = g == 1 ? 12 : 24, dh = g == 1 ? 10 : 20;
+                            if (o & 1) std::swap(dw, dh);
+                            Alone a{s, d, sw, sh, dw, dh, o, mode, interp};
+                            a.dither = dither;
+                            jobs.push_back(a);
+                        }
+    Rng rng(23);
+    std::set<int> covered;  // family x 1000 + id
+    const auto entry = [](int family, int id) -> const convert::KernelEntry& {
+        if (family == 4) return convert::Rgb32KernelInfo(convert::Rgb32KernelId(id));
+        if (family == 5) return convert::Rgb16KernelInfo(convert::Rgb16KernelId(id));
+        return convert::PlanarKernelInfo(convert::PlanarKernelId(id));
+    };
+    const auto runAlone = [&](const Alone& aj, int family, int id, const Rule& rule,
+                              const convert::KernelCall& call, bool writesNothing) {
+        Job j{aj.src,  aj.dst,           aj.sw, aj.sh, aj.dw, aj.dh, aj.orientation,
+              aj.mode, aj.interpolation, 0,     0,     0,     0};
+        Image src(aj.src, aj.sw, aj.sh);
+        src.Fill(&rng);
+        Image got(aj.dst, aj.dw, aj.dh);
+        got.Set(0xA5);
+        MPP_PARAM p = ParamOf(j);
+        p.dither = aj.dither;
+        Handle h(Desc(aj.dst, aj.dw, aj.dh), Desc(aj.src, aj.sw, aj.sh), p);
+        ASSERT_EQ(h.status(), MOK) << Describe(j);
+        MPP_PASS* pass = h.get()->pass1;
+        AreaBand a = BindArea(pass, src, got);
+        const MPP_CONVERT_CONTEXT ctx = *pass->context;
+        const convert::KernelEntry& k = entry(family, id);
+        convert::CallKernel(k, &a.band, a.pitches, pass->srcDesc.pitch, a.planes,
+                            pass->srcDesc.plane, pass->context, call);
+        covered.insert(family * 1000 + id);
+        if (writesNothing) {
+            Image untouched(aj.dst, aj.dw, aj.dh);
+            untouched.Set(0xA5);
+            EXPECT_TRUE(got == untouched) << k.name << " wrote something";
+            return;
+        }
+        // Dithering carries through one band: the generic converter runs over
+        // the same single band, carrying along kernel rows as the one-pixel
+        // members do; the quad members' order is checked by FlatBands.
+        if (ctx.dither && (aj.dst >> 24) == 0x15) {
+            const std::string name = k.name;
+            if (name.find("Dither") != std::string::npos &&
+                name.find("NODither") == std::string::npos)
+                return;
+            Image generic(aj.dst, aj.dw, aj.dh);
+            generic.Set(0xA5);
+            AreaBand g = BindArea(pass, src, generic);
+            ANY_ANY_C_SLOW(&g.band, g.pitches, pass->srcDesc.pitch, g.planes, pass->srcDesc.plane,
+                           pass->context);
+            EXPECT_TRUE(got == generic)
+                << k.name << " on " << Describe(j) << " dithered: " << got.FirstDifference(generic);
+            return;
+        }
+        const bool bilNear = family == 4 && IsBilNear(k.name) && !ctx.bilinear && !ctx.oneToOne;
+        const bool modelled = ctx.convClass == MPP_CLASS_YUV_TO_RGB &&
+                              (family == 4 || family == 5) && (rule.kind != Rule::Slots || bilNear);
+        const Image want = modelled ? ExpectedRgb(j, src, rule, a.band, ctx, bilNear)
+                                    : Expected(j, src, rule, a.band, ctx);
+        EXPECT_TRUE(got == want) << k.name << " on " << Describe(j) << ": "
+                                 << got.FirstDifference(want);
+    };
+    for (const Alone& aj : jobs) {
+        MPP_PARAM p = ParamOf(Job{aj.src, aj.dst, aj.sw, aj.sh, aj.dw, aj.dh, aj.orientation,
+                                  aj.mode, aj.interpolation, 0, 0, 0, 0});
+        p.dither = aj.dither;
+        Handle h(Desc(aj.dst, aj.dw, aj.dh), Desc(aj.src, aj.sw, aj.sh), p);
+        if (h.status() != MOK) continue;
+        MPP_PASS* pass = h.get()->pass1;
+        MIntRect band = {0, 0, aj.dw, aj.dh};
+        if (pass->swapXY) MSwapRect(&band);
+        const ChainChoice c = ChooseInChain(band, *pass->context);
+        if (!c.taken || c.family < 4 || covered.count(c.family * 1000 + c.id)) continue;
+        runAlone(aj, c.family, c.id, c.rule, c.call, false);
+    }
+    // The members no dispatcher chooses, on jobs they serve.
+    using R32 = convert::Rgb32KernelId;
+    using R16 = convert::Rgb16KernelId;
+    using P = convert::PlanarKernelId;
+    struct Unnamed {
+        int family, id;
+        Alone job;
+        Rule rule;
+        int32_t hShift, vShift;
+        bool nothing;
+    };
+    const Rule slots{}, first{Rule::Groups, 2, 2, false, false},
+        firstColumnLastRow{Rule::Groups, 2, 2, false, true};
+    const Unnamed unnamed[] = {
+        // chosen only on bands with edges on multiples of 8, and in block 3,
+        // which the pass builder keeps from quarter turns of NV21 to RGB565
+        {4,
+         int(R32::I420toRGB32_Fast_NORESAMPLE),
+         {kI420, kRGB32, 32, 32, 32, 32, 0, 3, 0},
+         first,
+         1,
+         1,
+         false},
+        {5,
+         int(R16::NV21_To_RGB565_NoResample_4x4_R270),
+         {kNV21, kRGB565, 24, 20, 20, 24, 5, 3, 0},
+         first,
+         1,
+         1,
+         false},
+        {4,
+         int(R32::RGB32toRGB32_Fast_Resample_4x4),
+         {kRGB32, kRGB32, 24, 20, 12, 10, 0, 1, 0},
+         slots,
+         0,
+         0,
+         false},
+        {4,
+         int(R32::RGB2RGBFast_RGB24_TO_RGB32__Nearest_RESIZE_1x1),
+         {kRGB24, kRGB32, 24, 20, 12, 10, 3, 1, 0},
+         slots,
+         0,
+         0,
+         false},
+        {5,
+         int(R16::NV21_To_RGB565_NoResample_4x4),
+         {kNV21, kRGB565, 24, 20, 24, 20, 0, 3, 0},
+         first,
+         1,
+         1,
+         false},
+        {5,
+         int(R16::RGB2RGBFast_R5G6B5_Nearest),
+         {kRGB565, kRGB565, 24, 20, 12, 10, 6, 1, 0},
+         slots,
+         0,
+         0,
+         false},
+        {6,
+         int(P::Gray2Gray_C_NORESAMPLE_FAST_4x4),
+         {kGrey, kGrey, 24, 20, 20, 24, 3, 1, 0},
+         slots,
+         0,
+         0,
+         false},
+        {6,
+         int(P::YUV_To_YUV_NOREAMPLE_ROTATE_Fast_4x4),
+         {kI420, kI422, 24, 20, 20, 24, 5, 1, 0},
+         slots,
+         0,
+         0,
+         false},
+        {6,
+         int(P::I420_To_I420_REAMPLE_NOROTATE_BILINEAR_Fast_1x1),
+         {kI420, kI420, 24, 20, 12, 10, 0, 1, 2},
+         slots,
+         0,
+         0,
+         false},
+        {6,
+         int(P::I420_To_I420_REAMPLE_NOROTATE_BILINEAR_Fast_4x4),
+         {kI420, kI420, 12, 10, 24, 20, 0, 1, 2},
+         firstColumnLastRow,
+         0,
+         0,
+         false},
+        {6,
+         int(P::I444_To_I444_REAMPLE_BILINEAR_NOROTATE_Fast),
+         {kI444, kI444, 24, 20, 18, 16, 0, 1, 2},
+         slots,
+         0,
+         0,
+         false},
+        {6,
+         int(P::I420_To_YUYV_Fast_90),
+         {kI420, kYUYV, 24, 20, 20, 24, 3, 1, 0},
+         slots,
+         0,
+         0,
+         true},
+        {6,
+         int(P::I420_To_YUYV_Fast_NORESAMPLE_90),
+         {kI420, kYUYV, 24, 20, 20, 24, 3, 1, 0},
+         slots,
+         0,
+         0,
+         true},
+    };
+    for (const Unnamed& u : unnamed) {
+        Handle h(Desc(u.job.dst, u.job.dw, u.job.dh), Desc(u.job.src, u.job.sw, u.job.sh),
+                 ParamOf(Job{u.job.src, u.job.dst, u.job.sw, u.job.sh, u.job.dw, u.job.dh,
+                             u.job.orientation, u.job.mode, u.job.interpolation, 0, 0, 0, 0}));
+        ASSERT_EQ(h.status(), MOK);
+        const MPP_CONVERT_CONTEXT& ctx = *h.get()->pass1->context;
+        MIntRect band = {0, 0, u.job.dw, u.job.dh};
+        if (ctx.swapXY) MSwapRect(&band);
+        convert::KernelCall call = convert::PixelCall(&band, &ctx, nullptr);
+        call.hShift = u.hShift;
+        call.vShift = u.vShift;
+        runAlone(u.job, u.family, u.id, u.rule, call, u.nothing);
+    }
+    for (int i = 0; i < int(R32::kCount); ++i)
+        EXPECT_TRUE(covered.count(4000 + i))
+            << convert::Rgb32KernelInfo(R32(i)).name << " never ran";
+    for (int i = 0; i < int(R16::kCount); ++i)
+        EXPECT_TRUE(covered.count(5000 + i))
+            << convert::Rgb16KernelInfo(R16(i)).name << " never ran";
+    for (int i = 0; i < int(P::kCount); ++i)
+        EXPECT_TRUE(covered.count(6000 + i))
+            << convert::PlanarKernelInfo(P(i)).name << " never ran";
 }
 
 }  // namespace

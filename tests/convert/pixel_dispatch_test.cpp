@@ -22,10 +22,10 @@ struct DispatchCase {
     int sw, sh, dw, dh;
     uint32_t orientation;
     int32_t interpolation;
-    int32_t block;      // the handle's block mode
-    int32_t force;      // 0, or the block mode set on the pass afterwards
-    int32_t dither;     // the handle's dithering
-    int32_t bandWidth;  // 0: the whole area, else a band from its left edge
+    int32_t block;       // the handle's block mode
+    int32_t force;       // 0, or the block mode set on the pass afterwards
+    int32_t dither;      // the handle's dithering
+    int32_t bandWidth;   // 0: the whole area, else a band from its left edge
     const char* kernel;  // nullptr: declined
 };
 
@@ -254,8 +254,9 @@ const char* Choose(Family f, const MIntRect& band, const MPP_CONVERT_CONTEXT& ct
                        ? convert::Rgb16KernelInfo(r16.id).name
                        : nullptr;
         case kPlanar:
-            return convert::ChoosePlanarKernel(&band, &ctx, &p) ? convert::PlanarKernelInfo(p.id).name
-                                                                : nullptr;
+            return convert::ChoosePlanarKernel(&band, &ctx, &p)
+                       ? convert::PlanarKernelInfo(p.id).name
+                       : nullptr;
         default:
             return convert::ChooseGreyKernel(&band, &ctx, &p) ? convert::PlanarKernelInfo(p.id).name
                                                               : nullptr;
@@ -293,6 +294,109 @@ TEST(PixelDispatch, BlockMembersNeedAlignedBands) {
     EXPECT_STREQ(Choose(kYuyvRgb32, {0, 0, 32, 32}, *y.get()->pass1->context),
                  "RGB32toYUYV_Fast_NORESAMPLE");
     EXPECT_STREQ(Choose(kYuyvRgb32, {0, 0, 30, 32}, *y.get()->pass1->context), nullptr);
+}
+
+// The dithered 24-bit member: a red of 8k + 4 alternates k, k + 1 along the
+// band and on across the row's end (an odd width), green 4k + 2 likewise;
+// white keeps 31, 63, 31; without dithering every pixel is k.
+TEST(PixelDither, CarriesAlternateHalfwayValues) {
+    const int w = 33, h = 4;
+    for (int32_t dither : {1, 0}) {
+        Image src(kRGB24, w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                uint8_t* p = src.plane(0).data() + size_t(y) * src.pitches()[0] + 3 * x;
+                const bool white = y == 3;
+                p[0] = white ? 255 : 44;   // B = 8 x 5 + 4
+                p[1] = white ? 255 : 130;  // G = 4 x 32 + 2
+                p[2] = white ? 255 : 100;  // R = 8 x 12 + 4
+            }
+        MPP_PARAM p = Param(N, 0, 1);
+        p.dither = dither;
+        MPP_CONVERT_CONTEXT ctx;
+        {
+            Handle hd(Desc(kRGB565, w, h), Desc(kRGB24, w, h), p);
+            ASSERT_EQ(hd.status(), MOK);
+            ctx = *hd.get()->pass1->context;
+        }
+        EXPECT_STREQ(Choose(kRgb16, {0, 0, w, h}, ctx), dither
+                                                            ? "RGB888Fast_NORESAMPLE_R5G6B5_Dither"
+                                                            : "RGB888Fast_NORESAMPLE_R5G6B5");
+        // One band over the whole image, as a single kernel call.
+        const MIntRect rect = {0, 0, w, h};
+        Image out = Convert(kRGB565, w, h, src, p, MPP_ROUTE_CHAIN, &rect);
+        const auto word = [&](int x, int y) {
+            const uint8_t* q = out.plane(0).data() + size_t(y) * out.pitches()[0] + 2 * x;
+            return uint32_t(q[0] | q[1] << 8);
+        };
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < w; ++x) {
+                const int i = y * w + x;
+                const uint32_t v = word(x, y);
+                const int up = dither ? (i & 1) : 0;
+                if (y == 0 || !dither) {
+                    EXPECT_EQ(v >> 11, uint32_t(12 + up)) << x << "," << y;
+                    EXPECT_EQ((v >> 5) & 63, uint32_t(32 + up)) << x << "," << y;
+                    EXPECT_EQ(v & 31, uint32_t(5 + up)) << x << "," << y;
+                }
+            }
+        for (int x = 0; x < w; ++x) EXPECT_EQ(word(x, 3), 0xFFFFu) << x;
+        if (dither) EXPECT_EQ(word(0, 1) >> 11, 13u);  // the carry crosses the row's end
+    }
+}
+
+// Dithered YUV to RGB565 over flat bands, the quad members included: each
+// channel's mean level lies within half a level of the exact value (the
+// channel of the undithered 32-bit conversion over 8 or 4); without dithering
+// the levels are the truncated ones.
+TEST(PixelDither, FlatBandsKeepTheirMean) {
+    struct Case {
+        uint32_t src;
+        uint32_t orientation;
+        int32_t block;
+        const char* kernel;
+    };
+    const Case cases[] = {
+        {kI420, 0, 3, "YUV2RGBFast_NORESAMPLE_R5G6B5_4x4_Dither"},
+        {kI420, 0, 1, "YUV2RGBFast_NORESAMPLE_R5G6B5"},
+        {kNV21, 0, 2, "NV21_To_RGB565_NoResample_2x2_Dither"},
+        {kNV21, S | F, 2, "NV21_To_RGB565_NoResample_2x2_R270_Dither"},
+    };
+    const int w = 32, h = 32;
+    for (const Case& c : cases)
+        for (uint8_t level : {uint8_t(60), uint8_t(100), uint8_t(170)}) {
+            Image src(c.src, w, h);
+            src.Set(level);
+            MPP_PARAM p = Param(N, c.orientation, c.block);
+            p.dither = 1;
+            Handle hd(Desc(kRGB565, w, h), Desc(c.src, w, h), p);
+            ASSERT_EQ(hd.status(), MOK);
+            MPP_PASS* pass = hd.get()->pass1;
+            pass->context->blockMode = c.block;
+            const MIntRect kband = {0, 0, w, h};
+            EXPECT_STREQ(Choose(kRgb16, kband, *pass->context), c.kernel);
+            Image out(kRGB565, w, h);
+            out.Set(0);
+            const MIntRect rect = {0, 0, w, h};
+            ASSERT_EQ(MPProcess(hd.get(), out.planes(), &rect, out.pitches(), src.planes(),
+                                src.pitches()),
+                      MOK);
+            Image exact = Convert(kRGB32, w, h, src, Param(N, c.orientation, 1));
+            const uint8_t* e = exact.plane(0).data();
+            const double want[3] = {e[2] / 8.0, e[1] / 4.0, e[0] / 8.0};  // R, G, B levels
+            double sum[3] = {0, 0, 0};
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const uint8_t* q = out.plane(0).data() + size_t(y) * out.pitches()[0] + 2 * x;
+                    const uint32_t v = uint32_t(q[0] | q[1] << 8);
+                    sum[0] += v >> 11;
+                    sum[1] += (v >> 5) & 63;
+                    sum[2] += v & 31;
+                }
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(sum[k] / (w * h), want[k], 0.5)
+                    << c.kernel << " level " << int(level) << " channel " << k;
+        }
 }
 
 }  // namespace
