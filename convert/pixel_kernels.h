@@ -10,6 +10,7 @@
 // and block mode they are chosen for.
 #pragma once
 
+#include "convert/generic_copy.h"
 #include "convert/kernel_support.h"
 #include "convert/pixel_rows.h"
 #include "convert/rgb24_kernels.h"
@@ -832,6 +833,13 @@ struct PixelKernel {
                       (std::is_same_v<Pick, PickOwn> || std::is_same_v<Pick, PickBlockFirst>)) {
             if (!Writer::Dithering(a.ctx))
                 if (Yuv565Rows<Sampler, Pick, typename Writer::LayoutType>(a)) return;
+        }
+        if constexpr (Reader::kKind == Kind::kWord) {
+            // 1:1 whole words along rows, reversed under a mirror: the generic
+            // converter's copy rows give these bytes.
+            if (a.ctx->oneToOne &&
+                GenericCopyPath(a.band, a.dstPitch, a.srcPitch, a.dst, a.src, a.ctx))
+                return;
         }
         if constexpr (std::is_same_v<Reader, FromRgb<3, BgrOrder>> &&
                       std::is_same_v<Sampler, OneToOneSampler> &&

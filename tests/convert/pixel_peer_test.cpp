@@ -67,11 +67,11 @@ TEST(PixelPeers, Rgb32TurnsAndMirrorsEqualLibyuv) {
             const int dw = o == MPP_ROTATE_180 ? w : h, dh = o == MPP_ROTATE_180 ? h : w;
             Image got = Convert(kRGB32, dw, dh, in, Param(0, o, mode));
             Image want(kRGB32, dw, dh);
-            libyuv::ARGBRotate(in.planes()[0], in.pitches()[0], want.planes()[0],
-                               want.pitches()[0], w, h, r);
+            libyuv::ARGBRotate(in.planes()[0], in.pitches()[0], want.planes()[0], want.pitches()[0],
+                               w, h, r);
             // The free byte: the context's alpha where the engine writes pixels.
-            EXPECT_TRUE(got == want) << "orientation " << o << " mode " << mode << ": "
-                                     << got.FirstDifference(want);
+            EXPECT_TRUE(got == want)
+                << "orientation " << o << " mode " << mode << ": " << got.FirstDifference(want);
         }
         Image got = Convert(kRGB32, w, h, in, Param(0, MPP_ORIENT_MIRROR, mode));
         Image want(kRGB32, w, h);
@@ -92,11 +92,11 @@ TEST(PixelPeers, I420TurnsEqualLibyuv) {
             Image got = Convert(kI420, dw, dh, in, Param(0, o, mode));
             Image want(kI420, dw, dh);
             libyuv::I420Rotate(in.planes()[0], in.pitches()[0], in.planes()[1], in.pitches()[1],
-                               in.planes()[2], in.pitches()[2], want.planes()[0],
-                               want.pitches()[0], want.planes()[1], want.pitches()[1],
-                               want.planes()[2], want.pitches()[2], w, h, r);
-            EXPECT_TRUE(got == want) << "orientation " << o << " mode " << mode << ": "
-                                     << got.FirstDifference(want);
+                               in.planes()[2], in.pitches()[2], want.planes()[0], want.pitches()[0],
+                               want.planes()[1], want.pitches()[1], want.planes()[2],
+                               want.pitches()[2], w, h, r);
+            EXPECT_TRUE(got == want)
+                << "orientation " << o << " mode " << mode << ": " << got.FirstDifference(want);
         }
 }
 
@@ -127,9 +127,8 @@ TEST(PixelPeers, YuvToArgbWithinBounds) {
         Image full = Random(kI420, w, h, 5);
         Image got = Convert(kRGB32, w, h, full, Param(0, 0, mode));
         std::vector<uint8_t> want(size_t(w) * 4 * h);
-        libyuv::J420ToARGB(full.planes()[0], full.pitches()[0], full.planes()[1],
-                           full.pitches()[1], full.planes()[2], full.pitches()[2], want.data(),
-                           4 * w, w, h);
+        libyuv::J420ToARGB(full.planes()[0], full.pitches()[0], full.planes()[1], full.pitches()[1],
+                           full.planes()[2], full.pitches()[2], want.data(), 4 * w, w, h);
         Spread s = SpreadOf(got.plane(0).data(), want.data(), size_t(w) * h);
         for (int c = 0; c < 3; ++c) {
             EXPECT_GE(s.lo[c], -1) << "full range channel " << c;
