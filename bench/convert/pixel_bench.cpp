@@ -7,7 +7,8 @@
 // full-to-video range conversion into NV21. The 32- and 16-bit RGB jobs
 // against libyuv's J420ToARGB, NV21ToARGBMatrix, J420ToRGB565,
 // NV12ToRGB565Matrix, YUY2ToARGB, ARGBToYUY2, I420Scale + J420ToARGB and
-// ARGBScale (bilinear), and OpenCV's cvtColor BGR2BGR565 (one thread).
+// ARGBScale (bilinear), and OpenCV's cvtColor BGR2BGR565 (one thread); grey
+// and I420 resizes against libyuv's ScalePlane and I420Scale.
 #include "convert/bench_util.h"
 
 #include <libyuv.h>
@@ -24,7 +25,8 @@ using namespace lupex::bench;
 constexpr int kW = 4000, kH = 3000;
 constexpr uint32_t kI420 = 0x50001811u, kNV21 = 0x70001002u, kNV21Video = 0x70000002u,
                    kRGB24 = 0x16000777u, kYUYV = 0x50001010u, kYUYVVideo = 0x50000010u,
-                   kRGB32 = 0x17000777u, kRGB565 = 0x15000454u, kNV12 = 0x70001003u;
+                   kRGB32 = 0x17000777u, kRGB565 = 0x15000454u, kNV12 = 0x70001003u,
+                   kGrey = 0x64001000u;
 
 // A plane of rows of `rowBytes` (pitch rounded up to 64) starting on a 64-byte
 // line, or one byte after it.
@@ -351,6 +353,41 @@ void BM_ARGBBilinearUp(benchmark::State& state) {
     ArgbBilinear(state, 1000, 750, kW, kH);
 }
 
+// Grey and I420 reduced to 2000 x 1500, bilinear and nearest.
+void BM_GreyScale(benchmark::State& state) {
+    const bool mis = state.range(0);
+    const bool bilinear = state.range(1);
+    constexpr int dw = kW / 2, dh = kH / 2;
+    Image src = Packed(kW, kH, mis), dst = Packed(dw, dh, mis), ref = Packed(dw, dh, mis);
+    char what[112];
+    std::snprintf(what, sizeof what, "Grey %s %dx%d to %dx%d %s", bilinear ? "bilinear" : "nearest",
+                  kW, kH, dw, dh, Where(mis));
+    Run(state, what, kLibyuv,
+        Create(kGrey, dw, dh, kGrey, kW, kH, bilinear ? MPP_INTERP_BILINEAR : MPP_INTERP_NEAREST),
+        dst, src, [&] {
+            libyuv::ScalePlane(src.p[0], src.pitch[0], kW, kH, ref.p[0], ref.pitch[0], dw, dh,
+                               bilinear ? libyuv::kFilterBilinear : libyuv::kFilterNone);
+        });
+}
+
+void BM_I420Scale(benchmark::State& state) {
+    const bool mis = state.range(0);
+    const bool bilinear = state.range(1);
+    constexpr int dw = kW / 2, dh = kH / 2;
+    Image src = Planar420(kW, kH, mis), dst = Planar420(dw, dh, mis), ref = Planar420(dw, dh, mis);
+    char what[112];
+    std::snprintf(what, sizeof what, "I420 %s %dx%d to %dx%d %s", bilinear ? "bilinear" : "nearest",
+                  kW, kH, dw, dh, Where(mis));
+    Run(state, what, kLibyuv,
+        Create(kI420, dw, dh, kI420, kW, kH, bilinear ? MPP_INTERP_BILINEAR : MPP_INTERP_NEAREST),
+        dst, src, [&] {
+            libyuv::I420Scale(src.p[0], src.pitch[0], src.p[1], src.pitch[1], src.p[2],
+                              src.pitch[2], kW, kH, ref.p[0], ref.pitch[0], ref.p[1], ref.pitch[1],
+                              ref.p[2], ref.pitch[2], dw, dh,
+                              bilinear ? libyuv::kFilterBilinear : libyuv::kFilterNone);
+        });
+}
+
 }  // namespace
 
 BENCHMARK(BM_I420ToRGB24)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -379,6 +416,9 @@ BENCHMARK(BM_I420ToARGBBilinearHalf)->Arg(0)->Arg(1)->Unit(benchmark::kMilliseco
 BENCHMARK(BM_ARGBBilinearHalf)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ARGBBilinear1080)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ARGBBilinearUp)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+BENCHMARK(BM_GreyScale)->Args({0, 0})->Args({0, 1})->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_I420Scale)->Args({0, 0})->Args({0, 1})->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv) {
     return lupex::bench::RunWithRatios(argc, argv, {});
