@@ -925,17 +925,33 @@ TEST(YuvKernelDifferential, EveryPackedKernelAlone) {
 // sized planes, on split handles (cores and edge strips) and single passes.
 TEST(YuvKernelDifferential, StrongAdjustments) {
     Rng rng(33);
-    const std::pair<uint32_t, uint32_t> pairs[] = {
-        {kI420, kRGB24}, {kI420v, kRGB24Rgb}, {kNV21, kRGB24}, {kRGB24, kI420v},
-        {kI420, kNV21v}, {kI420v, kYUYV},     {kRGB24, kYUYV}};
+    const std::pair<uint32_t, uint32_t> pairs[] = {{kI420, kRGB24},
+                                                   {kI420v, kRGB24Rgb},
+                                                   {kNV21, kRGB24},
+                                                   {kRGB24, kI420v},
+                                                   {kI420, kNV21v},
+                                                   {kI420v, kYUYV},
+                                                   {kRGB24, kYUYV},
+                                                   // 32- and 16-bit RGB
+                                                   {kI420, kRGB32},
+                                                   {kNV21, kBGR32},
+                                                   {kI420v, kRGB565},
+                                                   {kNV12, kRGB565},
+                                                   {kRGB24, kRGB565},
+                                                   {kRGB32, kYUYV},
+                                                   {kYUYV, kRGB32},
+                                                   {kRGB32, kRGB32}};
     const int32_t levels[][3] = {
         {128, 128, 128}, {-128, -128, -128}, {0, 128, -128}, {-128, 0, 128}};
     for (auto [s, d] : pairs)
         for (const auto& l : levels)
             for (int32_t mode : {1, 2, 3, int32_t(MPP_MODE_SPLIT)})
                 for (int g = 0; g < 2; ++g) {
-                    // The block members of YUYV output pick chroma their own way.
+                    // The block members of YUYV output pick chroma their own way, as
+                    // do the scaled 2 x 2 members of RGB565 (one chroma pair a
+                    // block), checked against their model in the job grid.
                     if (d == kYUYV && mode != 1) continue;
+                    if (d == kRGB565 && g && mode != 1 && mode != 3) continue;
                     const int w = g ? 37 : 40, h = g ? 29 : 28;
                     Image src(s, w, h);
                     src.Fill(&rng);
