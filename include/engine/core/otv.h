@@ -201,6 +201,32 @@ LUPEX_API int32_t otvMThreadExit(otvMThread thread);
 /* The same as otvMThreadExit. */
 LUPEX_API int32_t otvMThreadDestory(otvMThread thread);
 
+/* ---- Engine interface ---- */
+
+/* Opens an engine over a memory handle, from which everything but the event
+   records is allocated. 0 with *out set; 2 for a NULL out; 4 when memory runs
+   out (nothing left allocated, *out unchanged). */
+LUPEX_API MStatus OTV_Init(MMemHandle mem, OTV_ENGINE** out);
+/* Defaults: reference -10 (automatic), level 2, mode 0, the whole frame. 2 for
+   NULL. */
+LUPEX_API MStatus OTV_GetDefaultParam(OTV_PARAM* param);
+/* Releases the engine and sets *handle to NULL. 0, also for NULL; 2 for a
+   handle that is not open, which is left alone. */
+LUPEX_API MStatus OTV_Uninit(OTV_ENGINE** handle);
+/* Copies the version record into out and returns out; NULL for NULL. */
+LUPEX_API OTV_VERSION* OTV_GetVersion(OTV_VERSION* out);
+/* Runs one burst (mode 1) or one continuous-mode step (mode 2) over frames of
+   one format and size and writes the result into dst, the crop of param
+   enlarged to dst's size; writes the reference used and the normalised crop
+   back into param. 0; 2 for NULL arguments, a handle that is not open, a mode
+   other than 1 or 2, a count outside 1 to 10, frames of mixed or unsupported
+   formats or sizes, an output format that is not admitted, odd sizes where the
+   format needs even ones, or a crop outside the frame; 3; 4; 6 when the
+   callback cancels. The callback is accepted and not called. */
+LUPEX_API MStatus OTV_Enhancement(OTV_ENGINE* engine, const OTV_FRAMELIST* frames,
+                                  OSVLOFFSCREEN* dst, OTV_PARAM* param, OTV_PROGRESSFN progress,
+                                  void* user);
+
 LUPEX_END_DECLS
 
 #endif
