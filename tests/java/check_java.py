@@ -1,0 +1,100 @@
+"""Compiles the Java classes with javac, runs a class with java -Xcheck:jni on
+the built library and checks what it wrote: no JNI warning or fatal error, and
+(for a class that prints "EXPECT <record>" lines) the library's log records on
+standard error exactly those, in that order.
+
+Usage: check_java.py --javac J --java J --libdir D --work W --main CLASS
+                     [--expect-log] SOURCE... -- ARG...
+"""
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+
+LOG_PREFIX = "D/Lupex: "
+JVM_LINES = ("WARNING", "FATAL ERROR", "Exception", "\tat ", "#", "Caused by", "OpenJDK", "Error")
+
+
+def log_records(stderr):
+    """The library's records: a line starting with the log prefix opens one,
+    a following line that is not the JVM's own continues it."""
+    records, open_record = [], False
+    for line in stderr.split("\n"):
+        if line.startswith(LOG_PREFIX):
+            records.append(line[len(LOG_PREFIX):])
+            open_record = True
+        elif open_record and line and not line.startswith(JVM_LINES):
+            records[-1] += "\n" + line
+        else:
+            open_record = False
+    return records
+
+
+def unescape(text):
+    out, i = [], 0
+    while i < len(text):
+        if text[i] == "\\" and i + 1 < len(text):
+            out.append("\n" if text[i + 1] == "n" else text[i + 1])
+            i += 2
+        else:
+            out.append(text[i])
+            i += 1
+    return "".join(out)
+
+
+def main():
+    argv = sys.argv[1:]
+    extra = []
+    if "--" in argv:
+        extra = argv[argv.index("--") + 1:]
+        argv = argv[:argv.index("--")]
+    p = argparse.ArgumentParser()
+    p.add_argument("--javac", required=True)
+    p.add_argument("--java", required=True)
+    p.add_argument("--libdir", required=True)
+    p.add_argument("--work", required=True)
+    p.add_argument("--main", required=True)
+    p.add_argument("--expect-log", action="store_true")
+    p.add_argument("sources", nargs="+")
+    a = p.parse_args(argv)
+
+    shutil.rmtree(a.work, ignore_errors=True)
+    classes = os.path.join(a.work, "classes")
+    os.makedirs(classes)
+    env = dict(os.environ, LC_ALL="C")
+    subprocess.run([a.javac, "-Xlint:all", "-Werror", "-d", classes] + a.sources, check=True,
+                   env=env)
+    run = subprocess.run([a.java, "-Xcheck:jni", "--enable-native-access=ALL-UNNAMED",
+                          "-Djava.library.path=" + a.libdir, "-cp", classes, a.main] + extra,
+                         env=env, capture_output=True, text=True, errors="replace")
+    sys.stdout.write(run.stdout)
+    sys.stderr.write(run.stderr)
+
+    ok = run.returncode == 0
+    if ok is False:
+        print("check: the class exited with %d" % run.returncode)
+    for bad in ("WARNING in native method", "FATAL ERROR"):
+        if bad in run.stdout or bad in run.stderr:
+            print("check: the JVM reported '%s'" % bad)
+            ok = False
+    if a.expect_log:
+        want = [unescape(l[len("EXPECT "):]) for l in run.stdout.split("\n")
+                if l.startswith("EXPECT ")]
+        got = log_records(run.stderr)
+        if got != want:
+            ok = False
+            for i in range(max(len(got), len(want))):
+                g = got[i] if i < len(got) else "<none>"
+                w = want[i] if i < len(want) else "<none>"
+                if g != w:
+                    print("check: log record %d is %r, expected %r" % (i, g, w))
+                    break
+            print("check: %d records, %d expected" % (len(got), len(want)))
+        else:
+            print("check: %d log records as expected" % len(got))
+    return 0 if ok else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
