@@ -32,9 +32,11 @@ public final class BurstDriver {
                 System.exit(1);
             }
         }
+        // A file left from an earlier run must not pass for this run's result.
         File result = new File(output);
-        result.delete();
+        long before = result.exists() ? result.lastModified() : -1;
         FeatureLupex.makeLupex(output, zoom);
-        System.exit(result.isFile() ? 0 : 1);
+        boolean written = result.isFile() && (before < 0 || result.lastModified() != before);
+        System.exit(written ? 0 : 1);
     }
 }
