@@ -6,6 +6,7 @@
 #include "frontend/intake.h"
 #include "frontend/log.h"
 #include "frontend/lupex.h"
+#include "gif/gif_components.h"
 #include "jpeg/decoder_component.h"
 #include "jpeg/editor_component.h"
 #include "jpeg/encoder_component.h"
@@ -35,8 +36,8 @@ constexpr Registration kComponents[] = {
     {OMCM_ID_JPEG_DECODER, OMCM_ROLE_DECODER, OMCM_CODEC_JPEG, MDecoder_OJL2Create},
     {OMCM_ID_JPEG_ENCODER, OMCM_ROLE_ENCODER, OMCM_CODEC_JPEG, MEncoder_OJL2Create},
     {OMCM_ID_JPEG_EDITOR, OMCM_ROLE_EDITOR, OMCM_CODEC_JPEG, MEditor_OJL2Create},
-    // GIF components: the GIF decoder (OMCM_ID_GIF_DECODER, MDecoder_GIFCreate)
-    // and encoder (OMCM_ID_GIF_ENCODER, MEncoder_GIFCreate) are registered here.
+    {OMCM_ID_GIF_DECODER, OMCM_ROLE_DECODER, OMCM_CODEC_GIF, MDecoder_GIFCreate},
+    {OMCM_ID_GIF_ENCODER, OMCM_ROLE_ENCODER, OMCM_CODEC_GIF, MEncoder_GIFCreate},
 };
 
 // Closes a stream when it goes out of scope.

@@ -1,5 +1,5 @@
-// A stand-in for the engine's interface, for the make call's tests while the
-// library has no enhancement call: it checks its arguments as the engine does
+// A stand-in for the engine's enhancement call, for the make call's tests
+// while the library has none: it checks its arguments as the engine does
 // (open handle, mode 1, one to ten frames of one format and even size, an
 // admitted output format, a crop inside the frames) and writes the crop of the
 // first frame enlarged to the output's size by nearest neighbours, converting
@@ -19,39 +19,6 @@ bool SemiPlanar(uint32_t f) {
 }  // namespace
 
 lupex::test::FakeEngineCall lupex::test::gLastEnhancement;
-
-OTV_VERSION* OTV_GetVersion(OTV_VERSION* out) {
-    static const OTV_VERSION kVersion = {
-        1, 0, 0, 17, "Orvane_Telvista_1.0.0.17", "02/12/2014", "test engine"};
-    if (out) *out = kVersion;
-    return out;
-}
-
-MStatus OTV_Init(MMemHandle mem, OTV_ENGINE** out) {
-    if (!out) return MERR_INVALID_PARAM;
-    auto* engine = static_cast<OTV_ENGINE*>(MMemAlloc(mem, int32_t(sizeof(OTV_ENGINE))));
-    if (!engine) return MERR_NO_MEMORY;
-    std::memset(engine, 0, sizeof *engine);
-    engine->magic = kMagic;
-    engine->memHandle = mem;
-    *out = engine;
-    return MOK;
-}
-
-MStatus OTV_GetDefaultParam(OTV_PARAM* param) {
-    if (!param) return MERR_INVALID_PARAM;
-    *param = OTV_PARAM{-10, 2, 0, {0, 0, 0, 0}};
-    return MOK;
-}
-
-MStatus OTV_Uninit(OTV_ENGINE** handle) {
-    if (!handle || !*handle) return MOK;
-    if ((*handle)->magic != kMagic) return MERR_INVALID_PARAM;
-    (*handle)->magic = 0;
-    MMemFree((*handle)->memHandle, *handle);
-    *handle = nullptr;
-    return MOK;
-}
 
 MStatus OTV_Enhancement(OTV_ENGINE* engine, const OTV_FRAMELIST* frames, OSVLOFFSCREEN* dst,
                         OTV_PARAM* param, OTV_PROGRESSFN, void*) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "frontend_test_util.h"
+#include "imaging/codec.h"
 
 namespace lupex::test {
 namespace {
@@ -484,6 +485,42 @@ TEST(ReadBufferFromFile, WholeFilesOnly) {
     EXPECT_EQ(size, 0);
     EXPECT_EQ(ReadBufferFromFile(dir.path().c_str(), &size), nullptr);
     EXPECT_EQ(ReadBufferFromFile(nullptr, &size), nullptr);
+}
+
+}  // namespace
+}  // namespace lupex::test
+
+namespace lupex::test {
+namespace {
+
+TEST(CreateOmcm, RegistersTheFiveCodecComponents) {
+    struct Case {
+        uint32_t id, role, codec;
+    } cases[] = {
+        {0x81001202, 0x1000000, 2}, {0x81002202, 0x2000000, 2}, {0x81001802, 0x4000000, 2},
+        {0x81001003, 0x1000000, 3}, {0x81002003, 0x2000000, 3},
+    };
+    OMCM_CMgr* manager = CreateOMCM();
+    ASSERT_NE(manager, nullptr);
+    for (const Case& c : cases) {
+        OMCM_ComponentInfo info{};
+        ASSERT_EQ(OMCM_GetComponentInfo(manager, c.id, &info), 0) << std::hex << c.id;
+        EXPECT_EQ(info.role, c.role);
+        EXPECT_EQ(info.codecType, c.codec);
+        EXPECT_EQ(info.priority, 3u);
+        void* component = nullptr;
+        EXPECT_EQ(OMCM_CreateComponent(manager, c.id, &component), 0) << std::hex << c.id;
+        EXPECT_NE(component, nullptr);
+        if (!component) continue;
+        // The component's first word is its table; its Close frees it.
+        const MCodecComponentCommonOps* ops = *static_cast<MCodecComponentCommonOps**>(component);
+        auto* made = static_cast<MCodecComponent*>(component);
+        uint32_t id = 0;
+        EXPECT_EQ(ops->GetId(made, &id), 0);
+        EXPECT_EQ(id, c.id);
+        ops->Close(made);
+    }
+    EXPECT_EQ(DestroyOMCM(manager), 0);
 }
 
 }  // namespace
