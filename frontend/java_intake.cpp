@@ -24,6 +24,17 @@ bool IsFrameFile(const char* path) {
     return S_ISLNK(info.st_mode) && stat(path, &info) == 0 && S_ISREG(info.st_mode);
 }
 
+// The methods that take a file or folder name: 5 without one; otherwise the
+// name and the stated size are logged (inputLine: "...%s %dx%d") and add
+// runs on the name.
+template <typename Add>
+jint AddNamed(JNIEnv* env, jstring path, const char* inputLine, jint width, jint height, Add add) {
+    JavaString name(env, path);
+    if (!name.chars()) return MERR_BAD_STATE;
+    LUPEX_LOG(inputLine, name.chars(), width, height);
+    return add(name.chars());
+}
+
 }  // namespace
 
 MStatus AddFolder(const char* folder, int32_t width, int32_t height) {
@@ -54,27 +65,22 @@ using namespace lupex::frontend;
 
 jint Java_com_example_lupex_Lupex_addPicFromRawFile(JNIEnv* env, jclass, jstring path, jint width,
                                                     jint height, jint align, jint format) {
-    JavaString name(env, path);
-    if (!name.chars()) return MERR_BAD_STATE;
-    LUPEX_LOG("input yuv Image: %s %dx%d", name.chars(), width, height);
-    return addPicFromRawFile(name.chars(), width, height, align, format);
+    return AddNamed(env, path, "input yuv Image: %s %dx%d", width, height, [&](const char* name) {
+        return addPicFromRawFile(name, width, height, align, format);
+    });
 }
 
 jint Java_com_example_lupex_Lupex_addPicFromFile(JNIEnv* env, jclass, jstring path, jint width,
                                                  jint height) {
-    JavaString name(env, path);
-    if (!name.chars()) return MERR_BAD_STATE;
-    LUPEX_LOG("input jpeg Image: %s %dx%d", name.chars(), width, height);
-    return addPicFromFile(name.chars(), width, height);
+    return AddNamed(env, path, "input jpeg Image: %s %dx%d", width, height,
+                    [&](const char* name) { return addPicFromFile(name, width, height); });
 }
 
 jint Java_com_kelto_camera_shotdeck_FeatureLupex_addPicFromFolder(JNIEnv* env, jclass,
                                                                   jstring folder, jint width,
                                                                   jint height) {
-    JavaString name(env, folder);
-    if (!name.chars()) return MERR_BAD_STATE;
-    LUPEX_LOG("inputFolder: %s %dx%d", name.chars(), width, height);
-    return AddFolder(name.chars(), width, height);
+    return AddNamed(env, folder, "inputFolder: %s %dx%d", width, height,
+                    [&](const char* name) { return AddFolder(name, width, height); });
 }
 
 jint Java_com_kelto_camera_shotdeck_FeatureLupex_addPicFromJpegBuffer(JNIEnv* env, jclass,

@@ -13,17 +13,7 @@
 namespace lupex::test {
 namespace {
 
-using Lines = std::vector<std::string>;
-
-constexpr auto kAddFile = Java_com_example_lupex_Lupex_addPicFromFile;
-constexpr auto kAddRaw = Java_com_kelto_camera_shotdeck_FeatureLupex_addPicFromRawBuffer;
 constexpr auto kMake = Java_com_kelto_camera_shotdeck_FeatureLupex_makeLupex;
-
-std::string Format(const char* fmt, auto... args) {
-    char buf[512];
-    std::snprintf(buf, sizeof buf, fmt, args...);
-    return buf;
-}
 
 // Width and height of a JPEG file as djpeg decodes it (0 x 0 when it fails).
 std::pair<int, int> DjpegSize(const std::string& path) {

@@ -8,6 +8,7 @@
 #include <jni.h>
 #include <turbojpeg.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -19,6 +20,23 @@
 #include "frontend/lupex_jni.h"
 
 namespace lupex::test {
+
+// Log records in order.
+using Lines = std::vector<std::string>;
+
+// A record as the library formats it.
+inline std::string Format(const char* fmt, auto... args) {
+    char buf[512];
+    std::snprintf(buf, sizeof buf, fmt, args...);
+    return buf;
+}
+
+// The Java methods that add frames.
+inline constexpr auto kAddFile = Java_com_example_lupex_Lupex_addPicFromFile;
+inline constexpr auto kAddRawFile = Java_com_example_lupex_Lupex_addPicFromRawFile;
+inline constexpr auto kAddFolder = Java_com_kelto_camera_shotdeck_FeatureLupex_addPicFromFolder;
+inline constexpr auto kAddJpeg = Java_com_kelto_camera_shotdeck_FeatureLupex_addPicFromJpegBuffer;
+inline constexpr auto kAddRaw = Java_com_kelto_camera_shotdeck_FeatureLupex_addPicFromRawBuffer;
 
 // A Java string or byte array as the fake VM holds it. failGet makes the VM
 // answer NULL, as it does when it runs out of memory.

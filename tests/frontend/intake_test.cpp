@@ -13,22 +13,8 @@
 namespace lupex::test {
 namespace {
 
-using Lines = std::vector<std::string>;
-
-constexpr auto kAddFile = Java_com_example_lupex_Lupex_addPicFromFile;
-constexpr auto kAddRawFile = Java_com_example_lupex_Lupex_addPicFromRawFile;
-constexpr auto kAddFolder = Java_com_kelto_camera_shotdeck_FeatureLupex_addPicFromFolder;
-constexpr auto kAddJpeg = Java_com_kelto_camera_shotdeck_FeatureLupex_addPicFromJpegBuffer;
-constexpr auto kAddRaw = Java_com_kelto_camera_shotdeck_FeatureLupex_addPicFromRawBuffer;
-
 const char kLoadStart[] = "Lupex, MdBitmapLoad (jpeg decode) start";
 const char kLoadEnd[] = "Lupex, MdBitmapLoad (jpeg decode) end";
-
-std::string Format(const char* fmt, auto... args) {
-    char buf[512];
-    std::snprintf(buf, sizeof buf, fmt, args...);
-    return buf;
-}
 
 // PSNR of a semi-planar frame's planes against planar ones; first is the
 // chroma byte order (V first for NV21).

@@ -12,8 +12,6 @@
 namespace lupex::test {
 namespace {
 
-using Lines = std::vector<std::string>;
-
 TEST(ZoomCrop, CentredEvenCrops) {
     struct Case {
         int width, height;

@@ -92,21 +92,17 @@ public final class FrontendScenarios {
         check("jpeg bytes unchanged", Arrays.equals(jpeg, copy));
         ++frames;
 
-        // Bytes that are no JPEG: the decoder's status.
-        byte[] text = "no picture here".getBytes();
-        int decodeStatus = FeatureLupex.addPicFromJpegBuffer(text, 128, 96);
-        check("text refused", decodeStatus != 0);
-        expect("jpeg buffer length: %d", text.length);
-        decodeLines();
-        expect("error : MdBitmapLoad fail %d", decodeStatus);
-        expect("ReleaseByteArrayElements");
-        byte[] truncated = Arrays.copyOf(jpeg, 200);
-        int cutStatus = FeatureLupex.addPicFromJpegBuffer(truncated, 128, 96);
-        check("header cut short refused", cutStatus != 0);
-        expect("jpeg buffer length: %d", truncated.length);
-        decodeLines();
-        expect("error : MdBitmapLoad fail %d", cutStatus);
-        expect("ReleaseByteArrayElements");
+        // Bytes that are no JPEG, and a JPEG cut inside its headers: the
+        // decoder's status.
+        byte[][] broken = {"no picture here".getBytes(), Arrays.copyOf(jpeg, 200)};
+        for (byte[] bytes : broken) {
+            int decodeStatus = FeatureLupex.addPicFromJpegBuffer(bytes, 128, 96);
+            check("broken jpeg refused", decodeStatus != 0);
+            expect("jpeg buffer length: %d", bytes.length);
+            decodeLines();
+            expect("error : MdBitmapLoad fail %d", decodeStatus);
+            expect("ReleaseByteArrayElements");
+        }
 
         // Raw frames: aligned pitch and rows, then the refusals.
         int need = 1008 * 752 + 1008 * 375;
