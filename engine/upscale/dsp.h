@@ -61,6 +61,13 @@ struct Dsp {
                         int32_t pitch, const int16_t* table, const uint8_t* outputs);
     void (*refineRow3x)(const uint8_t* bits, int32_t bytes, int32_t lastX, uint8_t* line,
                         int32_t pitch, const int16_t* table, const uint8_t* outputs);
+
+    // Edge-adaptive sharpening in its fixed-point form with the rounding term,
+    // of the columns x0 .. x0 + count - 1 of rows[4] (rows[k] is the row k - 4
+    // below it; columns x0 - 4 .. x0 + count + 3 are read): out[i] is column
+    // x0 + i. The Q15 gain lies within 16 bits.
+    void (*sharpenRow)(const uint8_t* const rows[9], int32_t x0, int32_t count, uint8_t* out,
+                       int32_t threshold, int32_t gain);
 };
 
 // The best table this CPU runs.

@@ -28,6 +28,21 @@ typedef struct OSC_PARAM {
    weight of the next index in bits 16-31. One table serves one thread. */
 typedef struct BL_RESIZE_TABLE BL_RESIZE_TABLE;
 
+/* Row weights Q6 and column weights Q7, taps at index - 1 .. index + 2. The
+   caller allocates the arrays and the row buffer (at least the source row's
+   samples; bytes for the packed layouts). */
+typedef struct OSR_BICUBIC_TABLE {
+    int32_t* rowWeights;    /* dstH x 4 */
+    int32_t* rowIndices;    /* dstH */
+    int32_t* columnWeights; /* dstW x 4 */
+    int32_t* columnIndices; /* dstW */
+    int32_t firstRowZone;   /* floor(dstH / srcH) */
+    int32_t firstColumnZone;
+    int32_t lastRowZone; /* floor(2 dstH / srcH) */
+    int32_t lastColumnZone;
+    int16_t* rowBuffer;
+} OSR_BICUBIC_TABLE;
+
 struct OSC_HANDLE;
 
 /* One part of a two-way bilinear resize. */

@@ -234,6 +234,31 @@ TEST_P(SimdRows, RowRefiners) {
             }
 }
 
+// The sharpener's fixed-point rows over every vector tail, on each kind of
+// row, with thresholds and gains from the ends of their ranges.
+TEST_P(SimdRows, SharpenRows) {
+    const Dsp* d = simd();
+    if (!d) GTEST_SKIP() << "instruction set not available on this CPU";
+    lupex::test::Rng rng(16);
+    for (int kind = 0; kind < 3; ++kind)
+        for (int count = 1; count <= 70; ++count)
+            for (auto [threshold, gain] :
+                 {std::pair{2, 309}, std::pair{0, -309}, std::pair{-7, 32767}, std::pair{300, 100},
+                  std::pair{1, -32768}, std::pair{2, 0}}) {
+                std::vector<uint8_t> rowBytes[9];
+                const uint8_t* rows[9];
+                for (int k = 0; k < 9; ++k) {
+                    rowBytes[k] = Row(rng, count + 8, kind);
+                    rows[k] = rowBytes[k].data();
+                }
+                std::vector<uint8_t> s(size_t(count) + 32, 7), v(size_t(count) + 32, 7);
+                ScalarDsp().sharpenRow(rows, 4, count, s.data(), threshold, gain);
+                d->sharpenRow(rows, 4, count, v.data(), threshold, gain);
+                ASSERT_EQ(s, v) << "count " << count << " threshold " << threshold << " gain "
+                                << gain;
+            }
+}
+
 INSTANTIATE_TEST_SUITE_P(Isa, SimdRows, ::testing::Values(Isa::kSse42, Isa::kAvx2),
                          [](const ::testing::TestParamInfo<Isa>& i) {
                              return std::string(i.param == Isa::kSse42 ? "Sse42" : "Avx2");
