@@ -68,6 +68,17 @@ struct Dsp {
     // x0 + i. The Q15 gain lies within 16 bits.
     void (*sharpenRow)(const uint8_t* const rows[9], int32_t x0, int32_t count, uint8_t* out,
                        int32_t threshold, int32_t gain);
+
+    // Vertical pass of the table-driven cubic scaler over `count` bytes:
+    // out[c] = (w[0] rows[0][c] + ... + w[3] rows[3][c]) >> 6, for weights
+    // whose magnitudes sum to at most 128.
+    void (*cubicColumns)(int16_t* out, const uint8_t* const rows[4], const int32_t* w,
+                         int32_t count);
+    // Its horizontal pass over columns whose taps all lie inside t: out[i] =
+    // (w[4i] t[j - 1] + ... + w[4i + 3] t[j + 2]) >> 7, clamped, j =
+    // indices[i], for weights within 16000.
+    void (*cubicTaps)(uint8_t* out, const int16_t* t, const int32_t* weights,
+                      const int32_t* indices, int32_t count);
 };
 
 // The best table this CPU runs.

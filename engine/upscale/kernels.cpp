@@ -4,6 +4,7 @@
 #include "engine/upscale/cubic_fill.h"
 #include "engine/upscale/osc.h"
 #include "engine/upscale/trained_kernel.h"
+#include "engine/upscale/video_bicubic_kernels.h"
 
 #define LUPEX_OSR_CALL_PackedChroma \
     (src, srcWidth, srcHeight, srcPitch, dst, dstWidth, dstHeight, dstPitch)
@@ -11,6 +12,8 @@
     (src, srcWidth, srcHeight, srcPitch, dst, dstWidth, dstHeight, firstRow, endRow, dstPitch)
 #define LUPEX_OSR_CALL_PlaneFill (buffer, width, height, pitch)
 #define LUPEX_OSR_CALL_GridBlock (grid, pitch, table)
+#define LUPEX_OSR_CALL_VideoScale \
+    (src, dst, srcWidth, srcHeight, dstWidth, dstHeight, srcPitch, dstPitch, table)
 
 #define OSR_KERNEL(name, shape, ...)             \
     void name LUPEX_OSR_SHAPE_##shape {          \

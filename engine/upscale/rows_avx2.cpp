@@ -4,6 +4,7 @@
 #include <immintrin.h>
 
 #include "engine/upscale/cubic_math.h"
+#include "engine/upscale/cubic_vector.h"
 #include "engine/upscale/dsp.h"
 #include "engine/upscale/rows_scalar.h"
 #include "engine/upscale/rows_vector.h"
@@ -23,7 +24,7 @@ using Rows = VectorRows<Avx2>;
 
 // Widen and Narrow cross the 128-bit lanes so that the 16 pixels of a step
 // stay in order; everything between them works within lanes.
-struct SharpenLanes : simd::Avx2Lanes {
+struct WideLanes : simd::Avx2Lanes {
     static Reg Widen(const uint8_t* p) {
         return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
     }
@@ -86,7 +87,8 @@ const Dsp& Avx2Dsp() {
         d.edgeRow = avx2::Rows::EdgeRow;
         d.trained3x = TrainedBlock<3, avx2::Finish3x>;
         d.refineRow3x = RefineRow<3, avx2::Finish3x>;
-        d.sharpenRow = SharpenVector<avx2::SharpenLanes>::Row;
+        d.sharpenRow = SharpenVector<avx2::WideLanes>::Row;
+        d.cubicColumns = CubicVector<avx2::WideLanes>::Columns;
         return d;
     }();
     return dsp;

@@ -5,6 +5,7 @@
 #include <immintrin.h>
 
 #include "engine/upscale/cubic_math.h"
+#include "engine/upscale/cubic_vector.h"
 #include "engine/upscale/dsp.h"
 #include "engine/upscale/rows_scalar.h"
 #include "engine/upscale/rows_simd.h"
@@ -24,7 +25,7 @@ struct Sse42 : simd::Sse42Lanes {
 
 using Rows = VectorRows<Sse42>;
 
-struct SharpenLanes : simd::Sse42Lanes {
+struct WideLanes : simd::Sse42Lanes {
     static Reg Widen(const uint8_t* p) {
         return _mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
     }
@@ -184,7 +185,9 @@ const Dsp& Sse42Dsp() {
         sse42::LerpRow1,
         RefineRow<2, Finish2x>,
         RefineRow<3, Finish3x>,
-        SharpenVector<sse42::SharpenLanes>::Row,
+        SharpenVector<sse42::WideLanes>::Row,
+        CubicVector<sse42::WideLanes>::Columns,
+        CubicTaps128,
     };
     return dsp;
 }

@@ -259,6 +259,43 @@ TEST_P(SimdRows, SharpenRows) {
             }
 }
 
+// The cubic scaler's passes: weights at the bounds of the vector paths, taps
+// anywhere inside the row buffer.
+TEST_P(SimdRows, CubicScalerPasses) {
+    const Dsp* d = simd();
+    if (!d) GTEST_SKIP() << "instruction set not available on this CPU";
+    lupex::test::Rng rng(17);
+    const int32_t columnSets[][4] = {
+        {-8, 40, 40, -8}, {0, 64, 0, 0}, {-64, 0, 0, 64}, {-10, 53, 25, -4}, {32, 32, 32, 32}};
+    for (int kind = 0; kind < 3; ++kind)
+        for (int count = 1; count <= 70; ++count)
+            for (const auto& w : columnSets) {
+                std::vector<uint8_t> rowBytes[4];
+                const uint8_t* rows[4];
+                for (int k = 0; k < 4; ++k) {
+                    rowBytes[k] = Row(rng, count, kind);
+                    rows[k] = rowBytes[k].data();
+                }
+                std::vector<int16_t> s(size_t(count) + 16, 7), v(size_t(count) + 16, 7);
+                ScalarDsp().cubicColumns(s.data(), rows, w, count);
+                d->cubicColumns(v.data(), rows, w, count);
+                ASSERT_EQ(s, v) << "columns, count " << count;
+            }
+    for (int count = 1; count <= 40; ++count) {
+        std::vector<int16_t> t(size_t(count) + 8);
+        for (auto& v : t) v = int16_t(int(rng.Below(65536)) - 32768);
+        std::vector<int32_t> weights(4 * size_t(count)), indices(count);
+        for (int i = 0; i < count; ++i) {
+            indices[i] = 1 + int(rng.Below(uint32_t(count + 8 - 3)));
+            for (int k = 0; k < 4; ++k) weights[4 * i + k] = int(rng.Below(32001)) - 16000;
+        }
+        std::vector<uint8_t> s(size_t(count) + 8, 7), v(size_t(count) + 8, 7);
+        ScalarDsp().cubicTaps(s.data(), t.data(), weights.data(), indices.data(), count);
+        d->cubicTaps(v.data(), t.data(), weights.data(), indices.data(), count);
+        ASSERT_EQ(s, v) << "taps, count " << count;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Isa, SimdRows, ::testing::Values(Isa::kSse42, Isa::kAvx2),
                          [](const ::testing::TestParamInfo<Isa>& i) {
                              return std::string(i.param == Isa::kSse42 ? "Sse42" : "Avx2");
