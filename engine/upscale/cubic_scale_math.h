@@ -27,6 +27,15 @@ inline uint8_t CubicTap(int32_t a, int32_t b, int32_t c, int32_t d, const int32_
     return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
 }
 
+// Vertical pass of the Catmull-Rom resizer: four Q10 rows of horizontal
+// sums with Q10 weights, rounded from Q20, clamped.
+inline uint8_t CatmullColumn(const int32_t* const rows[4], const int32_t* w, int32_t c) {
+    const int64_t v = (int64_t(w[0]) * rows[0][c] + int64_t(w[1]) * rows[1][c] +
+                       int64_t(w[2]) * rows[2][c] + int64_t(w[3]) * rows[3][c] + 0x80000) >>
+                      20;
+    return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+}
+
 // The vector vertical pass works in 16-bit lanes, exact while the weights'
 // magnitudes sum to at most 128 (128 x 255 fits); the vector horizontal pass
 // in 32-bit sums of 16-bit products, exact for weights within 16000.

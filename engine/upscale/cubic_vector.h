@@ -33,6 +33,29 @@ struct CubicVector {
         }
         for (; c < count; ++c) out[c] = CubicColumn(rows, w, c);
     }
+
+    // Catmull-Rom rows: with kernel entries in -128 .. 1024 a horizontal sum
+    // lies within 255 x 2304 and the four products within 2^31, so 32-bit
+    // lanes give the scalar rows' values.
+    static void Catmull(uint8_t* out, const int32_t* const rows[4], const int32_t* w,
+                        int32_t count) {
+        constexpr int32_t kLanes = V::kBytes / 4;
+        const R w0 = V::Set32(w[0]), w1 = V::Set32(w[1]), w2 = V::Set32(w[2]), w3 = V::Set32(w[3]);
+        const R round = V::Set32(0x80000);
+        int32_t c = 0;
+        for (; c + 2 * kLanes <= count; c += 2 * kLanes) {
+            auto sum = [&](int32_t at) {
+                R s = V::Add32(round, V::MulLo32(V::Load(rows[0] + at), w0));
+                s = V::Add32(s, V::MulLo32(V::Load(rows[1] + at), w1));
+                s = V::Add32(s, V::MulLo32(V::Load(rows[2] + at), w2));
+                s = V::Add32(s, V::MulLo32(V::Load(rows[3] + at), w3));
+                return V::template Sar32<20>(s);
+            };
+            const R v16 = V::PackS32(sum(c), sum(c + kLanes));
+            V::Narrow(out + c, V::Sequential(v16));
+        }
+        for (; c < count; ++c) out[c] = CatmullColumn(rows, w, c);
+    }
 };
 
 // Four output columns per step: the taps t[j - 1 .. j + 2] of a column are

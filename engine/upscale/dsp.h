@@ -79,6 +79,12 @@ struct Dsp {
     // indices[i], for weights within 16000.
     void (*cubicTaps)(uint8_t* out, const int16_t* t, const int32_t* weights,
                       const int32_t* indices, int32_t count);
+
+    // Vertical pass of the Catmull-Rom resizer: out[c] = (w[0] rows[0][c] +
+    // ... + w[3] rows[3][c] + 0x80000) >> 20, clamped, for rows of Q10
+    // horizontal sums of a kernel whose entries lie in -128 .. 1024.
+    void (*catmullColumns)(uint8_t* out, const int32_t* const rows[4], const int32_t* w,
+                           int32_t count);
 };
 
 // The best table this CPU runs.

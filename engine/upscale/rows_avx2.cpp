@@ -89,6 +89,7 @@ const Dsp& Avx2Dsp() {
         d.refineRow3x = RefineRow<3, avx2::Finish3x>;
         d.sharpenRow = SharpenVector<avx2::WideLanes>::Row;
         d.cubicColumns = CubicVector<avx2::WideLanes>::Columns;
+        d.catmullColumns = CubicVector<avx2::WideLanes>::Catmull;
         return d;
     }();
     return dsp;

@@ -167,18 +167,22 @@ void CubicTaps(uint8_t* out, const int16_t* t, const int32_t* weights, const int
     }
 }
 
+void CatmullColumns(uint8_t* out, const int32_t* const rows[4], const int32_t* w, int32_t count) {
+    for (int32_t c = 0; c < count; ++c) out[c] = CatmullColumn(rows, w, c);
+}
+
 }  // namespace lupex::upscale::scalar
 
 namespace lupex::upscale {
 
 const Dsp& ScalarDsp() {
     static const Dsp dsp = {
-        scalar::CubicH2,     scalar::CubicV2,    scalar::AverageRows,
-        scalar::CubicH3,     scalar::CubicV3,    scalar::ThirdsRows,
-        scalar::EdgeRow,     scalar::BitmapRow,  Trained2x<Q14Groups, 1>::Apply,
-        Trained3x::Apply,    scalar::LerpRow1,   scalar::RefineRow2x,
-        scalar::RefineRow3x, scalar::SharpenRow, scalar::CubicColumns,
-        scalar::CubicTaps,
+        scalar::CubicH2,     scalar::CubicV2,        scalar::AverageRows,
+        scalar::CubicH3,     scalar::CubicV3,        scalar::ThirdsRows,
+        scalar::EdgeRow,     scalar::BitmapRow,      Trained2x<Q14Groups, 1>::Apply,
+        Trained3x::Apply,    scalar::LerpRow1,       scalar::RefineRow2x,
+        scalar::RefineRow3x, scalar::SharpenRow,     scalar::CubicColumns,
+        scalar::CubicTaps,   scalar::CatmullColumns,
     };
     return dsp;
 }

@@ -49,6 +49,7 @@ void SharpenRow(const uint8_t* const rows[9], int32_t x0, int32_t count, uint8_t
 void CubicColumns(int16_t* out, const uint8_t* const rows[4], const int32_t* w, int32_t count);
 void CubicTaps(uint8_t* out, const int16_t* t, const int32_t* weights, const int32_t* indices,
                int32_t count);
+void CatmullColumns(uint8_t* out, const int32_t* const rows[4], const int32_t* w, int32_t count);
 
 }  // namespace scalar
 }  // namespace lupex::upscale

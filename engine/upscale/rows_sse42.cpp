@@ -188,6 +188,7 @@ const Dsp& Sse42Dsp() {
         SharpenVector<sse42::WideLanes>::Row,
         CubicVector<sse42::WideLanes>::Columns,
         CubicTaps128,
+        CubicVector<sse42::WideLanes>::Catmull,
     };
     return dsp;
 }

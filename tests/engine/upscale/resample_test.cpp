@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -484,6 +485,179 @@ TEST(ShiftedCrop, StripHelpersMatchTheWholeCall) {
     EXPECT_EQ(cols[60], 119);  // 60 x 2 = 120 reaches the last column: weight 0
     EXPECT_EQ(words[0], 60);
     MMemFree(nullptr, bl);
+}
+
+}  // namespace
+
+// ---- Single-plane Catmull-Rom resizing ----
+
+namespace {
+
+std::vector<int32_t> Kernel() {
+    std::vector<int32_t> k(2 * 1025);
+    EXPECT_EQ(InitCubicCoeffTab(k.data()), 1025);
+    return k;
+}
+
+TEST(CubicResize, KernelEntries) {
+    const std::vector<int32_t> k = Kernel();
+    const std::pair<int, std::pair<int, int>> spots[] = {
+        {0, {1024, 0}}, {256, {888, -71}}, {512, {576, -63}}, {768, {232, -23}}, {1024, {0, 0}}};
+    for (auto [i, c] : spots) {
+        EXPECT_EQ(k[2 * i], c.first) << i;
+        EXPECT_EQ(k[2 * i + 1], c.second) << i;
+    }
+    EXPECT_EQ(InitCubicCoeffTab(nullptr), 0);
+}
+
+// The rule per output sample with the library's kernel: taps clamped to the
+// plane, Q10 horizontal sums, Q20 vertical sum rounded.
+int ModelCatmull(const Plane& in, const std::vector<int32_t>& k, int dw, int dh, int x, int y) {
+    auto frac = [](float v) { return std::clamp(int(v * 1024.0f + 0.5f), 0, 1024); };
+    const float fx = float(in.width) / float(dw) * float(x);
+    const float fy = float(in.height) / float(dh) * float(y);
+    const int px = int(fx), py = int(fy), f = frac(fx - float(px)), e = frac(fy - float(py));
+    auto w = [&](int fr, int t) {
+        return t == 0   ? k[2 * fr + 1]
+               : t == 1 ? k[2 * fr]
+               : t == 2 ? k[2 * (1024 - fr)]
+                        : k[2 * (1024 - fr) + 1];
+    };
+    int64_t o = 0x80000;
+    for (int r = 0; r < 4; ++r) {
+        const int sy = std::clamp(py - 1 + r, 0, in.height - 1);
+        int64_t h = 0;
+        for (int t = 0; t < 4; ++t)
+            h += int64_t(w(f, t)) * in.at(std::clamp(px - 1 + t, 0, in.width - 1), sy);
+        o += w(e, r) * h;
+    }
+    return std::clamp(int(o >> 20), 0, 255);
+}
+
+TEST(CubicResize, FollowsTheRuleAndTheContinuousKernel) {
+    const std::vector<int32_t> k = Kernel();
+    for (auto [sw, sh, dw, dh] : {std::array{200, 150, 517, 301}, std::array{301, 211, 120, 97},
+                                  std::array{64, 48, 128, 96}, std::array{7, 9, 5, 23}}) {
+        Plane in = PhotoLuma("rocket.jpg", sw, sh, 3);
+        std::vector<uint8_t> out(size_t(dw + 5) * dh, 0xA5);
+        OSR_CUBIC_CACHE cache{};
+        ASSERT_EQ(ImageResize_Cubic_C1(nullptr, in.data(), sw, sh, in.pitch, out.data(), dw, dh,
+                                       dw + 5, &cache),
+                  MOK);
+        int worst = 0;
+        for (int y = 0; y < dh; ++y) {
+            for (int x = 0; x < dw; ++x) {
+                const int got = out[size_t(y) * (dw + 5) + x];
+                ASSERT_EQ(got, ModelCatmull(in, k, dw, dh, x, y))
+                    << sw << "->" << dw << " " << x << "," << y;
+                // Catmull-Rom in double precision at the same positions.
+                const double fx = double(float(sw) / float(dw) * float(x));
+                const double fy = double(float(sh) / float(dh) * float(y));
+                auto cr = [](double d) {
+                    d = std::fabs(d);
+                    return d <= 1  ? 1.5 * d * d * d - 2.5 * d * d + 1
+                           : d < 2 ? -0.5 * d * d * d + 2.5 * d * d - 4 * d + 2
+                                   : 0.0;
+                };
+                double v = 0;
+                for (int r = -1; r <= 2; ++r)
+                    for (int t = -1; t <= 2; ++t)
+                        v += cr(fy - std::floor(fy) - r) * cr(fx - std::floor(fx) - t) *
+                             in.at(std::clamp(int(fx) + t, 0, sw - 1),
+                                   std::clamp(int(fy) + r, 0, sh - 1));
+                worst = std::max(worst, std::abs(got - std::clamp(int(std::lround(v)), 0, 255)));
+            }
+            for (int b = dw; b < dw + 5; ++b) ASSERT_EQ(out[size_t(y) * (dw + 5) + b], 0xA5);
+        }
+        EXPECT_LE(worst, 2) << sw << "->" << dw;
+        MMemFree(nullptr, cache.block);
+        MMemFree(nullptr, cache.kernel);
+    }
+}
+
+// Positions on source samples copy them; a constant plane stays within 1 of
+// itself (the weights at the half position sum to 1026, not 1024).
+TEST(CubicResize, GridPositionsAndConstantPlanes) {
+    Plane in = PhotoLuma("astronaut.png", 50, 40);
+    std::vector<uint8_t> out(100 * 80);
+    OSR_CUBIC_CACHE cache{};
+    ASSERT_EQ(ImageResize_Cubic_C1(nullptr, in.data(), 50, 40, in.pitch, out.data(), 100, 80, 100,
+                                   &cache),
+              MOK);
+    for (int y = 0; y < 80; y += 2)
+        for (int x = 0; x < 100; x += 2) ASSERT_EQ(out[size_t(y) * 100 + x], in.at(x / 2, y / 2));
+    for (int v : {0, 100, 127, 200, 255}) {
+        Plane flat(50, 40);
+        std::fill(flat.bytes.begin(), flat.bytes.end(), uint8_t(v));
+        ASSERT_EQ(ImageResize_Cubic_C1(nullptr, flat.data(), 50, 40, flat.pitch, out.data(), 100,
+                                       80, 100, &cache),
+                  MOK);
+        for (uint8_t o : out) ASSERT_LE(std::abs(int(o) - v), v >= 128 ? 1 : 0) << v;
+    }
+    MMemFree(nullptr, cache.block);
+    MMemFree(nullptr, cache.kernel);
+}
+
+// A cache made for one pair of widths serves another: the block is made anew
+// (a wider output would not fit it).
+TEST(CubicResize, CacheFollowsTheSizes) {
+    Plane in = PhotoLuma("coffee.png", 120, 80);
+    OSR_CUBIC_CACHE cache{};
+    std::vector<uint8_t> a(240 * 160), b(500 * 300), fresh(500 * 300);
+    ASSERT_EQ(ImageResize_Cubic_C1(nullptr, in.data(), 120, 80, in.pitch, a.data(), 240, 160, 240,
+                                   &cache),
+              MOK);
+    void* first = cache.block;
+    ASSERT_EQ(ImageResize_Cubic_C1(nullptr, in.data(), 120, 80, in.pitch, a.data(), 240, 160, 240,
+                                   &cache),
+              MOK);
+    EXPECT_EQ(cache.block, first);
+    ASSERT_EQ(ImageResize_Cubic_C1(nullptr, in.data(), 120, 80, in.pitch, b.data(), 500, 300, 500,
+                                   &cache),
+              MOK);
+    OSR_CUBIC_CACHE other{};
+    ASSERT_EQ(ImageResize_Cubic_C1(nullptr, in.data(), 120, 80, in.pitch, fresh.data(), 500, 300,
+                                   500, &other),
+              MOK);
+    EXPECT_EQ(b, fresh);
+    for (OSR_CUBIC_CACHE* c : {&cache, &other}) {
+        MMemFree(nullptr, c->block);
+        MMemFree(nullptr, c->kernel);
+    }
+}
+
+TEST(CubicResize, RefusesBadArguments) {
+    Plane in(40, 30);
+    std::vector<uint8_t> out(80 * 60, 0xA5);
+    OSR_CUBIC_CACHE cache{};
+    auto call = [&](int sw, int sh, int dw, int dh, OSR_CUBIC_CACHE* c, MMemHandle mem = nullptr) {
+        return ImageResize_Cubic_C1(mem, in.data(), sw, sh, in.pitch, out.data(), dw, dh, dw, c);
+    };
+    EXPECT_EQ(call(40, 30, 80, 60, nullptr), MERR_INVALID_PARAM);
+    EXPECT_EQ(call(4, 30, 80, 60, &cache), MERR_INVALID_PARAM);
+    EXPECT_EQ(call(40, 30, 80, 4, &cache), MERR_INVALID_PARAM);
+    EXPECT_EQ(call(0, 30, 80, 60, &cache), MERR_INVALID_PARAM);
+    EXPECT_EQ(ImageResize_Cubic_C1(nullptr, in.data(), 40, 30, 39, out.data(), 80, 60, 80, &cache),
+              MERR_INVALID_PARAM);
+    EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](uint8_t v) { return v == 0xA5; }));
+    // Equal sizes copy without a cache being made.
+    EXPECT_EQ(call(40, 30, 40, 30, &cache), MOK);
+    EXPECT_EQ(cache.block, nullptr);
+    std::vector<uint8_t> block(2048);
+    MMemHandle pool = MMemMgrCreate(block.data(), int32_t(block.size()));
+    ASSERT_NE(pool, nullptr);
+    EXPECT_EQ(call(40, 30, 80, 60, &cache, pool), MERR_NO_MEMORY);
+    int32_t* rows[4] = {nullptr, nullptr, nullptr, nullptr};
+    const std::vector<int32_t> k = Kernel();
+    std::vector<int32_t> cols(160);
+    EXPECT_EQ(Resize_Bicubic_8u_C1(in.data(), 40, 30, in.pitch, out.data(), 80, 60, 80, 0, 80,
+                                   cols.data(), k.data(), rows),
+              0);
+    EXPECT_EQ(Resize_Bicubic_8u_C1(nullptr, 40, 30, in.pitch, out.data(), 80, 60, 80, 0, 80,
+                                   cols.data(), k.data(), rows),
+              0);
+    MMemFree(pool, cache.block);
+    MMemFree(pool, cache.kernel);
 }
 
 }  // namespace

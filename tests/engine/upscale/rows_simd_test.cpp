@@ -296,6 +296,29 @@ TEST_P(SimdRows, CubicScalerPasses) {
     }
 }
 
+// The Catmull-Rom vertical pass over sums at the ends of their range.
+TEST_P(SimdRows, CatmullColumns) {
+    const Dsp* d = simd();
+    if (!d) GTEST_SKIP() << "instruction set not available on this CPU";
+    lupex::test::Rng rng(18);
+    const int32_t sets[][4] = {
+        {-63, 576, 576, -63}, {0, 1024, 0, 0}, {-71, 888, 232, -23}, {-128, 1024, 1024, -128}};
+    for (int count = 1; count <= 50; ++count)
+        for (const auto& w : sets) {
+            std::vector<int32_t> rowValues[4];
+            const int32_t* rows[4];
+            for (int k = 0; k < 4; ++k) {
+                rowValues[k].resize(count);
+                for (auto& v : rowValues[k]) v = int32_t(rng.Below(255 * 2304 + 65281)) - 65280;
+                rows[k] = rowValues[k].data();
+            }
+            std::vector<uint8_t> s(size_t(count) + 16, 7), v(size_t(count) + 16, 7);
+            ScalarDsp().catmullColumns(s.data(), rows, w, count);
+            d->catmullColumns(v.data(), rows, w, count);
+            ASSERT_EQ(s, v) << "count " << count;
+        }
+}
+
 INSTANTIATE_TEST_SUITE_P(Isa, SimdRows, ::testing::Values(Isa::kSse42, Isa::kAvx2),
                          [](const ::testing::TestParamInfo<Isa>& i) {
                              return std::string(i.param == Isa::kSse42 ? "Sse42" : "Avx2");
