@@ -261,6 +261,9 @@ LUPEX_API void TrainData_File2Array_3x(void);
      int32_t dstWidth, int32_t dstHeight, int32_t firstRow, int32_t endRow, int32_t dstPitch)
 #define LUPEX_OSR_SHAPE_PlaneFill (uint8_t * buffer, int32_t width, int32_t height, int32_t pitch)
 #define LUPEX_OSR_SHAPE_GridBlock (uint8_t * grid, int32_t pitch, const int16_t* table)
+#define LUPEX_OSR_SHAPE_SevenPoint                                                      \
+    (uint8_t * plane, int32_t width, int32_t height, int32_t pitch, const uint8_t* map, \
+     int32_t mapPitch, float gain, uint8_t* work)
 #define LUPEX_OSR_SHAPE_VideoScale                                                            \
     (const uint8_t* src, uint8_t* dst, int32_t srcWidth, int32_t srcHeight, int32_t dstWidth, \
      int32_t dstHeight, int32_t srcPitch, int32_t dstPitch, OSR_BICUBIC_TABLE* table)
