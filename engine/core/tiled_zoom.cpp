@@ -11,6 +11,7 @@
 // nothing another writes, so the bytes are those of the calls in turn.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <optional>
 
 #include "engine/core/engine_internal.h"
@@ -22,6 +23,24 @@ namespace lupex::engine {
 namespace {
 
 std::atomic<bool> gSequentialTiles{false};
+std::atomic<ZoomStageTimes*> gStageTimes{nullptr};
+
+// Adds the time from its start (or the last Lap) to a stage of the hook's
+// record, when one is set.
+class StageClock {
+  public:
+    StageClock() : sink_(gStageTimes.load()), last_(std::chrono::steady_clock::now()) {}
+    void Lap(double ZoomStageTimes::*stage) {
+        if (!sink_) return;
+        const auto now = std::chrono::steady_clock::now();
+        sink_->*stage += std::chrono::duration<double>(now - last_).count();
+        last_ = now;
+    }
+
+  private:
+    ZoomStageTimes* sink_;
+    std::chrono::steady_clock::time_point last_;
+};
 
 // A tile list: the record, a zeroed block of eleven descriptors (buffers 0 to
 // n - 1 for the enlarged tiles in the input's format, buffer n for the fused
@@ -93,6 +112,10 @@ MStatus EnlargeTile(OSC_HANDLE* const* handles, int32_t count, bool atOnce, Tile
 
 }  // namespace
 
+void SetZoomStageTimesForTesting(ZoomStageTimes* sink) {
+    gStageTimes.store(sink);
+}
+
 void SetSequentialTilesForTesting(bool sequential) {
     gSequentialTiles.store(sequential);
 }
@@ -146,6 +169,7 @@ MStatus Block_SuperClarity(OTV_ENGINE* engine, const OTV_FRAMELIST* frames, OSVL
         return MERR_INVALID_PARAM;
     const MMemHandle mem = engine->memHandle;
 
+    StageClock clock;
     // Reference, then one global alignment of the crops. The flags it leaves
     // decide for every tile: the tiles' own fusions rewrite the handle's.
     int32_t reference = param->reference >= n ? n - 1 : param->reference;
@@ -169,10 +193,12 @@ MStatus Block_SuperClarity(OTV_ENGINE* engine, const OTV_FRAMELIST* frames, OSVL
         taking[k] = engine->valid[k] || k == reference;
         shift[k] = *engine->frameShift[k];
     }
+    clock.Lap(&ZoomStageTimes::alignment);
 
     OTV_FRAMELIST* list =
         MakeTileList(mem, n, inFormat, dst->format, cols.bufferSize, rows.bufferSize);
     if (!list) return MERR_NO_MEMORY;
+    clock.Lap(&ZoomStageTimes::copies);
     OSVLOFFSCREEN* buffers = list->frame[0];
     // A handle per frame lets a tile's enlargements run at once; without the
     // memory for them they run in turn on the engine's handle.
@@ -207,6 +233,7 @@ MStatus Block_SuperClarity(OTV_ENGINE* engine, const OTV_FRAMELIST* frames, OSVL
                 }
             }
             if (st == MOK) st = EnlargeTile(handles, placed, parallel && placed > 1, jobs);
+            clock.Lap(&ZoomStageTimes::superClarity);
             if (st != MOK) break;
 
             OSVLOFFSCREEN* fused = &buffers[n];
@@ -215,6 +242,7 @@ MStatus Block_SuperClarity(OTV_ENGINE* engine, const OTV_FRAMELIST* frames, OSVL
             list->count = placed;
             OTV_PARAM tileParam{tileReference, level, mode, MIntRect{0, 0, 0, 0}};
             st = otvEnhancement(engine, list, fused, &tileParam, nullptr, nullptr);
+            clock.Lap(&ZoomStageTimes::fusion);
             if (st != MOK) break;
             OSVLOFFSCREEN from, to;
             const int32_t iw = cols.interiorSize[i], ih = rows.interiorSize[j];
@@ -222,10 +250,13 @@ MStatus Block_SuperClarity(OTV_ENGINE* engine, const OTV_FRAMELIST* frames, OSVL
             otvCutTile(fused, &from, ix - cols.outStart[i], iy - rows.outStart[j], iw, ih);
             otvCutTile(dst, &to, ix, iy, iw, ih);
             if (iw > 0 && ih > 0) otvCopyImageData(&to, &from);
+            clock.Lap(&ZoomStageTimes::copies);
         }
     }
     for (int32_t p = 1; p < 10; ++p) OSC_UninitSuperClarity(mem, &handles[p]);
     if (st == MOK && mode == 1) st = SharpenZoomedLuma(engine, dst, 50, engine->superClarity);
+    clock.Lap(&ZoomStageTimes::sharpening);
     otvFreeTileList(mem, list);
+    clock.Lap(&ZoomStageTimes::copies);
     return st;
 }

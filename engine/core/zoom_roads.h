@@ -41,6 +41,17 @@ MStatus SharpenZoomedLuma(OTV_ENGINE* engine, OSVLOFFSCREEN* dst, int32_t widthR
 MStatus ContinuousMode(OTV_ENGINE* engine, const OTV_FRAMELIST* frames, OSVLOFFSCREEN* dst,
                        const OTV_PARAM* param, float scale);
 
+// Timing hook of the tiled zoom: with a record set, each call adds the wall
+// time of its stages (seconds) to it.
+struct ZoomStageTimes {
+    double alignment = 0;     // reference selection and the global alignment
+    double superClarity = 0;  // the tiles' enlargements, handles included
+    double fusion = 0;        // the tiles' fusions
+    double copies = 0;        // the tile buffers and the interiors' copies
+    double sharpening = 0;
+};
+void SetZoomStageTimesForTesting(ZoomStageTimes* sink);
+
 // Test hook: the tiled zoom runs a tile's super-clarity calls one after the
 // other on one handle (true) or at once on a handle per frame (false, the
 // default).
