@@ -2,8 +2,10 @@
 #include <cstdlib>
 
 #include "engine/upscale/cubic_math.h"
+#include "engine/upscale/cubic_scale_math.h"
 #include "engine/upscale/dsp.h"
 #include "engine/upscale/rows_scalar.h"
+#include "engine/upscale/sharpen_math.h"
 #include "engine/upscale/trained_kernel.h"
 
 namespace lupex::upscale::scalar {
@@ -147,17 +149,40 @@ void RefineRow3x(const uint8_t* bits, int32_t bytes, int32_t lastX, uint8_t* lin
     RefineRow<3, Trained3x::Apply>(bits, bytes, lastX, line, pitch, table, outputs);
 }
 
+void SharpenRow(const uint8_t* const rows[9], int32_t x0, int32_t count, uint8_t* out,
+                int32_t threshold, int32_t gain) {
+    const SharpenGain g{threshold, gain, 0.0f, 1 << 14};
+    for (int32_t i = 0; i < count; ++i) out[i] = SharpenPixel<false>(rows, x0 + i, g);
+}
+
+void CubicColumns(int16_t* out, const uint8_t* const rows[4], const int32_t* w, int32_t count) {
+    for (int32_t c = 0; c < count; ++c) out[c] = CubicColumn(rows, w, c);
+}
+
+void CubicTaps(uint8_t* out, const int16_t* t, const int32_t* weights, const int32_t* indices,
+               int32_t count) {
+    for (int32_t i = 0; i < count; ++i) {
+        const int16_t* s = t + indices[i] - 1;
+        out[i] = CubicTap(s[0], s[1], s[2], s[3], weights + 4 * i);
+    }
+}
+
+void CatmullColumns(uint8_t* out, const int32_t* const rows[4], const int32_t* w, int32_t count) {
+    for (int32_t c = 0; c < count; ++c) out[c] = CatmullColumn(rows, w, c);
+}
+
 }  // namespace lupex::upscale::scalar
 
 namespace lupex::upscale {
 
 const Dsp& ScalarDsp() {
     static const Dsp dsp = {
-        scalar::CubicH2,     scalar::CubicV2,   scalar::AverageRows,
-        scalar::CubicH3,     scalar::CubicV3,   scalar::ThirdsRows,
-        scalar::EdgeRow,     scalar::BitmapRow, Trained2x<Q14Groups, 1>::Apply,
-        Trained3x::Apply,    scalar::LerpRow1,  scalar::RefineRow2x,
-        scalar::RefineRow3x,
+        scalar::CubicH2,     scalar::CubicV2,        scalar::AverageRows,
+        scalar::CubicH3,     scalar::CubicV3,        scalar::ThirdsRows,
+        scalar::EdgeRow,     scalar::BitmapRow,      Trained2x<Q14Groups, 1>::Apply,
+        Trained3x::Apply,    scalar::LerpRow1,       scalar::RefineRow2x,
+        scalar::RefineRow3x, scalar::SharpenRow,     scalar::CubicColumns,
+        scalar::CubicTaps,   scalar::CatmullColumns,
     };
     return dsp;
 }

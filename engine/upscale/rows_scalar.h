@@ -44,6 +44,12 @@ void RefineRow2x(const uint8_t* bits, int32_t bytes, int32_t lastX, uint8_t* lin
                  const int16_t* table, const uint8_t* outputs);
 void RefineRow3x(const uint8_t* bits, int32_t bytes, int32_t lastX, uint8_t* line, int32_t pitch,
                  const int16_t* table, const uint8_t* outputs);
+void SharpenRow(const uint8_t* const rows[9], int32_t x0, int32_t count, uint8_t* out,
+                int32_t threshold, int32_t gain);
+void CubicColumns(int16_t* out, const uint8_t* const rows[4], const int32_t* w, int32_t count);
+void CubicTaps(uint8_t* out, const int16_t* t, const int32_t* weights, const int32_t* indices,
+               int32_t count);
+void CatmullColumns(uint8_t* out, const int32_t* const rows[4], const int32_t* w, int32_t count);
 
 }  // namespace scalar
 }  // namespace lupex::upscale

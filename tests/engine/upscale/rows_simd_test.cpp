@@ -234,6 +234,91 @@ TEST_P(SimdRows, RowRefiners) {
             }
 }
 
+// The sharpener's fixed-point rows over every vector tail, on each kind of
+// row, with thresholds and gains from the ends of their ranges.
+TEST_P(SimdRows, SharpenRows) {
+    const Dsp* d = simd();
+    if (!d) GTEST_SKIP() << "instruction set not available on this CPU";
+    lupex::test::Rng rng(16);
+    for (int kind = 0; kind < 3; ++kind)
+        for (int count = 1; count <= 70; ++count)
+            for (auto [threshold, gain] :
+                 {std::pair{2, 309}, std::pair{0, -309}, std::pair{-7, 32767}, std::pair{300, 100},
+                  std::pair{1, -32768}, std::pair{2, 0}}) {
+                std::vector<uint8_t> rowBytes[9];
+                const uint8_t* rows[9];
+                for (int k = 0; k < 9; ++k) {
+                    rowBytes[k] = Row(rng, count + 8, kind);
+                    rows[k] = rowBytes[k].data();
+                }
+                std::vector<uint8_t> s(size_t(count) + 32, 7), v(size_t(count) + 32, 7);
+                ScalarDsp().sharpenRow(rows, 4, count, s.data(), threshold, gain);
+                d->sharpenRow(rows, 4, count, v.data(), threshold, gain);
+                ASSERT_EQ(s, v) << "count " << count << " threshold " << threshold << " gain "
+                                << gain;
+            }
+}
+
+// The cubic scaler's passes: weights at the bounds of the vector paths, taps
+// anywhere inside the row buffer.
+TEST_P(SimdRows, CubicScalerPasses) {
+    const Dsp* d = simd();
+    if (!d) GTEST_SKIP() << "instruction set not available on this CPU";
+    lupex::test::Rng rng(17);
+    const int32_t columnSets[][4] = {
+        {-8, 40, 40, -8}, {0, 64, 0, 0}, {-64, 0, 0, 64}, {-10, 53, 25, -4}, {32, 32, 32, 32}};
+    for (int kind = 0; kind < 3; ++kind)
+        for (int count = 1; count <= 70; ++count)
+            for (const auto& w : columnSets) {
+                std::vector<uint8_t> rowBytes[4];
+                const uint8_t* rows[4];
+                for (int k = 0; k < 4; ++k) {
+                    rowBytes[k] = Row(rng, count, kind);
+                    rows[k] = rowBytes[k].data();
+                }
+                std::vector<int16_t> s(size_t(count) + 16, 7), v(size_t(count) + 16, 7);
+                ScalarDsp().cubicColumns(s.data(), rows, w, count);
+                d->cubicColumns(v.data(), rows, w, count);
+                ASSERT_EQ(s, v) << "columns, count " << count;
+            }
+    for (int count = 1; count <= 40; ++count) {
+        std::vector<int16_t> t(size_t(count) + 8);
+        for (auto& v : t) v = int16_t(int(rng.Below(65536)) - 32768);
+        std::vector<int32_t> weights(4 * size_t(count)), indices(count);
+        for (int i = 0; i < count; ++i) {
+            indices[i] = 1 + int(rng.Below(uint32_t(count + 8 - 3)));
+            for (int k = 0; k < 4; ++k) weights[4 * i + k] = int(rng.Below(32001)) - 16000;
+        }
+        std::vector<uint8_t> s(size_t(count) + 8, 7), v(size_t(count) + 8, 7);
+        ScalarDsp().cubicTaps(s.data(), t.data(), weights.data(), indices.data(), count);
+        d->cubicTaps(v.data(), t.data(), weights.data(), indices.data(), count);
+        ASSERT_EQ(s, v) << "taps, count " << count;
+    }
+}
+
+// The Catmull-Rom vertical pass over sums at the ends of their range.
+TEST_P(SimdRows, CatmullColumns) {
+    const Dsp* d = simd();
+    if (!d) GTEST_SKIP() << "instruction set not available on this CPU";
+    lupex::test::Rng rng(18);
+    const int32_t sets[][4] = {
+        {-63, 576, 576, -63}, {0, 1024, 0, 0}, {-71, 888, 232, -23}, {-128, 1024, 1024, -128}};
+    for (int count = 1; count <= 50; ++count)
+        for (const auto& w : sets) {
+            std::vector<int32_t> rowValues[4];
+            const int32_t* rows[4];
+            for (int k = 0; k < 4; ++k) {
+                rowValues[k].resize(count);
+                for (auto& v : rowValues[k]) v = int32_t(rng.Below(255 * 2304 + 65281)) - 65280;
+                rows[k] = rowValues[k].data();
+            }
+            std::vector<uint8_t> s(size_t(count) + 16, 7), v(size_t(count) + 16, 7);
+            ScalarDsp().catmullColumns(s.data(), rows, w, count);
+            d->catmullColumns(v.data(), rows, w, count);
+            ASSERT_EQ(s, v) << "count " << count;
+        }
+}
+
 INSTANTIATE_TEST_SUITE_P(Isa, SimdRows, ::testing::Values(Isa::kSse42, Isa::kAvx2),
                          [](const ::testing::TestParamInfo<Isa>& i) {
                              return std::string(i.param == Isa::kSse42 ? "Sse42" : "Avx2");
