@@ -6,9 +6,6 @@
 #include <limits>
 
 #include "frontend_test_util.h"
-#ifdef LUPEX_FAKE_ENGINE
-#include "fake_engine.h"
-#endif
 
 namespace lupex::test {
 namespace {
@@ -64,11 +61,7 @@ void ExpectClose(const Yuv& got, const Yuv& want, double minPsnr) {
     EXPECT_GT(Psnr(got.v.data(), want.v.data(), want.v.size()), minPsnr);
 }
 
-#ifdef LUPEX_FAKE_ENGINE
-constexpr double kEnlargedPsnr = 30;  // the stand-in enlarges by nearest neighbours
-#else
 constexpr double kEnlargedPsnr = 20;  // the engine's result against a plain enlargement
-#endif
 
 constexpr int kWidth = 320, kHeight = 240;
 constexpr MIntRect kCropAtZoom2{80, 60, 240, 180};
@@ -145,14 +138,6 @@ TEST_F(Burst, MakeWritesTheZoomedFrameAndEmptiesTheTable) {
 
     EXPECT_EQ(DjpegSize(out), std::make_pair(kWidth, kHeight));
     const MIntRect crop = kCropAtZoom2;
-#ifdef LUPEX_FAKE_ENGINE
-    EXPECT_EQ(gLastEnhancement.count, 3);
-    EXPECT_EQ(gLastEnhancement.param.mode, 1);
-    EXPECT_EQ(gLastEnhancement.param.level, 2);
-    EXPECT_EQ(gLastEnhancement.param.reference, -10);
-    EXPECT_EQ(std::memcmp(&gLastEnhancement.param.crop, &crop, sizeof crop), 0);
-    EXPECT_EQ(gLastEnhancement.outputFormat, OSVL_PAF_NV21);
-#endif
     ExpectClose(TurboYuv(ReadFile(out), kWidth, kHeight), Enlarged(first, crop, true),
                 kEnlargedPsnr);
 }
@@ -227,9 +212,6 @@ TEST_F(Burst, Nv12OutputAfterNv12FramesAndForTheNextJpegBurst) {
     const Planes decoded = CopyFrame(gOffscreens[0]);
     const Lines again = Make(out, 2.0f);
     EXPECT_NE(std::find(again.begin(), again.end(), "ReadYUVFileToBitmap NV12"), again.end());
-#ifdef LUPEX_FAKE_ENGINE
-    EXPECT_EQ(gLastEnhancement.outputFormat, OSVL_PAF_NV12);
-#endif
     ExpectClose(TurboYuv(ReadFile(out), kWidth, kHeight), Enlarged(decoded, crop, true),
                 kEnlargedPsnr);
     EXPECT_EQ(mImageFormat, LUPEX_RAW_NV12);

@@ -12,8 +12,9 @@ import java.util.Locale;
  * as "EXPECT <record>" lines on standard output (newlines escaped as \n). The
  * checker compares them with the "D/Lupex: " records on standard error.
  *
- * Arguments: a work folder, a JPEG file of 128 x 96, and "burst" when the make
- * call is in the library.
+ * Arguments: a work folder and a JPEG file of 128 x 96. The make call comes
+ * last; its output is named on a line "OUTPUT <path> <width> <height>" for the
+ * checker to decode.
  */
 public final class FrontendScenarios {
     private static int failures = 0;
@@ -22,6 +23,22 @@ public final class FrontendScenarios {
         String record = String.format(Locale.ROOT, format, args);
         if (record.endsWith("\n")) record = record.substring(0, record.length() - 1);
         System.out.println("EXPECT " + record.replace("\\", "\\\\").replace("\n", "\\n"));
+    }
+
+    // A record that starts with the text (its remainder varies by run).
+    private static void expectPrefix(String prefix) {
+        System.out.println("EXPECT~ " + prefix.replace("\\", "\\\\").replace("\n", "\\n"));
+    }
+
+    // The make call's records up to the engine call.
+    private static void makeHead(Path out, int count, int width, int height) {
+        expect("=== makeLupex ===");
+        expect("output name: %s", out);
+        expectPrefix("Lupex Version = ");
+        expect("doLupex: count=%d, output=%s, fScale=%f", count, out, 2.0);
+        expectPrefix(String.format(Locale.ROOT, "DstImg: %d %d %d ", width, height, width));
+        expect("OTV_Init ");
+        expect("OTV_GetDefaultParam 0 2 0 -10");
     }
 
     private static void status(String what, int got, int want) {
@@ -58,7 +75,6 @@ public final class FrontendScenarios {
     public static void main(String[] args) throws IOException {
         Path work = Path.of(args[0]);
         String jpegPath = args[1];
-        boolean burst = args.length > 2 && args[2].equals("burst");
         byte[] jpeg = Files.readAllBytes(Path.of(jpegPath));
         int frames = 0;
 
@@ -181,13 +197,50 @@ public final class FrontendScenarios {
         expect("raw buffer length: %d", need);
         expect("ReleaseByteArrayElements");
 
-        if (burst) {
-            // A null path keeps the frames; the make call then empties the table.
-            FeatureLupex.makeLupex(null, 2.0f);
-            expect("=== makeLupex ===");
-            status("still full", Lupex.addPicFromFile(jpegPath, 128, 96), 5);
-            expect("input jpeg Image: %s %dx%d", jpegPath, 128, 96);
-        }
+        // A null path keeps the frames.
+        FeatureLupex.makeLupex(null, 2.0f);
+        expect("=== makeLupex ===");
+        status("still full", Lupex.addPicFromFile(jpegPath, 128, 96), 5);
+        expect("input jpeg Image: %s %dx%d", jpegPath, 128, 96);
+
+        // Frames of mixed sizes and formats: the engine refuses them, nothing
+        // is written, and the table is emptied.
+        Path mixed = work.resolve("refused.jpg");
+        FeatureLupex.makeLupex(mixed.toString(), 2.0f);
+        makeHead(mixed, 10, 128, 96);
+        expectPrefix("Lupex OTV_Enhancement: (");
+        expect("error : OTV_Enhancement fail 2");
+        for (int i = 0; i < 10; ++i) expect("MMemFree gOffscreens[%d]", i);
+        check("nothing written", !Files.exists(mixed));
+
+        // A clean burst of three JPEG frames (file, bytes, folder of one),
+        // made last. The last raw frame was NV12, so the output is NV12.
+        status("burst file", Lupex.addPicFromFile(jpegPath, 128, 96), 0);
+        expect("input jpeg Image: %s %dx%d", jpegPath, 128, 96);
+        decodeLines();
+        status("burst bytes", FeatureLupex.addPicFromJpegBuffer(jpeg, 128, 96), 0);
+        expect("jpeg buffer length: %d", jpeg.length);
+        decodeLines();
+        expect("ReleaseByteArrayElements");
+        Path single = work.resolve("single");
+        Files.createDirectories(single);
+        Files.write(single.resolve("frame.jpg"), jpeg);
+        status("burst folder", FeatureLupex.addPicFromFolder(single.toString(), 128, 96), 0);
+        expect("inputFolder: %s %dx%d", single, 128, 96);
+        decodeLines();
+        Path zoomed = work.resolve("zoomed.jpg");
+        FeatureLupex.makeLupex(zoomed.toString(), 2.0f);
+        makeHead(zoomed, 3, 128, 96);
+        expectPrefix("Lupex OTV_Enhancement: (");
+        expect("YUVToJpeg start, %dx%d", 128, 96);
+        expect("ReadYUVFileToBitmap, YUV->Bitmap");
+        expect("ReadYUVFileToBitmap NV12");
+        expect("MStreamOpenFromFile, open JPEG");
+        expect("MdBitmapSave, Bitmap(YUV)->JPEG");
+        expect("Lupex YUVToJpeg end");
+        expect("MdBitmapFree bmpYUV");
+        for (int i = 0; i < 3; ++i) expect("MMemFree gOffscreens[%d]", i);
+        System.out.println("OUTPUT " + zoomed + " 128 96");
 
         System.out.println(failures == 0 ? "DONE" : "FAILED " + failures);
         System.exit(failures == 0 ? 0 : 1);

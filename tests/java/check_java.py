@@ -1,7 +1,9 @@
 """Compiles the Java classes with javac, runs a class with java -Xcheck:jni on
 the built library and checks what it wrote: no JNI warning or fatal error, and
-(for a class that prints "EXPECT <record>" lines) the library's log records on
-standard error exactly those, in that order.
+(for a class that prints "EXPECT <record>" lines, or "EXPECT~ <start>" for a
+record whose end varies) the library's log records on standard error exactly
+those, in that order; and for every "OUTPUT <path> <width> <height>" line, a
+JPEG file that djpeg decodes at that size without a word on standard error.
 
 Usage: check_java.py --javac J --java J --libdir D --work W --main CLASS
                      [--expect-log] SOURCE... -- ARG...
@@ -43,6 +45,22 @@ def unescape(text):
     return "".join(out)
 
 
+def check_jpeg(path, width, height):
+    """djpeg decodes the file at width x height and says nothing on stderr."""
+    if not os.path.isfile(path):
+        print("check: no output file %s" % path)
+        return False
+    run = subprocess.run(["djpeg", "-pnm", path], capture_output=True)
+    header = run.stdout.split(maxsplit=3)[:3]
+    size = (int(header[1]), int(header[2])) if len(header) == 3 else None
+    if run.returncode != 0 or run.stderr or size != (width, height):
+        print("check: djpeg on %s: status %d, size %s, stderr %r" %
+              (path, run.returncode, size, run.stderr.decode(errors="replace")))
+        return False
+    print("check: %s decodes at %dx%d" % (path, width, height))
+    return True
+
+
 def main():
     argv = sys.argv[1:]
     extra = []
@@ -79,20 +97,28 @@ def main():
             print("check: the JVM reported '%s'" % bad)
             ok = False
     if a.expect_log:
-        want = [unescape(l[len("EXPECT "):]) for l in run.stdout.split("\n")
-                if l.startswith("EXPECT ")]
+        want = [(l.startswith("EXPECT~ "), unescape(l[l.index(" ") + 1:]))
+                for l in run.stdout.split("\n") if l.startswith(("EXPECT ", "EXPECT~ "))]
         got = log_records(run.stderr)
-        if got != want:
+        matches = len(got) == len(want) and all(
+            g.startswith(w) if prefix else g == w for g, (prefix, w) in zip(got, want))
+        if not matches:
             ok = False
             for i in range(max(len(got), len(want))):
                 g = got[i] if i < len(got) else "<none>"
-                w = want[i] if i < len(want) else "<none>"
-                if g != w:
-                    print("check: log record %d is %r, expected %r" % (i, g, w))
+                prefix, w = want[i] if i < len(want) else (False, "<none>")
+                if not (g.startswith(w) if prefix else g == w):
+                    print("check: log record %d is %r, expected %r%s" %
+                          (i, g, w, " at its start" if prefix else ""))
                     break
             print("check: %d records, %d expected" % (len(got), len(want)))
         else:
             print("check: %d log records as expected" % len(got))
+    for line in run.stdout.split("\n"):
+        if not line.startswith("OUTPUT "):
+            continue
+        path, width, height = line.split(" ")[1:4]
+        ok = check_jpeg(path, int(width), int(height)) and ok
     return 0 if ok else 1
 
 

@@ -117,9 +117,9 @@ TEST_P(Pipeline, RefusesWhatItCannotTake) {
     EXPECT_EQ(e.get()->width, 321);
 
     // Crops leaving the frame or upside down.
-    for (MIntRect c : {MIntRect{-2, 0, 100, 100}, MIntRect{0, -2, 100, 100},
-                       MIntRect{0, 0, 322, 100}, MIntRect{0, 0, 100, 242},
-                       MIntRect{50, 0, 40, 100}, MIntRect{0, 50, 100, 40}}) {
+    for (MIntRect c :
+         {MIntRect{-2, 0, 100, 100}, MIntRect{0, -2, 100, 100}, MIntRect{0, 0, 322, 100},
+          MIntRect{0, 0, 100, 242}, MIntRect{50, 0, 40, 100}, MIntRect{0, 50, 100, 40}}) {
         p = Param();
         p.crop = c;
         EXPECT_EQ(OTV_Enhancement(e.get(), &b.list, &out.d, &p, nullptr, nullptr),
