@@ -67,41 +67,102 @@ OTV_FRAMELIST* MakeTileList(MMemHandle mem, int32_t n, uint32_t inFormat, uint32
     return list;
 }
 
-// One frame's super clarity of one tile, on a worker or on the caller.
+// One frame's super clarity of one tile.
 struct TileJob {
     OSC_HANDLE* handle;
     OSVLOFFSCREEN src;
     OSVLOFFSCREEN* dst;
     int32_t mode;
     int32_t status;
-    otvMEvent** done;
 };
 
-int32_t RunTileJob(TileJob* job) {
+void RunTileJob(TileJob* job) {
     StoreResult(job->status, RunSuperClarity(job->handle, &job->src, job->dst, job->mode));
-    if (*job->done) otvMEventSignal(*job->done);
-    return 0;
 }
 
-// The enlargement of one tile: job p enlarges frame tile p, on handles[p] at
-// once with the others (each but the first on a worker), or else on
-// handles[0] in turn.
-MStatus EnlargeTile(OSC_HANDLE* const* handles, int32_t count, bool atOnce, TileJob* jobs) {
-    otvMEvent* events[10] = {};
-    otvMThread threads[10] = {};
-    for (int32_t p = 0; p < count; ++p) {
-        jobs[p].handle = handles[atOnce ? p : 0];
-        jobs[p].done = &events[p];
-    }
-    if (atOnce) {
-        using Share = WorkerShare<TileJob, RunTileJob>;
-        std::optional<Share> shares[10];
-        for (int32_t p = 1; p < count; ++p) {
-            shares[p].emplace(&jobs[p], &events[p], &threads[p]);
-            shares[p]->Start();
+// Threads kept for the whole call that, with the caller, take a tile's
+// enlargements from a shared counter, each running its calls' splits itself.
+// Threads or events that cannot be made leave the crew smaller; the caller
+// alone then does what is left.
+class EnlargeCrew {
+  public:
+    explicit EnlargeCrew(int32_t workers) {
+        for (int32_t k = 0; k < std::min(workers, kMaxWorkers); ++k) {
+            Worker& w = workers_[count_];
+            w.crew = this;
+            w.start = otvMEventCreate(0);
+            w.done = w.start ? otvMEventCreate(0) : nullptr;
+            if (w.done) w.thread = otvMThreadCreate(&ThreadBody<Worker, Loop>, &w);
+            if (!w.thread.started) {
+                if (w.start) otvMEventDestroy(w.start);
+                if (w.done) otvMEventDestroy(w.done);
+                w = Worker{};
+                break;
+            }
+            ++count_;
         }
-        RunTileJob(&jobs[0]);
-        for (int32_t p = 1; p < count; ++p) shares[p]->Finish();
+    }
+    ~EnlargeCrew() {
+        StoreShared(quit_, 1);
+        for (int32_t k = 0; k < count_; ++k) {
+            otvMEventSignal(workers_[k].start);
+            otvMThreadDestory(workers_[k].thread);
+            otvMEventDestroy(workers_[k].start);
+            otvMEventDestroy(workers_[k].done);
+        }
+    }
+    EnlargeCrew(const EnlargeCrew&) = delete;
+    EnlargeCrew& operator=(const EnlargeCrew&) = delete;
+
+    // Runs jobs[0 .. count) on the crew and the caller.
+    void Run(TileJob* jobs, int32_t count) {
+        jobs_ = jobs;
+        jobCount_ = count;
+        StoreShared(next_, 0);
+        const int32_t helpers = std::min(count_, count - 1);
+        for (int32_t k = 0; k < helpers; ++k) otvMEventSignal(workers_[k].start);
+        TakeJobs();
+        for (int32_t k = 0; k < helpers; ++k) otvMEventWait(workers_[k].done, -1);
+    }
+
+  private:
+    static constexpr int32_t kMaxWorkers = 9;
+    struct Worker {
+        EnlargeCrew* crew = nullptr;
+        otvMEvent* start = nullptr;
+        otvMEvent* done = nullptr;
+        otvMThread thread{};
+    };
+
+    void TakeJobs() {
+        const InlineShares inlineShares;
+        for (int32_t i; (i = std::atomic_ref<int32_t>(next_).fetch_add(1)) < jobCount_;)
+            RunTileJob(&jobs_[i]);
+    }
+
+    static int32_t Loop(Worker* w) {
+        for (;;) {
+            otvMEventWait(w->start, -1);
+            if (LoadShared(w->crew->quit_)) return 0;
+            w->crew->TakeJobs();
+            otvMEventSignal(w->done);
+        }
+    }
+
+    Worker workers_[kMaxWorkers];
+    int32_t count_ = 0;
+    TileJob* jobs_ = nullptr;
+    int32_t jobCount_ = 0;
+    int32_t next_ = 0;
+    int32_t quit_ = 0;
+};
+
+// The enlargement of one tile: job p enlarges frame tile p, on handles[p] on
+// the crew, or with no crew on handles[0] in turn.
+MStatus EnlargeTile(OSC_HANDLE* const* handles, int32_t count, EnlargeCrew* crew, TileJob* jobs) {
+    for (int32_t p = 0; p < count; ++p) jobs[p].handle = handles[crew ? p : 0];
+    if (crew) {
+        crew->Run(jobs, count);
     } else {
         for (int32_t p = 0; p < count; ++p) RunTileJob(&jobs[p]);
     }
@@ -203,7 +264,9 @@ MStatus Block_SuperClarity(OTV_ENGINE* engine, const OTV_FRAMELIST* frames, OSVL
     // A handle per frame lets a tile's enlargements run at once; without the
     // memory for them they run in turn on the engine's handle.
     OSC_HANDLE* handles[10] = {};
-    bool parallel = !gSequentialTiles.load();
+    bool parallel = !gSequentialTiles.load() && n > 1;
+    std::optional<EnlargeCrew> crew;
+    if (parallel) crew.emplace(n - 1);
 
     MStatus st = MOK;
     for (int32_t j = 0; j < kTilesPerAxis && st == MOK; ++j) {
@@ -218,7 +281,7 @@ MStatus Block_SuperClarity(OTV_ENGINE* engine, const OTV_FRAMELIST* frames, OSVL
                 const int32_t x = std::clamp(cols.srcStart[i] - (shift[k].dx & ~1), 0, cropW - sw);
                 const int32_t y = std::clamp(rows.srcStart[j] - (shift[k].dy & ~1), 0, cropH - sh);
                 TileJob& job = jobs[placed];
-                job = TileJob{nullptr, {}, &buffers[placed], mode, MOK, nullptr};
+                job = TileJob{nullptr, {}, &buffers[placed], mode, MOK};
                 otvCutTile(frames->frame[k], &job.src, x, y, sw, sh);
                 buffers[placed].width = ow;
                 buffers[placed].height = oh;
@@ -232,7 +295,8 @@ MStatus Block_SuperClarity(OTV_ENGINE* engine, const OTV_FRAMELIST* frames, OSVL
                     for (int32_t q = 1; q < 10; ++q) OSC_UninitSuperClarity(mem, &handles[q]);
                 }
             }
-            if (st == MOK) st = EnlargeTile(handles, placed, parallel && placed > 1, jobs);
+            clock.Lap(&ZoomStageTimes::copies);
+            if (st == MOK) st = EnlargeTile(handles, placed, parallel ? &*crew : nullptr, jobs);
             clock.Lap(&ZoomStageTimes::superClarity);
             if (st != MOK) break;
 

@@ -43,22 +43,31 @@ int32_t Fraction(float v) {
 }
 
 // Horizontal sums of one source row (Q10, no shift); taps outside the row
-// take its nearest sample.
+// take its nearest sample. Runs of columns whose taps lie inside go to the
+// row kernel when the kernel is bounded (bounded: its sums fit 32 bits).
 void FilterRow(const uint8_t* s, int32_t srcWidth, const int32_t* columns, int32_t dstWidth,
-               const Kernel& k, int32_t* out) {
-    for (int32_t j = 0; j < dstWidth; ++j) {
+               const Kernel& k, bool bounded, int32_t* out) {
+    auto inside = [&](int32_t j) {
+        const int32_t p = columns[2 * j], f = columns[2 * j + 1];
+        return bounded && p >= 1 && p + 2 <= srcWidth - 1 && f >= 0 && f <= kFractions;
+    };
+    const Dsp& dsp = ActiveDsp();
+    for (int32_t j = 0; j < dstWidth;) {
+        if (inside(j)) {
+            int32_t e = j + 1;
+            while (e < dstWidth && inside(e)) ++e;
+            dsp.catmullTaps(out + j, s, columns + 2 * j, k.e, e - j);
+            j = e;
+            continue;
+        }
         const int32_t p = std::clamp(columns[2 * j], -2, srcWidth);
         const int32_t f = std::clamp(columns[2 * j + 1], 0, kFractions);
         int32_t w[4];
         k.Taps(f, w);
         int64_t h = 0;
-        if (p >= 1 && p + 2 <= srcWidth - 1) {
-            for (int t = 0; t < 4; ++t) h += int64_t(w[t]) * s[p - 1 + t];
-        } else {
-            for (int t = 0; t < 4; ++t)
-                h += int64_t(w[t]) * s[std::clamp(p - 1 + t, 0, srcWidth - 1)];
-        }
+        for (int t = 0; t < 4; ++t) h += int64_t(w[t]) * s[std::clamp(p - 1 + t, 0, srcWidth - 1)];
         out[j] = static_cast<int32_t>(std::clamp<int64_t>(h, INT32_MIN, INT32_MAX));
+        ++j;
     }
 }
 
@@ -144,7 +153,7 @@ int32_t Resize_Bicubic_8u_C1(const uint8_t* src, int32_t srcWidth, int32_t srcHe
                 used[b] = true;
                 heldRow[b] = need[t];
                 FilterRow(src + int64_t(need[t]) * srcPitch, srcWidth, columnTable, dstWidth,
-                          kernel, held[b]);
+                          kernel, vector, held[b]);
             }
             rows[t] = held[b];
         }

@@ -36,6 +36,16 @@ inline uint8_t CatmullColumn(const int32_t* const rows[4], const int32_t* w, int
     return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
 }
 
+// Horizontal sum of one Catmull-Rom column with all four taps inside the
+// row: s[p - 1] c1[f] + s[p] c0[f] + s[p + 1] c0[1024 - f] + s[p + 2]
+// c1[1024 - f] for {p, f} = column[0], column[1], kernel entries {c0, c1}.
+inline int32_t CatmullTap(const uint8_t* s, const int32_t* column, const int32_t* kernel) {
+    const uint8_t* t = s + column[0] - 1;
+    const int32_t* a = kernel + 2 * column[1];
+    const int32_t* b = kernel + 2 * (1024 - column[1]);
+    return t[0] * a[1] + t[1] * a[0] + t[2] * b[0] + t[3] * b[1];
+}
+
 // The vector vertical pass works in 16-bit lanes, exact while the weights'
 // magnitudes sum to at most 128 (128 x 255 fits); the vector horizontal pass
 // in 32-bit sums of 16-bit products, exact for weights within 16000.

@@ -86,5 +86,37 @@ inline void CubicTaps128(uint8_t* out, const int16_t* t, const int32_t* weights,
     }
 }
 
+// Catmull-Rom horizontal sums, four columns per step: a column's weights
+// are the kernel entries {c0, c1} at f and at 1024 - f (two 64-bit loads),
+// its taps s[p], s[p - 1], s[p + 1], s[p + 2] in that order to match; one
+// multiply-add and a horizontal add give the sums (exact: the entries fit 16
+// bits and the sums 32).
+inline void CatmullTaps128(int32_t* out, const uint8_t* s, const int32_t* columns,
+                           const int32_t* kernel, int32_t count) {
+    const __m128i order = _mm_setr_epi8(1, 0, 2, 3, 5, 4, 6, 7, -1, -1, -1, -1, -1, -1, -1, -1);
+    auto taps = [&](int32_t j) {
+        int32_t a, b;
+        __builtin_memcpy(&a, s + columns[2 * j] - 1, 4);
+        __builtin_memcpy(&b, s + columns[2 * j + 2] - 1, 4);
+        return _mm_cvtepu8_epi16(_mm_shuffle_epi8(_mm_setr_epi32(a, b, 0, 0), order));
+    };
+    auto weights = [&](int32_t j) {
+        auto one = [&](int32_t c) {
+            const int32_t f = columns[2 * c + 1];
+            return _mm_unpacklo_epi64(
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kernel + 2 * f)),
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kernel + 2 * (1024 - f))));
+        };
+        return _mm_packs_epi32(one(j), one(j + 1));
+    };
+    int32_t j = 0;
+    for (; j + 4 <= count; j += 4) {
+        const __m128i s01 = _mm_madd_epi16(taps(j), weights(j));
+        const __m128i s23 = _mm_madd_epi16(taps(j + 2), weights(j + 2));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), _mm_hadd_epi32(s01, s23));
+    }
+    for (; j < count; ++j) out[j] = CatmullTap(s, columns + 2 * j, kernel);
+}
+
 }  // namespace
 }  // namespace lupex::upscale

@@ -85,6 +85,12 @@ struct Dsp {
     // horizontal sums of a kernel whose entries lie in -128 .. 1024.
     void (*catmullColumns)(uint8_t* out, const int32_t* const rows[4], const int32_t* w,
                            int32_t count);
+    // Its horizontal pass over columns whose taps lie inside the row: out[j]
+    // = the Q10 sum of s[p - 1 .. p + 2] with the kernel's weights at fraction
+    // f, {p, f} = columns[2j], columns[2j + 1] (fractions 0 .. 1024, kernel
+    // entries in -128 .. 1024).
+    void (*catmullTaps)(int32_t* out, const uint8_t* s, const int32_t* columns,
+                        const int32_t* kernel, int32_t count);
 };
 
 // The best table this CPU runs.

@@ -171,6 +171,11 @@ void CatmullColumns(uint8_t* out, const int32_t* const rows[4], const int32_t* w
     for (int32_t c = 0; c < count; ++c) out[c] = CatmullColumn(rows, w, c);
 }
 
+void CatmullTaps(int32_t* out, const uint8_t* s, const int32_t* columns, const int32_t* kernel,
+                 int32_t count) {
+    for (int32_t j = 0; j < count; ++j) out[j] = CatmullTap(s, columns + 2 * j, kernel);
+}
+
 }  // namespace lupex::upscale::scalar
 
 namespace lupex::upscale {
@@ -182,7 +187,7 @@ const Dsp& ScalarDsp() {
         scalar::EdgeRow,     scalar::BitmapRow,      Trained2x<Q14Groups, 1>::Apply,
         Trained3x::Apply,    scalar::LerpRow1,       scalar::RefineRow2x,
         scalar::RefineRow3x, scalar::SharpenRow,     scalar::CubicColumns,
-        scalar::CubicTaps,   scalar::CatmullColumns,
+        scalar::CubicTaps,   scalar::CatmullColumns, scalar::CatmullTaps,
     };
     return dsp;
 }

@@ -50,6 +50,8 @@ void CubicColumns(int16_t* out, const uint8_t* const rows[4], const int32_t* w, 
 void CubicTaps(uint8_t* out, const int16_t* t, const int32_t* weights, const int32_t* indices,
                int32_t count);
 void CatmullColumns(uint8_t* out, const int32_t* const rows[4], const int32_t* w, int32_t count);
+void CatmullTaps(int32_t* out, const uint8_t* s, const int32_t* columns, const int32_t* kernel,
+                 int32_t count);
 
 }  // namespace scalar
 }  // namespace lupex::upscale

@@ -189,6 +189,7 @@ const Dsp& Sse42Dsp() {
         CubicVector<sse42::WideLanes>::Columns,
         CubicTaps128,
         CubicVector<sse42::WideLanes>::Catmull,
+        CatmullTaps128,
     };
     return dsp;
 }

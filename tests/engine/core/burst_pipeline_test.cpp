@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "engine/core/zoom_roads.h"
@@ -168,6 +169,130 @@ TEST_P(Pipeline, NormalisesTheCrop) {
             EXPECT_EQ(p.crop.left, 0);
             EXPECT_EQ(p.crop.right, 0);
             EXPECT_EQ(p.crop.bottom, 0);
+        }
+    }
+}
+
+// Super clarity of a frame's crop into an image of its own.
+std::unique_ptr<OwnedImage> SuperClarityOf(const OSVLOFFSCREEN& frame, const MIntRect& c, int w,
+                                           int h) {
+    OSVLOFFSCREEN crop;
+    otvGetInterstedImg(&crop, c.left, c.top, c.right, c.bottom, &frame);
+    auto out = std::make_unique<OwnedImage>(frame.format, w, h);
+    OSC_HANDLE* sc = nullptr;
+    EXPECT_EQ(OSC_InitSuperClarity(nullptr, &sc, frame.format, crop.width, crop.height, w, h), MOK);
+    OSC_PARAM p;
+    OSC_GetDefaultParam(2, &p);
+    EXPECT_EQ(OSC_SuperClarity(sc, &crop, &out->d, &p), MOK);
+    OSC_UninitSuperClarity(nullptr, &sc);
+    return out;
+}
+
+// One frame and an output larger than the crop: the super-clarity enlargement
+// of the crop, reference 0; the other chroma order and the other admitted
+// formats hold the same picture.
+TEST_P(Pipeline, OneFrameIsSuperClarityOfItsCrop) {
+    EngineHolder e(GetParam());
+    Burst b = NoisyBurst(OSVL_PAF_NV21, 640, 480, 1, 3.0, "coffee.png");
+    const MIntRect crop = FrontEndCrop(640, 480, 2.0f);
+    const auto expected = SuperClarityOf(b[0].d, crop, 640, 480);
+    OwnedImage out(OSVL_PAF_NV21, 640, 480), nv12(OSVL_PAF_NV12, 640, 480);
+    OTV_PARAM p = Param();
+    p.crop = crop;
+    ASSERT_EQ(OTV_Enhancement(e.get(), &b.list, &out.d, &p, nullptr, nullptr), MOK);
+    EXPECT_EQ(p.reference, 0);
+    EXPECT_EQ(Bytes(out.d), Bytes(expected->d));
+    ASSERT_EQ(OTV_Enhancement(e.get(), &b.list, &nv12.d, &p, nullptr, nullptr), MOK);
+    EXPECT_EQ(Bytes(nv12.d), SwappedPairs(out.d));
+
+    // 4:2:2 input with a 4:2:0 output: the plane copy's conversion of the
+    // enlargement.
+    Burst i422 = NoisyBurst(OSVL_PAF_I422, 640, 480, 1, 3.0, "coffee.png");
+    const auto big = SuperClarityOf(i422[0].d, crop, 640, 480);
+    OwnedImage converted(OSVL_PAF_NV21, 640, 480);
+    ASSERT_EQ(otvCopyImageData(&converted.d, &big->d), MOK);
+    ASSERT_EQ(OTV_Enhancement(e.get(), &i422.list, &out.d, &p, nullptr, nullptr), MOK);
+    EXPECT_EQ(Bytes(out.d), Bytes(converted.d));
+
+    // Another frame size opens another handle; packed frames and odd
+    // outputs are super clarity's to refuse.
+    Burst small = NoisyBurst(OSVL_PAF_NV21, 320, 240, 1, 3.0);
+    p.crop = FrontEndCrop(320, 240, 1.5f);
+    ASSERT_EQ(OTV_Enhancement(e.get(), &small.list, &out.d, &p, nullptr, nullptr), MOK);
+    EXPECT_EQ(e.get()->superClarity->srcWidth, p.crop.right - p.crop.left);
+    EXPECT_EQ(Bytes(out.d), Bytes(SuperClarityOf(small[0].d, p.crop, 640, 480)->d));
+    Burst yuyv = NoisyBurst(OSVL_PAF_YUYV, 320, 240, 1, 3.0);
+    OwnedImage yuyvOut(OSVL_PAF_YUYV, 640, 480);
+    EXPECT_EQ(OTV_Enhancement(e.get(), &yuyv.list, &yuyvOut.d, &p, nullptr, nullptr),
+              MERR_UNSUPPORTED);
+    OwnedImage oddOut(OSVL_PAF_NV16, 642, 481);
+    Burst nv16 = NoisyBurst(OSVL_PAF_NV16, 320, 240, 1, 3.0);
+    EXPECT_EQ(OTV_Enhancement(e.get(), &nv16.list, &oddOut.d, &p, nullptr, nullptr),
+              MERR_UNSUPPORTED);
+}
+
+// Several frames: the NV12 output of an NV21 burst is the NV21 output with
+// its chroma pairs exchanged, on the tiled zoom and on the fusion alone.
+TEST_P(Pipeline, TheOtherChromaOrderOnEveryRoad) {
+    EngineHolder e(GetParam());
+    Burst b =
+        NoisyBurst(OSVL_PAF_NV21, 640, 480, 3, 4.0, "chelsea.png", {{0, 0}, {3, -2}, {-2, 1}});
+    for (float zoom : {2.0f, 1.0f}) {
+        OwnedImage nv21(OSVL_PAF_NV21, 640, 480), nv12(OSVL_PAF_NV12, 640, 480);
+        OTV_PARAM p = Param();
+        p.crop = FrontEndCrop(640, 480, zoom);
+        ASSERT_EQ(OTV_Enhancement(e.get(), &b.list, &nv21.d, &p, nullptr, nullptr), MOK);
+        p = Param();
+        p.crop = FrontEndCrop(640, 480, zoom);
+        ASSERT_EQ(OTV_Enhancement(e.get(), &b.list, &nv12.d, &p, nullptr, nullptr), MOK);
+        EXPECT_EQ(Bytes(nv12.d), SwappedPairs(nv21.d)) << "zoom " << zoom;
+    }
+}
+
+// A frame that the global alignment sets aside (moved beyond the largest
+// accepted shift) takes part in no tile: the output is that of the burst
+// without it.
+TEST_P(Pipeline, AFrameSetAsideStaysOutOfEveryTile) {
+    EngineHolder e(GetParam());
+    Burst three =
+        NoisyBurst(OSVL_PAF_NV21, 640, 480, 3, 4.0, "astronaut.png", {{0, 0}, {30, 24}, {2, -1}});
+    Burst two(OSVL_PAF_NV21, 640, 480, 0);
+    two.frames.push_back(std::move(three.frames[0]));
+    two.frames.push_back(std::move(three.frames[2]));
+    two.Relist();
+    Burst again =
+        NoisyBurst(OSVL_PAF_NV21, 640, 480, 3, 4.0, "astronaut.png", {{0, 0}, {30, 24}, {2, -1}});
+    OwnedImage withIt(OSVL_PAF_NV21, 640, 480), without(OSVL_PAF_NV21, 640, 480);
+    OTV_PARAM p = Param(0);
+    p.crop = FrontEndCrop(640, 480, 1.6f);
+    ASSERT_EQ(OTV_Enhancement(e.get(), &again.list, &withIt.d, &p, nullptr, nullptr), MOK);
+    p = Param(0);
+    p.crop = FrontEndCrop(640, 480, 1.6f);
+    ASSERT_EQ(OTV_Enhancement(e.get(), &two.list, &without.d, &p, nullptr, nullptr), MOK);
+    EXPECT_EQ(Bytes(withIt.d), Bytes(without.d));
+}
+
+// The call the front end makes: defaults, mode 1, its centred crop, an
+// output of the frame size with a pitch rounded up to 4. At zoom 1 that is
+// the fusion of the whole frames.
+TEST_P(Pipeline, TheFrontEndsCall) {
+    EngineHolder e(GetParam());
+    Burst b = NoisyBurst(OSVL_PAF_NV21, 642, 480, 4, 4.0, "motorcycle_left.png",
+                         {{0, 0}, {2, 1}, {-1, -2}, {3, 3}});
+    for (float zoom : {1.0f, 1.5f, 2.0f, 3.2f}) {
+        FrontEndOutput out(OSVL_PAF_NV21, 642, 480);
+        OTV_PARAM p;
+        ASSERT_EQ(OTV_GetDefaultParam(&p), MOK);
+        p.mode = 1;
+        p.crop = FrontEndCrop(642, 480, zoom);
+        ASSERT_EQ(OTV_Enhancement(e.get(), &b.list, &out.d, &p, nullptr, nullptr), MOK) << zoom;
+        EXPECT_GE(p.reference, 0);
+        EXPECT_LT(p.reference, 4);
+        if (zoom == 1.0f) {
+            OwnedImage fused(OSVL_PAF_NV21, 642, 480);
+            OTV_PARAM f = Param();
+            ASSERT_EQ(otvEnhancement(e.get(), &b.list, &fused.d, &f, nullptr, nullptr), MOK);
+            EXPECT_EQ(Bytes(out.d), Bytes(fused.d));
         }
     }
 }

@@ -1,20 +1,18 @@
 // Planes for the filter tests: owned bytes with a padded pitch (the padding
-// holds a canary so that writes outside the image show), photographs from
-// python3-skimage's data folder, and synthetic content with flat areas,
-// steps and noise.
+// holds a canary so that writes outside the image show), the luma of
+// python3-skimage's photographs (decoded by Pillow, so that the threaded
+// tests stay clear of OpenCV's own threads), and synthetic content with flat
+// areas, steps and noise.
 #pragma once
 
 #include <gtest/gtest.h>
-
-#include <opencv2/core.hpp>
-#include <opencv2/imgcodecs.hpp>
-#include <opencv2/imgproc.hpp>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "tests/common/test_util.h"
+#include "tests/engine/core/engine_test_util.h"
 
 namespace lupex::test {
 
@@ -46,7 +44,6 @@ struct Plane {
                 return false;
         return true;
     }
-    cv::Mat Mat() { return cv::Mat(height, width, CV_8UC1, bytes.data(), size_t(pitch)); }
 };
 
 // Flat patches with +-1 noise, steps, ramps and plain noise side by side, so
@@ -78,20 +75,12 @@ inline void FillMixed(Plane& p, uint64_t seed) {
         }
 }
 
-inline const char* SkimageData() {
-    return "/usr/lib/python3/dist-packages/skimage/data/";
-}
-
-// The luma of a python3-skimage photograph, cut or tiled to w x h; fails the
-// test when the photograph cannot be read.
+// The luma of a python3-skimage photograph, enlarged to cover w x h and cut
+// to it; fails the test when the photograph or Pillow is missing.
 inline Plane PhotoLuma(const char* name, int32_t w, int32_t h, int32_t pad = 7) {
     Plane p(w, h, pad);
-    cv::Mat bgr = cv::imread(std::string(SkimageData()) + name, cv::IMREAD_COLOR), grey;
-    EXPECT_FALSE(bgr.empty()) << "photograph missing: " << name;
-    if (bgr.empty()) return p;
-    cv::cvtColor(bgr, grey, cv::COLOR_BGR2GRAY);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) p.at(x, y) = grey.at<uint8_t>(y % grey.rows, x % grey.cols);
+    const Yuv& yuv = PhotoYuv(name, w, h);
+    for (int y = 0; y < h; ++y) std::memcpy(p.row(y), &yuv.y[size_t(y) * w], size_t(w));
     return p;
 }
 

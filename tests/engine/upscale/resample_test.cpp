@@ -182,8 +182,10 @@ TEST(VideoBicubic, AgreesWithTheFloatingPointKernelOnAPhotograph) {
             worst = std::max(worst, std::abs(ref - out[size_t(y) * dw + x]));
             total += ref - out[size_t(y) * dw + x];
         }
-    // Two truncations and the rounding of the weights to Q6 / Q7.
-    EXPECT_LE(worst, 3);
+    // Two truncations (the first one magnified by the row taps' negative
+    // lobes) and the weights rounded to Q6 / Q7 bound the error at hard edges;
+    // on average the output sits within a level of the continuous kernel.
+    EXPECT_LE(worst, 4);
     EXPECT_LT(std::fabs(total / (double(dw) * dh)), 1.0) << total / (double(dw) * dh);
     // A constant plane scales to itself.
     Plane flat(50, 40);

@@ -9,6 +9,7 @@
 
 #include "engine/upscale/dsp.h"
 #include "engine/upscale/osc.h"
+#include "engine/upscale/osr_filters.h"
 #include "engine/upscale/rows_scalar.h"
 #include "engine/upscale/trained_kernel.h"
 #include "tests/common/test_util.h"
@@ -315,6 +316,30 @@ TEST_P(SimdRows, CatmullColumns) {
             std::vector<uint8_t> s(size_t(count) + 16, 7), v(size_t(count) + 16, 7);
             ScalarDsp().catmullColumns(s.data(), rows, w, count);
             d->catmullColumns(v.data(), rows, w, count);
+            ASSERT_EQ(s, v) << "count " << count;
+        }
+}
+
+// The Catmull-Rom horizontal sums with the library's kernel and with one at
+// the ends of the bounded range.
+TEST_P(SimdRows, CatmullTaps) {
+    const Dsp* d = simd();
+    if (!d) GTEST_SKIP() << "instruction set not available on this CPU";
+    lupex::test::Rng rng(19);
+    std::vector<int32_t> ours(2 * 1025), extreme(2 * 1025);
+    InitCubicCoeffTab(ours.data());
+    for (auto& v : extreme) v = rng.Below(2) ? 1024 : -128;
+    for (const auto* kernel : {&ours, &extreme})
+        for (int count = 1; count <= 40; ++count) {
+            const std::vector<uint8_t> row = Row(rng, count + 8, 1);
+            std::vector<int32_t> columns(2 * size_t(count));
+            for (int j = 0; j < count; ++j) {
+                columns[2 * j] = 1 + int(rng.Below(uint32_t(count + 8 - 3)));
+                columns[2 * j + 1] = int(rng.Below(1025));
+            }
+            std::vector<int32_t> s(size_t(count) + 4, 7), v(size_t(count) + 4, 7);
+            ScalarDsp().catmullTaps(s.data(), row.data(), columns.data(), kernel->data(), count);
+            d->catmullTaps(v.data(), row.data(), columns.data(), kernel->data(), count);
             ASSERT_EQ(s, v) << "count " << count;
         }
 }

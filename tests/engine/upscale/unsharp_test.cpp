@@ -1,7 +1,7 @@
 // The unsharp masks and the Laplacian sharpener against direct models that
 // read the untouched input (and OpenCV's separable filter for the 3 x 3
-// blur), the two-thread mask against its halves, sub-images of wider parents,
-// packed layouts, tiny planes and bad arguments.
+// blur), sub-images of wider parents, packed layouts, tiny planes and bad
+// arguments.
 #include <gtest/gtest.h>
 
 #include <opencv2/imgproc.hpp>
@@ -12,56 +12,17 @@
 #include "engine/core/thread_split.h"
 #include "engine/upscale/osr_filters.h"
 #include "tests/engine/upscale/filter_test_util.h"
+#include "tests/engine/upscale/unsharp_model.h"
 #include "tests/engine/upscale/upscale_test_util.h"
 
 namespace {
 
 using lupex::test::FillMixed;
-using lupex::test::OwnedImage;
+using lupex::test::Model3;
+using lupex::test::ModelMask;
 using lupex::test::PhotoLuma;
 using lupex::test::Plane;
-
-OSVLOFFSCREEN View(Plane& p, uint32_t format = OSVL_PAF_NV21) {
-    OSVLOFFSCREEN d{};
-    d.format = format;
-    d.width = p.width;
-    d.height = p.height;
-    d.plane[0] = p.data();
-    d.pitch[0] = p.pitch;
-    return d;
-}
-
-// The mask over rows [y0, y0 + rows) as an image of its own: column blur
-// rounded, row blur rounded, p + ((p - b) x 5 >> 4), edges repeated.
-Plane ModelMask(const Plane& in, const std::vector<int>& taps, int shift, int y0, int rows,
-                int stride = 1, int offset = 0, int width = -1) {
-    Plane out = in;
-    const int w = width < 0 ? in.width : width, r = int(taps.size()) / 2;
-    auto s = [&](int x, int y) {
-        x = std::clamp(x, 0, w - 1);
-        y = std::clamp(y, 0, rows - 1);
-        return int(in.bytes[size_t(y0 + y) * in.pitch + stride * x + offset]);
-    };
-    for (int y = 0; y < rows; ++y)
-        for (int x = 0; x < w; ++x) {
-            auto column = [&](int cx) {
-                int v = 1 << (shift - 1);
-                for (int k = -r; k <= r; ++k) v += taps[k + r] * s(cx, y + k);
-                return v >> shift;
-            };
-            int b = 1 << (shift - 1);
-            for (int k = -r; k <= r; ++k) b += taps[k + r] * column(std::clamp(x + k, 0, w - 1));
-            b >>= shift;
-            const int p = s(x, y);
-            out.bytes[size_t(y0 + y) * in.pitch + stride * x + offset] =
-                uint8_t(std::clamp(p + (((p - b) * 5) >> 4), 0, 255));
-        }
-    return out;
-}
-
-Plane Model3(const Plane& in, int y0, int rows) {
-    return ModelMask(in, {1, 2, 1}, 2, y0, rows);
-}
+using lupex::test::View;
 
 TEST(Unsharp, ThreeByThreeMaskFollowsTheRuleAndOpenCv) {
     // A single 200 in a plane of 100: 223 at the pixel, 95 beside it.
@@ -82,7 +43,8 @@ TEST(Unsharp, ThreeByThreeMaskFollowsTheRuleAndOpenCv) {
     EXPECT_TRUE(p.PaddingIntact());
     Plane src = in;
     cv::Mat blur, k = (cv::Mat_<float>(1, 3) << 0.25f, 0.5f, 0.25f);
-    cv::sepFilter2D(src.Mat(), blur, CV_32F, k, k, cv::Point(-1, -1), 0, cv::BORDER_REPLICATE);
+    cv::sepFilter2D(cv::Mat(src.height, src.width, CV_8UC1, src.data(), size_t(src.pitch)), blur,
+                    CV_32F, k, k, cv::Point(-1, -1), 0, cv::BORDER_REPLICATE);
     int worst = 0;
     for (int y = 0; y < in.height; ++y)
         for (int x = 0; x < in.width; ++x) {
@@ -192,41 +154,6 @@ TEST(Unsharp, RefusesBadImagesAndReportsExhaustedMemory) {
     EXPECT_EQ(Image_Gaussian_Sharpen(nullptr, &closed, &d), MERR_INVALID_PARAM);
     EXPECT_EQ(Image_Gaussian_Sharpen(nullptr, nullptr, &d), MERR_INVALID_PARAM);
     EXPECT_TRUE(p.SamePixels(before));
-}
-
-// The two-thread mask: each half an image of its own (the rows at the seam
-// differ from the one-pass mask), an odd last row untouched, the same bytes
-// however many threads could be made, and the engine's slots empty after.
-TEST(UnsharpThreads, HalvesAreImagesOfTheirOwn) {
-    for (int h : {480, 301, 3, 2, 1}) {
-        const Plane in = PhotoLuma("chelsea.png", 640, h);
-        Plane expect = Model3(in, 0, h / 2);
-        expect = Model3(expect, h / 2, h / 2);
-        for (int failures = 0; failures <= 4; ++failures) {
-            Plane p = in;
-            OSVLOFFSCREEN d = View(p);
-            OTV_ENGINE e{};
-            e.magic = 988;
-            e.workerResult1 = e.workerResult2 = 7;
-            lupex::engine::FailNextCreationsForTesting(failures);
-            const MStatus st = Image_Gaussian_Sharpen(nullptr, &e, &d);
-            lupex::engine::FailNextCreationsForTesting(0);
-            ASSERT_EQ(st, MOK);
-            ASSERT_TRUE(p.SamePixels(expect)) << "height " << h << ", " << failures << " failures";
-            EXPECT_EQ(e.workerResult1, 0);
-            EXPECT_EQ(e.workerResult2, 0);
-            for (int k = 0; k < 2; ++k) {
-                EXPECT_EQ(e.doneEvent[k], nullptr);
-                EXPECT_EQ(e.workerThread[k].started, 0);
-            }
-        }
-        if (h == 480) {
-            Plane whole = in;
-            OSVLOFFSCREEN d = View(whole);
-            ASSERT_EQ(otvImage_Sharpen3x3(nullptr, &d), MOK);
-            EXPECT_FALSE(whole.SamePixels(expect)) << "the seam rows should differ";
-        }
-    }
 }
 
 }  // namespace
