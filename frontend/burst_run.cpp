@@ -77,9 +77,9 @@ void doLupex(OSVLOFFSCREEN* frames, int32_t count, const char* outputPath, float
                 for (int32_t i = 0; i < count; ++i) list.frame[i] = &frames[i];
                 gettimeofday(&start, nullptr);
                 status = OTV_Enhancement(engine, &list, &output, &param, nullptr, nullptr);
-                gettimeofday(&end, nullptr);
-                timeuse = int32_t((int64_t(end.tv_sec) - start.tv_sec) * 1000000 +
-                                  (int64_t(end.tv_usec) - start.tv_usec));
+                gettimeofday(&lupexEngineEnd, nullptr);
+                timeuse = int32_t((int64_t(lupexEngineEnd.tv_sec) - start.tv_sec) * 1000000 +
+                                  (int64_t(lupexEngineEnd.tv_usec) - start.tv_usec));
                 LUPEX_LOG("Lupex OTV_Enhancement: (%d us)", timeuse);
             }
             if (status != MOK)

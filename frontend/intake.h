@@ -2,9 +2,15 @@
 // and the make call: the table's state and the steps the add paths share.
 #pragma once
 
+#include <sys/time.h>
+
 #include <cstdint>
 
 #include "frontend/lupex.h"
+
+// The record of the engine call's end, exported as "end" (result_output.cpp
+// says why the library never refers to that name itself).
+extern "C" struct timeval lupexEngineEnd;
 
 namespace lupex::frontend {
 

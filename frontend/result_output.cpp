@@ -7,8 +7,16 @@
 #include "frontend/lupex.h"
 
 struct timeval start;
-struct timeval end;
 int32_t timeuse = 0;
+
+// "end" is also the linker's mark after an executable's data: an executable
+// linked with a library that refers to "end" gets that mark defined under the
+// name, and the library's own reference then binds to it (a 16-byte write past
+// the executable's data). The library writes the record through a name of its
+// own; "end" is exported as an alias of it.
+extern "C" struct timeval lupexEngineEnd;
+struct timeval lupexEngineEnd;
+extern "C" __attribute__((alias("lupexEngineEnd"))) struct timeval end;
 
 namespace lupex::frontend {
 namespace {

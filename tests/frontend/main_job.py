@@ -13,6 +13,11 @@
       With --java J --javac C --libdir L the same arguments go through the Java
       driver class (com.example.lupex.BurstDriver) under -Xcheck:jni.
 
+  main_job.py bindings --driver D
+      The front end's globals, as the library refers to them in a process of
+      the driver, are the library's own: none binds to a definition in the
+      executable (the linker gives every executable an "end" of its own).
+
   main_job.py samples --source S
       The sample burst stays small: samples/ under 2 MB, every frame a JPEG of
       the size the README's command states.
@@ -179,6 +184,32 @@ def command(a):
     check_zoomed(out, zoom, width, height, frames)
 
 
+FRONTEND_GLOBALS = {"gOffscreens", "gJpegCount", "ghOMCM", "mImageFormat", "start", "end",
+                    "timeuse"}
+
+
+def bindings(a):
+    """LD_DEBUG=bindings of the driver (its usage run): every binding the
+    library makes of a front-end global must resolve inside the library."""
+    run = subprocess.run([a.driver], env=dict(os.environ, LD_DEBUG="bindings"),
+                         capture_output=True, text=True, errors="replace")
+    seen = 0
+    for line in run.stderr.split("\n"):
+        if "binding file " not in line or "libLupex.so" not in line.split(" to ")[0]:
+            continue
+        symbol = line.rsplit("`", 1)[-1].rstrip("'")
+        if symbol not in FRONTEND_GLOBALS:
+            continue
+        seen += 1
+        target = line.split(" to ", 1)[1].split(" [")[0]
+        if os.path.basename(target) != "libLupex.so":
+            fail("the library's '%s' binds to %s" % (symbol, target))
+    if seen == 0:
+        fail("no binding of the front end's globals seen (LD_DEBUG output: %d lines)" %
+             len(run.stderr.split("\n")))
+    print("%d bindings of the front end's globals, all inside the library" % seen)
+
+
 def samples(a):
     folder = os.path.join(a.source, "samples")
     total = sum(os.path.getsize(os.path.join(folder, n)) for n in os.listdir(folder))
@@ -195,7 +226,7 @@ def samples(a):
 
 def main():
     p = argparse.ArgumentParser()
-    p.add_argument("mode", choices=["command", "samples"])
+    p.add_argument("mode", choices=["command", "bindings", "samples"])
     p.add_argument("--source", required=True)
     p.add_argument("--binary")
     p.add_argument("--driver")
@@ -206,6 +237,8 @@ def main():
     a = p.parse_args()
     if a.mode == "command":
         command(a)
+    elif a.mode == "bindings":
+        bindings(a)
     else:
         samples(a)
     print("ok")
