@@ -239,8 +239,8 @@ void Report(benchmark::State& state, const char* what, const Burst& burst,
 void BM_Driver(benchmark::State& state, int w, int h) {
     const Burst& burst = BurstOf(w, h);
     const fs::path out = burst.dir.parent_path() / "zoomed_driver.jpg";
-    const std::vector<std::string> argv = {LUPEX_DRIVER, out, "2",
-                                           std::to_string(w), std::to_string(h), burst.dir};
+    const std::vector<std::string> argv = {LUPEX_DRIVER,      out,      "2", std::to_string(w),
+                                           std::to_string(h), burst.dir};
     RunProcess(argv, out);  // warm the page cache
     std::vector<Shares> runs;
     for (auto _ : state)
@@ -333,9 +333,9 @@ const int kSizes[][2] = {{4000, 3000}, {1920, 1080}};
 void Register() {
     for (const auto& s : kSizes) {
         const std::string size = std::to_string(s[0]) + "x" + std::to_string(s[1]);
-        for (auto [name, fn] : {std::pair{"BM_Driver/", &BM_Driver},
-                                std::pair{"BM_JavaDriver/", &BM_JavaDriver},
-                                std::pair{"BM_PlainZoom/", &BM_PlainZoom}})
+        for (auto [name, fn] :
+             {std::pair{"BM_Driver/", &BM_Driver}, std::pair{"BM_JavaDriver/", &BM_JavaDriver},
+              std::pair{"BM_PlainZoom/", &BM_PlainZoom}})
             benchmark::RegisterBenchmark((name + size).c_str(), fn, s[0], s[1])
                 ->Iterations(1)
                 ->UseManualTime()
@@ -360,9 +360,9 @@ int main(int argc, char** argv) {
             for (const char* side : {"C driver", "Java driver"}) {
                 const Stages* ours = Find(std::string(side) + " " + size);
                 if (!peer || !ours) continue;
-                std::printf("ratio %s %s decoding / TurboJPEG = %.3f, encoding / TurboJPEG = %.3f\n",
-                            side, size.c_str(), ours->decode / peer->decode,
-                            ours->encode / peer->encode);
+                std::printf(
+                    "ratio %s %s decoding / TurboJPEG = %.3f, encoding / TurboJPEG = %.3f\n", side,
+                    size.c_str(), ours->decode / peer->decode, ours->encode / peer->encode);
             }
         }
     });
