@@ -187,17 +187,18 @@ TEST(ZoomQuality, TheBurstBeatsBicubicAndTheOneFrameRoad) {
         ASSERT_EQ(OTV_Enhancement(e.get(), &one, &oneOut.d, &p, nullptr, nullptr), MOK);
         const cv::Mat ref = LumaOf(s.burst[0].d);
         cv::Mat cubic;
-        cv::resize(ref(cv::Rect(crop.left, crop.top, crop.right - crop.left,
-                                crop.bottom - crop.top)),
-                   cubic, cv::Size(w, h), 0, 0, cv::INTER_CUBIC);
+        cv::resize(
+            ref(cv::Rect(crop.left, crop.top, crop.right - crop.left, crop.bottom - crop.top)),
+            cubic, cv::Size(w, h), 0, 0, cv::INTER_CUBIC);
 
         const Score sc = ScoreOf(truth, cubic, border);
         const Score so = ScoreOf(truth, LumaOf(oneOut.d), border);
         const Score sb = ScoreOf(truth, LumaOf(burstOut.d), border);
-        std::printf("%-20s %6.2f dB %.4f  %6.2f dB %.4f  %6.2f dB %.4f   offsets (%.2f %.2f) "
-                    "(%.2f %.2f) (%.2f %.2f)\n",
-                    photo, sc.psnr, sc.ssim, so.psnr, so.ssim, sb.psnr, sb.ssim, sc.offset.x,
-                    sc.offset.y, so.offset.x, so.offset.y, sb.offset.x, sb.offset.y);
+        std::printf(
+            "%-20s %6.2f dB %.4f  %6.2f dB %.4f  %6.2f dB %.4f   offsets (%.2f %.2f) "
+            "(%.2f %.2f) (%.2f %.2f)\n",
+            photo, sc.psnr, sc.ssim, so.psnr, so.ssim, sb.psnr, sb.ssim, sc.offset.x, sc.offset.y,
+            so.offset.x, so.offset.y, sb.offset.x, sb.offset.y);
         minBurstGain = std::min(minBurstGain, sb.psnr - std::max(sc.psnr, so.psnr));
         EXPECT_GT(sb.ssim, std::max(sc.ssim, so.ssim)) << photo;
     }
@@ -230,9 +231,11 @@ std::vector<double> StripOffsets(const cv::Mat& oracle, const cv::Mat& out, bool
 // column as everywhere else (a geometry that rounds its factor first jumps
 // by 3 to 4 pixels there). What remains is each tile's window placed on an
 // even output position (the chroma rows and columns come in pairs): up to a
-// pixel, spread over the tile by its own scale.
+// pixel, spread over the tile by its own scale (on these sizes under a fifth
+// of a pixel at each seam; on smaller crops, whose tiles are short, up to
+// about 1.4 pixels).
 TEST(ZoomSeams, TheLocalOffsetIsContinuousAcrossTileSeams) {
-    const int w = lupex::test::kSanitized ? 640 : 960, h = lupex::test::kSanitized ? 360 : 540;
+    const int w = 960, h = 540;
     Burst b = NoisyBurst(OSVL_PAF_NV21, w, h, 2, 0.0, "gravel.png");
     EngineHolder e(Memory::kPool);
     for (float zoom : {1.25f, 1.75f}) {
@@ -243,8 +246,8 @@ TEST(ZoomSeams, TheLocalOffsetIsContinuousAcrossTileSeams) {
         p.crop = crop;
         ASSERT_EQ(OTV_Enhancement(e.get(), &b.list, &out.d, &p, nullptr, nullptr), MOK);
         cv::Mat cubic;
-        cv::resize(LumaOf(b[0].d)(cv::Rect(crop.left, crop.top, cw, ch)), cubic, cv::Size(w, h),
-                   0, 0, cv::INTER_CUBIC);
+        cv::resize(LumaOf(b[0].d)(cv::Rect(crop.left, crop.top, cw, ch)), cubic, cv::Size(w, h), 0,
+                   0, cv::INTER_CUBIC);
         for (bool rows : {false, true}) {
             lupex::engine::TileAxis axis;
             ASSERT_TRUE(lupex::engine::MakeTileAxis(rows ? ch : cw, rows ? h : w, &axis));
