@@ -108,6 +108,28 @@ TEST(ZoomLimits, RandomGeometriesOnTheHeap) {
     }
 }
 
+// Frames smaller than the fusion's grids and the enlargement's tiles, on
+// every road: each call answers a status of its own without reading or
+// writing beyond its images.
+TEST(ZoomLimits, TinyFramesOnEveryRoad) {
+    EngineHolder e(Memory::kHeap);
+    const int sizes[][2] = {{2, 2}, {4, 4}, {16, 16}, {30, 20}, {62, 30}, {64, 32}, {66, 34}};
+    for (uint32_t format : kFormats)
+        for (const auto& s : sizes)
+            for (int n : {1, 3})
+                for (int zoom : {1, 2}) {
+                    Burst b(format, s[0], s[1], n, {4});
+                    for (auto& f : b.frames) f->Randomize(uint64_t(s[0]) * 131 + n);
+                    OwnedImage out(format, zoom * s[0], zoom * s[1]);
+                    OTV_PARAM p = Param();
+                    const MStatus st =
+                        OTV_Enhancement(e.get(), &b.list, &out.d, &p, nullptr, nullptr);
+                    EXPECT_TRUE(st == MOK || st == MERR_INVALID_PARAM || st == MERR_UNSUPPORTED)
+                        << std::hex << format << std::dec << ", " << n << " frames of " << s[0]
+                        << " x " << s[1] << ", zoom " << zoom << ": status " << st;
+                }
+}
+
 // Ten 4000 x 3000 frames cost 180 MB of test memory; their luma is one
 // random frame, the chroma grey.
 Burst LargeBurst(int n) {
