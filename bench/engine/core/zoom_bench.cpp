@@ -8,11 +8,10 @@
 //
 // Beside it, in the same run, OpenCV's fastNlMeansDenoisingMulti on the
 // frames' crops (registered by phase correlation, frame 4 denoised, window 9,
-// template 7, search 21, h = sigma, all threads) followed by INTER_CUBIC to
-// the output size. At 1920 x 1080 the frames are the mosaic's 3840 x 2160
-// centre reduced by area, so both results are also scored (luma PSNR against
-// that centre, each result registered to it first). Last, the quality sweep
-// over zoom, frame count and noise.
+// template 7, search 21, h = sigma, all threads; scored also at h = 2, 3 and
+// 6) followed by INTER_CUBIC to the output size. At 1920 x 1080 the frames are the mosaic's 3840 x
+// 2160 centre reduced by area, so both results are also scored (luma PSNR against that centre, each
+// result registered to it first). Last, the quality sweep over zoom, frame count and noise.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
@@ -156,7 +155,7 @@ cv::Mat RunOurs(std::vector<uint8_t>& pool, BurstFrames& b, Timing* t, float zoo
 
 // The peer: the crops registered to frame 4's by phase correlation,
 // multi-frame non-local means on their luma, bicubic to the output size.
-cv::Mat RunPeer(const BurstFrames& b) {
+cv::Mat RunPeer(const BurstFrames& b, float strength = float(kSigma)) {
     const int w = b.d[0].width, h = b.d[0].height;
     const MIntRect c = FrontEndCrop(w, h, kZoom);
     const cv::Rect crop(c.left, c.top, c.right - c.left, c.bottom - c.top);
@@ -173,7 +172,7 @@ cv::Mat RunPeer(const BurstFrames& b) {
         crops.push_back(b.y[k](r).clone());
     }
     cv::Mat denoised, out;
-    cv::fastNlMeansDenoisingMulti(crops, denoised, kDenoised, 9, float(kSigma), 7, 21);
+    cv::fastNlMeansDenoisingMulti(crops, denoised, kDenoised, 9, strength, 7, 21);
     cv::resize(denoised, out, cv::Size(w, h), 0, 0, cv::INTER_CUBIC);
     return out;
 }
@@ -250,9 +249,18 @@ void BM_Burst(benchmark::State& state, int w, int h) {
         const cv::Mat truth = scene.y(r & cv::Rect(0, 0, scene.y.cols, scene.y.rows));
         if (truth.size() == oursY.size()) {
             const double po = RegisteredPsnr(oursY, truth), pp = RegisteredPsnr(peerY, truth);
-            std::printf("  luma PSNR against the scene: ours %.2f dB, OpenCV %.2f dB\n", po, pp);
+            std::printf("  luma PSNR against the scene: ours %.2f dB, OpenCV %.2f dB (h = %.0f)",
+                        po, pp, kSigma);
+            // The peer at its best: its filter strength swept.
+            double best = pp;
+            for (const float strength : {2.0f, 3.0f, 6.0f}) {
+                const double ps = RegisteredPsnr(RunPeer(burst, strength), truth);
+                std::printf(", %.2f dB (h = %.0f)", ps, strength);
+                best = std::max(best, ps);
+            }
+            std::printf("\n");
             state.counters["ours_psnr"] = po;
-            state.counters["opencv_psnr"] = pp;
+            state.counters["opencv_psnr"] = best;
         }
     }
     std::fflush(stdout);
