@@ -278,8 +278,8 @@ MStatus otvImageResize_BL_HSV(MMemHandle mem, const OSVLOFFSCREEN* src, uint8_t*
     if (!src || !dst) return MERR_INVALID_PARAM;
     if (src->format != OSVL_PAF_YUYV && src->format != OSVL_PAF_UYVY) return MERR_UNSUPPORTED;
     const int32_t sw = src->width, sh = src->height;
-    // Column entries hold 16-bit byte offsets.
-    if (!src->plane[0] || sw < 2 || (sw & 1) || sh < 1 || sw > 32767 ||
+    // Column entries hold 16-bit byte offsets, row entries 16-bit rows.
+    if (!src->plane[0] || sw < 2 || (sw & 1) || sh < 1 || sw > 32767 || sh > 0x10000 ||
         src->pitch[0] < 2 * int64_t(sw) || dstWidth < 2 || (dstWidth & 1) || dstHeight < 1 ||
         dstHeight > 0xFFFF || int64_t(dstPitch) < 3 * int64_t(dstWidth))
         return MERR_INVALID_PARAM;

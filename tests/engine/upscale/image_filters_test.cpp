@@ -280,6 +280,21 @@ TEST(Yuv422ToBgr, RefusesBadArguments) {
     OSVLOFFSCREEN odd = src.d;
     odd.width = 31;
     EXPECT_EQ(otvImageResize_BL_HSV(nullptr, &odd, out.data(), 64, 16, 192), MERR_INVALID_PARAM);
+    // Sizes whose byte offsets or rows do not fit the 16-bit table entries.
+    std::vector<uint8_t> wideRow(2 * 32768 + 4);
+    OSVLOFFSCREEN wide = src.d;
+    wide.width = 32768;
+    wide.height = 1;
+    wide.plane[0] = wideRow.data();
+    wide.pitch[0] = int32_t(wideRow.size());
+    EXPECT_EQ(otvImageResize_BL_HSV(nullptr, &wide, out.data(), 64, 16, 192), MERR_INVALID_PARAM);
+    std::vector<uint8_t> tallColumn(4 * 65537);
+    OSVLOFFSCREEN tall = src.d;
+    tall.width = 2;
+    tall.height = 65537;
+    tall.plane[0] = tallColumn.data();
+    tall.pitch[0] = 4;
+    EXPECT_EQ(otvImageResize_BL_HSV(nullptr, &tall, out.data(), 64, 16, 192), MERR_INVALID_PARAM);
     std::vector<uint8_t> block(1024);
     EXPECT_EQ(
         otvImageResize_BL_HSV(MMemMgrCreate(block.data(), 1024), &src.d, out.data(), 64, 16, 192),
