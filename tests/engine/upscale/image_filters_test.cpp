@@ -177,6 +177,19 @@ TEST(Deblocking, FollowsTheGridRule) {
         ASSERT_EQ(otvBlockingReduction(p.data(), c.w, c.h, p.pitch, c.count, c.format), MOK);
         EXPECT_EQ(p.bytes, expect.bytes) << std::hex << c.format << std::dec << " " << c.w;
     }
+    // A count far beyond the plane: the edges that fit, the same bytes as a
+    // grid just large enough to cover it, and no time spent on the others.
+    for (uint32_t format : {OSVL_PAF_NV21, OSVL_PAF_YUYV}) {
+        const bool packed = format == OSVL_PAF_YUYV;
+        Plane covering((packed ? 2 : 1) * 200, 120, 4);
+        FillMixed(covering, format);
+        Plane huge = covering;
+        ASSERT_EQ(otvBlockingReduction(covering.data(), 200, 120, covering.pitch, 100, format),
+                  MOK);
+        ASSERT_EQ(otvBlockingReduction(huge.data(), 200, 120, huge.pitch, 1 << 30, format), MOK);
+        EXPECT_EQ(huge.bytes, covering.bytes) << std::hex << format;
+        EXPECT_TRUE(huge.PaddingIntact());
+    }
     Plane p(64, 64);
     EXPECT_EQ(otvBlockingReduction(p.data(), 64, 64, p.pitch, 4, 0x201), MERR_UNSUPPORTED);
     EXPECT_EQ(otvBlockingReduction(nullptr, 64, 64, p.pitch, 4, OSVL_PAF_NV21), MERR_INVALID_PARAM);
