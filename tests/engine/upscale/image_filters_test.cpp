@@ -106,6 +106,20 @@ TEST(BoxBlurEdges, ConstantPlaneAndRefusals) {
             const bool corner = (x == 0 || x == 11) && (y == 0 || y == 7);
             ASSERT_EQ(p.at(x, y), corner ? 100 : 99) << x << "," << y;
         }
+    // White under windows as tall as the plane: the running sums along a row
+    // pass 2^31 (255 x 2200 x 4000), each window's stays exact.
+    {
+        const int w = 4000, h = 2200;
+        std::vector<uint8_t> white(size_t(w) * h, 255);
+        ASSERT_EQ(otvImageBoxBlur(nullptr, white.data(), w, h, w, 0x601, white.data(), 2, h, 2, h),
+                  MOK);
+        for (int x = 0; x < w; ++x) {
+            const int64_t n = int64_t(h) * (std::min(x + 2, w - 1) - std::max(x - 2, 0) + 1);
+            const int expect = int((255 * n * ((int64_t(1) << 23) / n)) >> 23);
+            for (int y : {0, h / 2, h - 1})
+                ASSERT_EQ(white[size_t(y) * w + x], expect) << x << "," << y;
+        }
+    }
     const Plane before = p;
     auto blur = [&](int l, int t, int r, int b, const uint8_t* s = nullptr, int pitch = 0) {
         return otvImageBoxBlur(nullptr, s ? s : p.data(), 12, 8, pitch ? pitch : p.pitch, 0x601,
