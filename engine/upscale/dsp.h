@@ -91,6 +91,14 @@ struct Dsp {
     // entries in -128 .. 1024).
     void (*catmullTaps)(int32_t* out, const uint8_t* s, const int32_t* columns,
                         const int32_t* kernel, int32_t count);
+
+    // The 3 x 3 unsharp mask of one row of `width` samples from the rows
+    // above and below it: blur[x] = (above + 2 row + below + 2) >> 2, b =
+    // (blur[x - 1] + 2 blur[x] + blur[x + 1] + 2) >> 2 with the end columns
+    // repeated, out[x] = row[x] + (((row[x] - b) x 5) >> 4), clamped. out
+    // overlaps none of the inputs; blur holds width bytes.
+    void (*unsharp3Row)(uint8_t* out, const uint8_t* above, const uint8_t* row,
+                        const uint8_t* below, uint8_t* blur, int32_t width);
 };
 
 // The best table this CPU runs.

@@ -14,14 +14,16 @@ namespace lupex::upscale {
 namespace {
 
 // H = 10c - 2 (u + d + l + r) - l2 - r2 (zero-sum), v = c + (H x G7 >> 12).
+// upper and current are the unsharpened luma samples of the rows (one byte
+// each); out, in the plane, has its luma every Stride bytes and the lower
+// neighbours one pitch below.
 template <int Stride>
 void EnhancePair(const uint8_t* upper, const uint8_t* current, uint8_t* out, int32_t pitch,
                  int32_t gain7) {
     for (int k = 0; k < 2; ++k) {
-        const uint8_t* c = current + Stride * k;
+        const uint8_t* c = current + k;
         const int32_t h =
-            10 * c[0] - 2 * (upper[Stride * k] + out[pitch + Stride * k] + c[-Stride] + c[Stride]) -
-            c[-2 * Stride] - c[2 * Stride];
+            10 * c[0] - 2 * (upper[k] + out[pitch + Stride * k] + c[-1] + c[1]) - c[-2] - c[2];
         out[Stride * k] = Clamp255(c[0] + ((h * gain7) >> 12));
     }
 }
@@ -47,17 +49,22 @@ void SevenPoint<S, Stride>::Run(uint8_t* plane, int32_t width, int32_t height, i
         int64_t(pitch) < int64_t(Stride) * width || mapPitch < width / 2)
         return;
     const int32_t g7 = Gain7(gain);
-    const size_t rowBytes = size_t(Stride) * width;
+    // The luma samples of the current row and the one above as they were.
     uint8_t* upper = work;
-    uint8_t* current = work + rowBytes;
-    std::memcpy(upper, plane + int64_t(pitch), rowBytes);
+    uint8_t* current = work + width;
+    auto load = [&](uint8_t* copy, const uint8_t* row) {
+        if constexpr (Stride == 1)
+            std::memcpy(copy, row, size_t(width));
+        else
+            for (int32_t x = 0; x < width; ++x) copy[x] = row[Stride * x];
+    };
+    load(upper, plane + int64_t(pitch));
     const int32_t bitmapStride = BitmapStride(mapPitch);
     for (int32_t i = 2; i + 2 < height; ++i) {
         uint8_t* row = plane + int64_t(i) * pitch;
-        std::memcpy(current, row, rowBytes);
+        load(current, row);
         auto pair = [&](int32_t x) {
-            EnhancePair<Stride>(upper + Stride * x, current + Stride * x, row + Stride * x, pitch,
-                                g7);
+            EnhancePair<Stride>(upper + x, current + x, row + Stride * x, pitch, g7);
         };
         if constexpr (S == PairSelection::kByteMap) {
             const uint8_t* flags = map + int64_t(i / 2) * mapPitch + 2;

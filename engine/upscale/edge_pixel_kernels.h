@@ -13,7 +13,8 @@ enum class PairSelection {
 
 // In place on rows 2 .. height - 3 of a 2x-enlarged luma plane (luma every
 // `Stride` bytes), each result from unsharpened neighbours; the work area
-// holds two rows of width x Stride bytes. NULL pointers, planes below the
+// holds the luma of two rows, 2 x width bytes (never more than the two rows
+// of pitch bytes of the row-copy forms, even for packed planes). NULL pointers, planes below the
 // selection's minimum width or 5 rows, and map pitches below width / 2 are
 // left alone.
 template <PairSelection S, int Stride>

@@ -109,19 +109,27 @@ void SoftenEdge(At at) {
 }
 
 void Deblock(const LumaPlane& l, int32_t count, int32_t bw, int32_t bh) {
-    // Vertical edges, block row by block row; then horizontal edges.
-    for (int32_t i = 0; i < count; ++i)
-        for (int32_t j = 1; j < count; ++j) {
-            const int32_t x = (j * bw) & ~3;
-            if (x < 3 || x + 2 >= l.width) continue;
-            const int32_t y1 = std::min(int64_t(i + 1) * bh, int64_t(l.height));
-            for (int32_t y = i * bh; y < y1; ++y)
-                SoftenEdge([&](int32_t k) -> uint8_t& { return l.At(x + k, y); });
+    // Vertical edges, block row by block row; then horizontal edges. Edges
+    // lie further out as j or i grows, so the loops stop at the first one
+    // whose reach leaves the plane: a count far beyond the grid costs nothing.
+    // Blocks of no width or height put every edge at column or row 0.
+    if (bw <= 0 || bh <= 0) return;
+    for (int64_t i = 0; i < count && i * bh < l.height; ++i) {
+        const int32_t y0 = int32_t(i * bh);
+        const int32_t y1 = int32_t(std::min((i + 1) * bh, int64_t(l.height)));
+        for (int64_t j = 1; j < count; ++j) {
+            const int64_t x = (j * bw) & ~int64_t(3);
+            if (x + 2 >= l.width) break;
+            if (x < 3) continue;
+            for (int32_t y = y0; y < y1; ++y)
+                SoftenEdge([&](int32_t k) -> uint8_t& { return l.At(int32_t(x) + k, y); });
         }
+    }
     const int32_t gridWidth = int32_t(std::min(int64_t(count) * bw, int64_t(l.width)));
-    for (int32_t i = 1; i < count; ++i) {
-        const int64_t y = int64_t(i) * bh;
-        if (y < 3 || y + 2 >= l.height) continue;
+    for (int64_t i = 1; i < count; ++i) {
+        const int64_t y = i * bh;
+        if (y + 2 >= l.height) break;
+        if (y < 3) continue;
         for (int32_t x = 0; x < gridWidth; ++x)
             SoftenEdge([&](int32_t k) -> uint8_t& { return l.At(x, int32_t(y) + k); });
     }
@@ -278,8 +286,8 @@ MStatus otvImageResize_BL_HSV(MMemHandle mem, const OSVLOFFSCREEN* src, uint8_t*
     if (!src || !dst) return MERR_INVALID_PARAM;
     if (src->format != OSVL_PAF_YUYV && src->format != OSVL_PAF_UYVY) return MERR_UNSUPPORTED;
     const int32_t sw = src->width, sh = src->height;
-    // Column entries hold 16-bit byte offsets.
-    if (!src->plane[0] || sw < 2 || (sw & 1) || sh < 1 || sw > 32767 ||
+    // Column entries hold 16-bit byte offsets, row entries 16-bit rows.
+    if (!src->plane[0] || sw < 2 || (sw & 1) || sh < 1 || sw > 32767 || sh > 0x10000 ||
         src->pitch[0] < 2 * int64_t(sw) || dstWidth < 2 || (dstWidth & 1) || dstHeight < 1 ||
         dstHeight > 0xFFFF || int64_t(dstPitch) < 3 * int64_t(dstWidth))
         return MERR_INVALID_PARAM;

@@ -10,6 +10,7 @@
 #include "engine/upscale/rows_vector.h"
 #include "engine/upscale/sharpen_vector.h"
 #include "engine/upscale/trained_simd.h"
+#include "engine/upscale/unsharp_vector.h"
 #include "platform/simd_lanes.h"
 
 namespace lupex::upscale::avx2 {
@@ -90,6 +91,7 @@ const Dsp& Avx2Dsp() {
         d.sharpenRow = SharpenVector<avx2::WideLanes>::Row;
         d.cubicColumns = CubicVector<avx2::WideLanes>::Columns;
         d.catmullColumns = CubicVector<avx2::WideLanes>::Catmull;
+        d.unsharp3Row = UnsharpVector<avx2::WideLanes>::Row3;
         return d;
     }();
     return dsp;

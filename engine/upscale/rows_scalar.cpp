@@ -7,6 +7,7 @@
 #include "engine/upscale/rows_scalar.h"
 #include "engine/upscale/sharpen_math.h"
 #include "engine/upscale/trained_kernel.h"
+#include "engine/upscale/unsharp_math.h"
 
 namespace lupex::upscale::scalar {
 
@@ -176,6 +177,12 @@ void CatmullTaps(int32_t* out, const uint8_t* s, const int32_t* columns, const i
     for (int32_t j = 0; j < count; ++j) out[j] = CatmullTap(s, columns + 2 * j, kernel);
 }
 
+void Unsharp3Row(uint8_t* out, const uint8_t* above, const uint8_t* row, const uint8_t* below,
+                 uint8_t* blur, int32_t width) {
+    UnsharpBlurColumns(blur, above, row, below, 0, width);
+    UnsharpOutputs(out, row, blur, width, 0, width);
+}
+
 }  // namespace lupex::upscale::scalar
 
 namespace lupex::upscale {
@@ -188,6 +195,7 @@ const Dsp& ScalarDsp() {
         Trained3x::Apply,    scalar::LerpRow1,       scalar::RefineRow2x,
         scalar::RefineRow3x, scalar::SharpenRow,     scalar::CubicColumns,
         scalar::CubicTaps,   scalar::CatmullColumns, scalar::CatmullTaps,
+        scalar::Unsharp3Row,
     };
     return dsp;
 }

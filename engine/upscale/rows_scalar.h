@@ -52,6 +52,8 @@ void CubicTaps(uint8_t* out, const int16_t* t, const int32_t* weights, const int
 void CatmullColumns(uint8_t* out, const int32_t* const rows[4], const int32_t* w, int32_t count);
 void CatmullTaps(int32_t* out, const uint8_t* s, const int32_t* columns, const int32_t* kernel,
                  int32_t count);
+void Unsharp3Row(uint8_t* out, const uint8_t* above, const uint8_t* row, const uint8_t* below,
+                 uint8_t* blur, int32_t width);
 
 }  // namespace scalar
 }  // namespace lupex::upscale

@@ -13,6 +13,7 @@
 #include "engine/upscale/sharpen_vector.h"
 #include "engine/upscale/trained_kernel.h"
 #include "engine/upscale/trained_simd.h"
+#include "engine/upscale/unsharp_vector.h"
 #include "platform/simd_lanes.h"
 
 namespace lupex::upscale::sse42 {
@@ -190,6 +191,7 @@ const Dsp& Sse42Dsp() {
         CubicTaps128,
         CubicVector<sse42::WideLanes>::Catmull,
         CatmullTaps128,
+        UnsharpVector<sse42::WideLanes>::Row3,
     };
     return dsp;
 }

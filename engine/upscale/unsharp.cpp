@@ -9,6 +9,7 @@
 #include "engine/core/plane_layout.h"
 #include "engine/core/thread_split.h"
 #include "engine/upscale/cubic_math.h"
+#include "engine/upscale/dsp.h"
 #include "engine/upscale/osr_filters.h"
 
 namespace lupex::upscale {
@@ -28,9 +29,10 @@ struct Luma {
 
 // A separable mask of radius R whose weights sum to 1 << kShift: the blur of
 // the column, rounded, then of the row, rounded; out = p + ((p - b) x 5 >> 4).
+// The 3 x 3 mask (always on every byte of the plane) runs on the row kernels
+// of dsp.h; the 5 x 5 one here.
 struct Mask3 {
-    static constexpr int32_t kRadius = 1, kShift = 2;
-    static constexpr int32_t kWeights[3] = {1, 2, 1};
+    static constexpr int32_t kRadius = 1;
 };
 struct Mask5 {
     static constexpr int32_t kRadius = 2, kShift = 4;
@@ -40,7 +42,27 @@ struct Mask5 {
 // scratch: (R + 2) x width bytes, a ring of R + 1 original rows and the row
 // of column blurs. Rows and columns beyond the image repeat its first or last.
 template <class M>
-void UnsharpMask(const Luma& l, uint8_t* scratch) {
+void UnsharpMask(const Luma& l, uint8_t* scratch);
+
+template <>
+void UnsharpMask<Mask3>(const Luma& l, uint8_t* scratch) {
+    const int32_t w = l.width;
+    const Dsp& dsp = ActiveDsp();
+    uint8_t* blur = scratch + 2 * int64_t(w);
+    for (int32_t y = 0; y < l.rows; ++y) {
+        // The originals of this row and the one above; the row below is
+        // still unsharpened in the plane.
+        uint8_t* cur = scratch + int64_t(y & 1) * w;
+        std::memcpy(cur, l.At(0, y), size_t(w));
+        const uint8_t* above = y > 0 ? scratch + int64_t((y - 1) & 1) * w : cur;
+        const uint8_t* below = y + 1 < l.rows ? l.At(0, y + 1) : cur;
+        dsp.unsharp3Row(l.At(0, y), above, cur, below, blur, w);
+    }
+}
+
+template <>
+void UnsharpMask<Mask5>(const Luma& l, uint8_t* scratch) {
+    using M = Mask5;
     constexpr int32_t R = M::kRadius, kRing = R + 1, kRound = 1 << (M::kShift - 1);
     const int32_t w = l.width;
     uint8_t* blur = scratch + int64_t(kRing) * w;

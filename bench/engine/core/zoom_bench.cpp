@@ -8,10 +8,10 @@
 //
 // Beside it, in the same run, OpenCV's fastNlMeansDenoisingMulti on the
 // frames' crops (registered by phase correlation, frame 4 denoised, window 9,
-// template 7, search 21, h = sigma, all threads) followed by INTER_CUBIC to
-// the output size. At 1920 x 1080 the frames are the mosaic's 3840 x 2160
-// centre reduced by area, so both results are also scored (luma PSNR against
-// that centre, each result registered to it first).
+// template 7, search 21, h = sigma, all threads; scored also at h = 2, 3 and
+// 6) followed by INTER_CUBIC to the output size. At 1920 x 1080 the frames are the mosaic's 3840 x
+// 2160 centre reduced by area, so both results are also scored (luma PSNR against that centre, each
+// result registered to it first). Last, the quality sweep over zoom, frame count and noise.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
@@ -78,22 +78,25 @@ struct BurstFrames {
     std::vector<cv::Mat> y, vu;
     std::vector<OSVLOFFSCREEN> d;
     OTV_FRAMELIST list{};
-    BurstFrames(const Scene& s, int reduce) : d(kFrames) {
+    BurstFrames(const Scene& s, double reduce, int frames = kFrames, double sigma = kSigma)
+        : d(frames) {
         std::mt19937_64 rng(77);
-        for (int k = 0; k < kFrames; ++k) {
+        for (int k = 0; k < frames; ++k) {
             const cv::Matx23d m(1, 0, kMoves[k][0], 0, 1, kMoves[k][1]);
             cv::Mat my, mvu;
             cv::warpAffine(s.y, my, m, s.y.size(), cv::INTER_NEAREST, cv::BORDER_REPLICATE);
             const cv::Matx23d mc(1, 0, kMoves[k][0] / 2, 0, 1, kMoves[k][1] / 2);
             cv::warpAffine(s.vu, mvu, mc, s.vu.size(), cv::INTER_NEAREST, cv::BORDER_REPLICATE);
             if (reduce > 1) {
-                cv::resize(my, my, cv::Size(), 1.0 / reduce, 1.0 / reduce, cv::INTER_AREA);
-                cv::resize(mvu, mvu, cv::Size(), 1.0 / reduce, 1.0 / reduce, cv::INTER_AREA);
+                const cv::Size fs(int(std::lround(my.cols / reduce)) & ~1,
+                                  int(std::lround(my.rows / reduce)) & ~1);
+                cv::resize(my, my, fs, 0, 0, cv::INTER_AREA);
+                cv::resize(mvu, mvu, cv::Size(fs.width / 2, fs.height / 2), 0, 0, cv::INTER_AREA);
             }
             cv::Mat noise(my.size(), CV_32F), cnoise(mvu.size(), CV_32FC2), f;
             cv::theRNG().state = rng();
-            cv::randn(noise, 0, kSigma);
-            cv::randn(cnoise, 0, kSigma / 2);
+            cv::randn(noise, 0, sigma);
+            cv::randn(cnoise, 0, sigma / 2);
             my.convertTo(f, CV_32F);
             cv::Mat(f + noise).convertTo(my, CV_8U);
             mvu.convertTo(f, CV_32FC2);
@@ -106,8 +109,8 @@ struct BurstFrames {
                                  {y[k].data, vu[k].data, nullptr, nullptr},
                                  {my.cols, my.cols, 0, 0}};
         }
-        list.count = kFrames;
-        for (int k = 0; k < kFrames; ++k) list.frame[k] = &d[k];
+        list.count = frames;
+        for (int k = 0; k < frames; ++k) list.frame[k] = &d[k];
     }
 };
 
@@ -122,8 +125,10 @@ struct Timing {
     lupex::engine::ZoomStageTimes stages;
 };
 
-// One call of the front end's sequence; the output's luma.
-cv::Mat RunOurs(std::vector<uint8_t>& pool, BurstFrames& b, Timing* t) {
+// One call of the front end's sequence (a reference fixed when `reference`
+// is not negative); the output's luma.
+cv::Mat RunOurs(std::vector<uint8_t>& pool, BurstFrames& b, Timing* t, float zoom = kZoom,
+                int reference = -1) {
     const int w = b.d[0].width, h = b.d[0].height, p = (w + 3) & ~3;
     std::vector<uint8_t> out(size_t(p + p / 2) * h);
     OSVLOFFSCREEN dst{OSVL_PAF_NV21, w, h, {out.data(), out.data() + size_t(h) * p}, {p, p}};
@@ -136,7 +141,8 @@ cv::Mat RunOurs(std::vector<uint8_t>& pool, BurstFrames& b, Timing* t) {
     OTV_PARAM param;
     OTV_GetDefaultParam(&param);
     param.mode = 1;
-    param.crop = FrontEndCrop(w, h, kZoom);
+    param.crop = FrontEndCrop(w, h, zoom);
+    if (reference >= 0) param.reference = reference;
     if (OTV_Enhancement(e, &b.list, &dst, &param, nullptr, nullptr) != MOK) std::abort();
     OTV_Uninit(&e);
     const double w1 = Now(), c1 = CpuNow();
@@ -149,7 +155,7 @@ cv::Mat RunOurs(std::vector<uint8_t>& pool, BurstFrames& b, Timing* t) {
 
 // The peer: the crops registered to frame 4's by phase correlation,
 // multi-frame non-local means on their luma, bicubic to the output size.
-cv::Mat RunPeer(const BurstFrames& b) {
+cv::Mat RunPeer(const BurstFrames& b, float strength = float(kSigma)) {
     const int w = b.d[0].width, h = b.d[0].height;
     const MIntRect c = FrontEndCrop(w, h, kZoom);
     const cv::Rect crop(c.left, c.top, c.right - c.left, c.bottom - c.top);
@@ -166,7 +172,7 @@ cv::Mat RunPeer(const BurstFrames& b) {
         crops.push_back(b.y[k](r).clone());
     }
     cv::Mat denoised, out;
-    cv::fastNlMeansDenoisingMulti(crops, denoised, kDenoised, 9, float(kSigma), 7, 21);
+    cv::fastNlMeansDenoisingMulti(crops, denoised, kDenoised, 9, strength, 7, 21);
     cv::resize(denoised, out, cv::Size(w, h), 0, 0, cv::INTER_CUBIC);
     return out;
 }
@@ -243,9 +249,58 @@ void BM_Burst(benchmark::State& state, int w, int h) {
         const cv::Mat truth = scene.y(r & cv::Rect(0, 0, scene.y.cols, scene.y.rows));
         if (truth.size() == oursY.size()) {
             const double po = RegisteredPsnr(oursY, truth), pp = RegisteredPsnr(peerY, truth);
-            std::printf("  luma PSNR against the scene: ours %.2f dB, OpenCV %.2f dB\n", po, pp);
+            std::printf("  luma PSNR against the scene: ours %.2f dB, OpenCV %.2f dB (h = %.0f)",
+                        po, pp, kSigma);
+            // The peer at its best: its filter strength swept.
+            double best = pp;
+            for (const float strength : {2.0f, 3.0f, 6.0f}) {
+                const double ps = RegisteredPsnr(RunPeer(burst, strength), truth);
+                std::printf(", %.2f dB (h = %.0f)", ps, strength);
+                best = std::max(best, ps);
+            }
+            std::printf("\n");
             state.counters["ours_psnr"] = po;
-            state.counters["opencv_psnr"] = pp;
+            state.counters["opencv_psnr"] = best;
+        }
+    }
+    std::fflush(stdout);
+}
+
+// The quality sweep: 960 x 540 frames of the mosaic's centre, reduced by
+// area from the zoom times that size; zoom 1.5, 2 and 3, 1, 4 and 8 frames,
+// noise of sigma 2, 4 and 8; reference frame 0 (unmoved). Luma PSNR against
+// the scene under the crop, beside INTER_CUBIC of the reference crop. The
+// one-frame rows are the engine's one-frame road.
+void BM_QualitySweep(benchmark::State& state) {
+    const int w = 960, h = 540;
+    std::vector<uint8_t> pool(0x5000000);
+    for (auto _ : state) {
+        std::printf("quality sweep, %d x %d frames, luma PSNR (dB) against the scene\n", w, h);
+        std::printf("  zoom sigma  bicubic   1 frame  4 frames  8 frames\n");
+        for (const float zoom : {1.5f, 2.0f, 3.0f}) {
+            const int sw = int(std::lround(w * zoom)), sh = int(std::lround(h * zoom));
+            const Scene scene = SceneOf(sw, sh);
+            const MIntRect c = FrontEndCrop(w, h, zoom);
+            const cv::Rect r(int(std::lround(c.left * zoom)), int(std::lround(c.top * zoom)), w, h);
+            const cv::Mat truth = scene.y(r);
+            for (const double sigma : {2.0, 4.0, 8.0}) {
+                std::printf("  %4.1f %5.0f", zoom, sigma);
+                bool first = true;
+                for (const int n : {1, 4, 8}) {
+                    BurstFrames b(scene, zoom, n, sigma);
+                    if (first) {
+                        cv::Mat cubic;
+                        cv::resize(
+                            b.y[0](cv::Rect(c.left, c.top, c.right - c.left, c.bottom - c.top)),
+                            cubic, cv::Size(w, h), 0, 0, cv::INTER_CUBIC);
+                        std::printf("  %7.2f", RegisteredPsnr(cubic, truth));
+                        first = false;
+                    }
+                    std::printf("  %8.2f",
+                                RegisteredPsnr(RunOurs(pool, b, nullptr, zoom, 0), truth));
+                }
+                std::printf("\n");
+            }
         }
     }
     std::fflush(stdout);
@@ -255,6 +310,7 @@ void BM_Burst(benchmark::State& state, int w, int h) {
 
 LUPEX_BENCH(BENCHMARK_CAPTURE(BM_Burst, 4000x3000, 4000, 3000));
 LUPEX_BENCH(BENCHMARK_CAPTURE(BM_Burst, 1920x1080, 1920, 1080));
+LUPEX_BENCH(BENCHMARK(BM_QualitySweep));
 
 }  // namespace
 

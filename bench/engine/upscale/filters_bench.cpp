@@ -5,7 +5,9 @@
 //   comparable work (9 x 9 GaussianBlur + addWeighted);
 // - shifted-crop resampling of a whole output (every pixel a strip) and the
 //   video bicubic scaler against cv::resize INTER_CUBIC;
-// - single-plane Catmull-Rom resizing against cv::resize INTER_CUBIC.
+// - single-plane Catmull-Rom resizing against cv::resize INTER_CUBIC;
+// - the 3 x 3 unsharp mask of continuous mode, the box blur, BGR to HSV and
+//   the YUYV to BGR24 resize against their OpenCV counterparts.
 // "1 thread" runs our stage with its worker threads refused (every stripe on
 // the caller) and OpenCV with one thread; "all threads" is our caller plus
 // three threads against OpenCV's default pool. Planes start on a cache line
@@ -16,6 +18,7 @@
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -212,6 +215,148 @@ LUPEX_SIDE_BY_SIDE(BENCHMARK_CAPTURE(BM_PlaneCubic, catmull_x2_threads, true, 20
                                      3000, true, 0));
 LUPEX_SIDE_BY_SIDE(BENCHMARK_CAPTURE(BM_PlaneCubic, catmull_down_misaligned, true, 4000, 3000, 1920,
                                      1080, false, 3));
+
+// ---- Continuous mode's unsharp mask and the toolbox filters ----
+
+// The mosaic as packed BGR, w x h, pitch rounded up to 64.
+struct Bgr {
+    int w, h, pitch;
+    AlignedBytes bytes;
+    Bgr(int width, int height, size_t offset)
+        : w(width),
+          h(height),
+          pitch((3 * width + 63) & ~63),
+          bytes(size_t(pitch) * height, offset) {
+        const auto& rgb = lupex::bench::PhotoMosaicRgb();
+        for (int y = 0; y < h; ++y) {
+            const uint8_t* in = rgb.data() + size_t(y) * 3 * lupex::bench::kMosaicWidth;
+            uint8_t* out = bytes.data() + size_t(y) * pitch;
+            for (int x = 0; x < w; ++x) {
+                out[3 * x] = in[3 * x + 2];
+                out[3 * x + 1] = in[3 * x + 1];
+                out[3 * x + 2] = in[3 * x];
+            }
+        }
+    }
+    cv::Mat Mat() { return cv::Mat(h, w, CV_8UC3, bytes.data(), size_t(pitch)); }
+};
+
+// The 3 x 3 unsharp mask of continuous mode (two halves on two threads) on
+// the luma plane, in place and repeated on its own output, against OpenCV's
+// 3 x 3 binomial blur plus addWeighted (the same 5/16 of the difference) on
+// two threads.
+void BM_GaussianSharpen(benchmark::State& state, int w, int h) {
+    Luma in(w, h, 0);
+    OSVLOFFSCREEN image{};
+    image.format = OSVL_PAF_NV21;
+    image.width = w;
+    image.height = h;
+    image.plane[0] = in.bytes.data();
+    image.pitch[0] = in.pitch;
+    OTV_ENGINE engine{};
+    engine.magic = 988;
+    cv::Mat src = in.Mat(), blurred, peerOut;
+    CvThreads cvThreads(2);
+    const std::string what = "3x3 unsharp mask " + std::to_string(w) + "x" + std::to_string(h) +
+                             " vs GaussianBlur 3x3 + addWeighted, 2 threads each";
+    lupex::bench::TimeSideBySide(
+        state, kHow, what.c_str(), [&] { Image_Gaussian_Sharpen(nullptr, &engine, &image); },
+        [&] {
+            cv::GaussianBlur(src, blurred, cv::Size(3, 3), 0, 0, cv::BORDER_REPLICATE);
+            cv::addWeighted(src, 21.0 / 16.0, blurred, -5.0 / 16.0, 0, peerOut);
+        });
+}
+
+// Box blur of radius r (a (2r + 1)-square window) out of place, one or three
+// channels, against cv::boxFilter (normalised) on one thread.
+void BM_BoxBlur(benchmark::State& state, int w, int h, int radius, bool bgr) {
+    Luma grey(w, h, 0), greyOut(w, h, 0);
+    Bgr colour(bgr ? w : 1, bgr ? h : 1, 0), colourOut(bgr ? w : 1, bgr ? h : 1, 0);
+    uint8_t* src = bgr ? colour.bytes.data() : grey.bytes.data();
+    uint8_t* dst = bgr ? colourOut.bytes.data() : greyOut.bytes.data();
+    const int pitch = bgr ? colour.pitch : grey.pitch;
+    cv::Mat in = bgr ? colour.Mat() : grey.Mat(), peerOut;
+    CvThreads cvThreads(1);
+    const std::string what = "box blur " + std::to_string(2 * radius + 1) + "x" +
+                             std::to_string(2 * radius + 1) + " " + std::to_string(w) + "x" +
+                             std::to_string(h) + (bgr ? " BGR" : " grey") +
+                             " vs cv::boxFilter, 1 thread";
+    lupex::bench::TimeSideBySide(
+        state, kHow, what.c_str(),
+        [&] {
+            otvImageBoxBlur(nullptr, src, w, h, pitch, bgr ? 0x201 : 0x601, dst, radius, radius,
+                            radius, radius);
+        },
+        [&] {
+            cv::boxFilter(in, peerOut, -1, cv::Size(2 * radius + 1, 2 * radius + 1),
+                          cv::Point(-1, -1), true, cv::BORDER_CONSTANT);
+        });
+}
+
+// BGR to HSV of the mosaic against cvtColor COLOR_BGR2HSV (the same Q12
+// tables), one thread.
+void BM_Hsv(benchmark::State& state, int w, int h) {
+    Bgr in(w, h, 0), out(w, h, 0);
+    cv::Mat src = in.Mat(), peerOut;
+    CvThreads cvThreads(1);
+    const std::string what =
+        "BGR to HSV " + std::to_string(w) + "x" + std::to_string(h) + " vs cvtColor, 1 thread";
+    lupex::bench::TimeSideBySide(
+        state, kHow, what.c_str(),
+        [&] { otvBGR2HSV(nullptr, in.bytes.data(), w, h, in.pitch, out.bytes.data()); },
+        [&] { cv::cvtColor(src, peerOut, cv::COLOR_BGR2HSV); });
+}
+
+// A YUYV frame of the mosaic (luma of the photograph, chroma of its colours)
+// to BGR24 at another size, against cvtColor COLOR_YUV2BGR_YUYV followed by
+// an INTER_LINEAR resize (or the conversion alone at the same size), one
+// thread.
+void BM_YuyvToBgr(benchmark::State& state, int sw, int sh, int dw, int dh) {
+    Luma l(sw, sh, 0);
+    Bgr colour(sw, sh, 0), out(dw, dh, 0);
+    const int pitch = (2 * sw + 63) & ~63;
+    AlignedBytes yuyv(size_t(pitch) * sh, 0);
+    for (int y = 0; y < sh; ++y) {
+        uint8_t* row = yuyv.data() + size_t(y) * pitch;
+        const uint8_t* c = colour.bytes.data() + size_t(y) * colour.pitch;
+        for (int x = 0; x < sw; x += 2) {
+            row[2 * x] = l.bytes.data()[size_t(y) * l.pitch + x];
+            row[2 * x + 2] = l.bytes.data()[size_t(y) * l.pitch + x + 1];
+            const int b = c[3 * x], r = c[3 * x + 2], yy = row[2 * x];
+            row[2 * x + 1] = uint8_t(std::clamp(128 + (b - yy) * 9 / 16, 0, 255));
+            row[2 * x + 3] = uint8_t(std::clamp(128 + (r - yy) * 11 / 16, 0, 255));
+        }
+    }
+    OSVLOFFSCREEN src{};
+    src.format = OSVL_PAF_YUYV;
+    src.width = sw;
+    src.height = sh;
+    src.plane[0] = yuyv.data();
+    src.pitch[0] = pitch;
+    cv::Mat in(sh, sw, CV_8UC2, yuyv.data(), size_t(pitch)), converted, peerOut;
+    CvThreads cvThreads(1);
+    const bool same = sw == dw && sh == dh;
+    const std::string what = "YUYV " + std::to_string(sw) + "x" + std::to_string(sh) +
+                             " to BGR24 " + std::to_string(dw) + "x" + std::to_string(dh) +
+                             " vs cvtColor" + (same ? "" : " + resize INTER_LINEAR") + ", 1 thread";
+    lupex::bench::TimeSideBySide(
+        state, kHow, what.c_str(),
+        [&] { otvImageResize_BL_HSV(nullptr, &src, out.bytes.data(), dw, dh, out.pitch); },
+        [&] {
+            cv::cvtColor(in, converted, cv::COLOR_YUV2BGR_YUYV);
+            if (!same) cv::resize(converted, peerOut, cv::Size(dw, dh), 0, 0, cv::INTER_LINEAR);
+        });
+}
+
+LUPEX_SIDE_BY_SIDE(BENCHMARK_CAPTURE(BM_GaussianSharpen, 12MP, 4000, 3000));
+LUPEX_SIDE_BY_SIDE(BENCHMARK_CAPTURE(BM_GaussianSharpen, 2MP, 1920, 1080));
+LUPEX_SIDE_BY_SIDE(BENCHMARK_CAPTURE(BM_BoxBlur, grey_5x5_12MP, 4000, 3000, 2, false));
+LUPEX_SIDE_BY_SIDE(BENCHMARK_CAPTURE(BM_BoxBlur, grey_31x31_12MP, 4000, 3000, 15, false));
+LUPEX_SIDE_BY_SIDE(BENCHMARK_CAPTURE(BM_BoxBlur, bgr_5x5_2MP, 1920, 1080, 2, true));
+LUPEX_SIDE_BY_SIDE(BENCHMARK_CAPTURE(BM_Hsv, 12MP, 4000, 3000));
+LUPEX_SIDE_BY_SIDE(BENCHMARK_CAPTURE(BM_YuyvToBgr, same_1920x1080, 1920, 1080, 1920, 1080));
+LUPEX_SIDE_BY_SIDE(BENCHMARK_CAPTURE(BM_YuyvToBgr, down_1920x1080_to_1280x720, 1920, 1080, 1280,
+                                     720));
 
 }  // namespace
 

@@ -148,6 +148,9 @@ LUPEX_API void Image_Laplacian_Sharpen(MMemHandle mem, OSVLOFFSCREEN* image);
 LUPEX_API void oveEdgeSharpen(const uint8_t* src, int32_t width, int32_t height, int32_t srcPitch,
                               uint32_t format, uint8_t* dst, int32_t dstPitch, float gain,
                               uint8_t* work);
+/* The 7-point sharpeners, oveEdgeSharpen_7P and its variants (declared with
+   the kernel families in osc.h), use the work area for the luma samples of
+   two rows: 2 x width bytes, packed planes included. */
 /* The 7-point filter of one pixel pair: `upper` and `current` point at the
    pair in the unsharpened upper row and in a copy of the current row, `out`
    at the pair in the plane, whose next row holds the lower neighbours. */

@@ -249,6 +249,54 @@ TEST_P(Pipeline, TheOtherChromaOrderOnEveryRoad) {
     }
 }
 
+// The same burst stored the other way round (its chroma pairs exchanged and
+// declared NV12) gives the same luma and chroma with its pairs exchanged, on
+// the tiled zoom, the fusion alone and the one-frame road: nothing depends
+// on which of the pair comes first.
+TEST_P(Pipeline, TheBurstInTheOtherChromaOrder) {
+    EngineHolder e(GetParam());
+    const std::vector<std::pair<int, int>> moves = {{0, 0}, {3, -2}, {-2, 1}};
+    Burst vu = NoisyBurst(OSVL_PAF_NV21, 640, 480, 3, 4.0, "chelsea.png", moves);
+    Burst uv = NoisyBurst(OSVL_PAF_NV12, 640, 480, 3, 4.0, "chelsea.png", moves);
+    for (int n : {3, 1}) {
+        vu.list.count = uv.list.count = n;
+        for (float zoom : {2.0f, 1.0f}) {
+            OwnedImage nv21(OSVL_PAF_NV21, 640, 480), nv12(OSVL_PAF_NV12, 640, 480);
+            OTV_PARAM p = Param();
+            p.crop = FrontEndCrop(640, 480, zoom);
+            ASSERT_EQ(OTV_Enhancement(e.get(), &vu.list, &nv21.d, &p, nullptr, nullptr), MOK);
+            p = Param();
+            p.crop = FrontEndCrop(640, 480, zoom);
+            ASSERT_EQ(OTV_Enhancement(e.get(), &uv.list, &nv12.d, &p, nullptr, nullptr), MOK);
+            EXPECT_EQ(Bytes(nv12.d), SwappedPairs(nv21.d)) << n << " frames, zoom " << zoom;
+        }
+    }
+}
+
+// Identical frames on the tiled zoom: every level gives the output of level
+// 0, which fuses nothing (the weights of equal frames normalise back to the
+// reference exactly).
+TEST_P(Pipeline, IdenticalFramesFuseToLevelZero) {
+    EngineHolder e(GetParam());
+    Burst b = NoisyBurst(OSVL_PAF_NV21, 640, 480, 3, 4.0, "coffee.png");
+    for (int k = 1; k < 3; ++k)
+        for (int p = 0; p < 2; ++p) b[k].planes[p] = b[0].planes[p];
+    for (int k = 0; k < 3; ++k)
+        for (int p = 0; p < 2; ++p) b[k].d.plane[p] = b[k].planes[p].data();
+    b.Relist();
+    std::vector<uint8_t> levelZero;
+    for (int level : {0, 1, 2, 6, 10}) {
+        OwnedImage out(OSVL_PAF_NV21, 640, 480);
+        OTV_PARAM p = Param(0, level);
+        p.crop = FrontEndCrop(640, 480, 1.8f);
+        ASSERT_EQ(OTV_Enhancement(e.get(), &b.list, &out.d, &p, nullptr, nullptr), MOK);
+        if (level == 0)
+            levelZero = Bytes(out.d);
+        else
+            EXPECT_EQ(Bytes(out.d), levelZero) << "level " << level;
+    }
+}
+
 // A frame that the global alignment sets aside (moved beyond the largest
 // accepted shift) takes part in no tile: the output is that of the burst
 // without it.

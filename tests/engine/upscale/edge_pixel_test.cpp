@@ -71,7 +71,8 @@ TEST_P(SevenPointForms, SharpenTheSelectedPairsFromUnsharpenedNeighbours) {
         }
     }
     Plane p = in;
-    std::vector<uint8_t> work(2 * size_t(c.stride) * w);
+    // The luma of two rows, exactly (packed planes included).
+    std::vector<uint8_t> work(2 * size_t(w));
     c.fn(p.data(), w, h, p.pitch, map.data(), mapPitch, gain, work.data());
     EXPECT_EQ(p.bytes, expect.bytes) << c.name;
     // Rows 0, 1, h - 2, h - 1 and columns 0 .. 3 never change; an empty map

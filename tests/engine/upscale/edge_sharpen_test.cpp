@@ -189,6 +189,30 @@ TEST(EdgeSharpen, FlatPlanesBordersAndSteps) {
     EXPECT_TRUE(p.SamePixels(ModelThreaded(in)));
 }
 
+// The rule is symmetric left to right but for the floating-point columns at
+// the right end of inner rows: sharpening a mirrored photograph gives the
+// mirrored result, exactly away from the 16 columns at each end and within 1
+// in them.
+TEST(EdgeSharpen, MirroredPlanesGiveMirroredResults) {
+    const Plane in = PhotoLuma("astronaut.png", 300, 200, 3);
+    Plane mirrored = in;
+    for (int y = 0; y < in.height; ++y)
+        for (int x = 0; x < in.width; ++x) mirrored.at(x, y) = in.at(in.width - 1 - x, y);
+    Plane a = in, b = mirrored;
+    std::vector<uint8_t> bufferA = Buffer(a), bufferB = Buffer(b);
+    ASSERT_EQ(SharpenThreaded(a, bufferA), MOK);
+    ASSERT_EQ(SharpenThreaded(b, bufferB), MOK);
+    int changed = 0;
+    for (int y = 0; y < in.height; ++y)
+        for (int x = 0; x < in.width; ++x) {
+            const int d = std::abs(a.at(x, y) - b.at(in.width - 1 - x, y));
+            const bool ends = x < 20 || x >= in.width - 20;
+            ASSERT_LE(d, ends ? 1 : 0) << x << "," << y;
+            changed += a.at(x, y) != in.at(x, y);
+        }
+    EXPECT_GT(changed, in.width * in.height / 20);
+}
+
 TEST(EdgeSharpen, RefusesBadArgumentsAndLeavesTinyPlanes) {
     Plane p(64, 64);
     FillMixed(p, 3);

@@ -106,6 +106,20 @@ TEST(BoxBlurEdges, ConstantPlaneAndRefusals) {
             const bool corner = (x == 0 || x == 11) && (y == 0 || y == 7);
             ASSERT_EQ(p.at(x, y), corner ? 100 : 99) << x << "," << y;
         }
+    // White under windows as tall as the plane: the running sums along a row
+    // pass 2^31 (255 x 2200 x 4000), each window's stays exact.
+    {
+        const int w = 4000, h = 2200;
+        std::vector<uint8_t> white(size_t(w) * h, 255);
+        ASSERT_EQ(otvImageBoxBlur(nullptr, white.data(), w, h, w, 0x601, white.data(), 2, h, 2, h),
+                  MOK);
+        for (int x = 0; x < w; ++x) {
+            const int64_t n = int64_t(h) * (std::min(x + 2, w - 1) - std::max(x - 2, 0) + 1);
+            const int expect = int((255 * n * ((int64_t(1) << 23) / n)) >> 23);
+            for (int y : {0, h / 2, h - 1})
+                ASSERT_EQ(white[size_t(y) * w + x], expect) << x << "," << y;
+        }
+    }
     const Plane before = p;
     auto blur = [&](int l, int t, int r, int b, const uint8_t* s = nullptr, int pitch = 0) {
         return otvImageBoxBlur(nullptr, s ? s : p.data(), 12, 8, pitch ? pitch : p.pitch, 0x601,
@@ -176,6 +190,19 @@ TEST(Deblocking, FollowsTheGridRule) {
         Plane p = in;
         ASSERT_EQ(otvBlockingReduction(p.data(), c.w, c.h, p.pitch, c.count, c.format), MOK);
         EXPECT_EQ(p.bytes, expect.bytes) << std::hex << c.format << std::dec << " " << c.w;
+    }
+    // A count far beyond the plane: the edges that fit, the same bytes as a
+    // grid just large enough to cover it, and no time spent on the others.
+    for (uint32_t format : {OSVL_PAF_NV21, OSVL_PAF_YUYV}) {
+        const bool packed = format == OSVL_PAF_YUYV;
+        Plane covering((packed ? 2 : 1) * 200, 120, 4);
+        FillMixed(covering, format);
+        Plane huge = covering;
+        ASSERT_EQ(otvBlockingReduction(covering.data(), 200, 120, covering.pitch, 100, format),
+                  MOK);
+        ASSERT_EQ(otvBlockingReduction(huge.data(), 200, 120, huge.pitch, 1 << 30, format), MOK);
+        EXPECT_EQ(huge.bytes, covering.bytes) << std::hex << format;
+        EXPECT_TRUE(huge.PaddingIntact());
     }
     Plane p(64, 64);
     EXPECT_EQ(otvBlockingReduction(p.data(), 64, 64, p.pitch, 4, 0x201), MERR_UNSUPPORTED);
@@ -280,6 +307,21 @@ TEST(Yuv422ToBgr, RefusesBadArguments) {
     OSVLOFFSCREEN odd = src.d;
     odd.width = 31;
     EXPECT_EQ(otvImageResize_BL_HSV(nullptr, &odd, out.data(), 64, 16, 192), MERR_INVALID_PARAM);
+    // Sizes whose byte offsets or rows do not fit the 16-bit table entries.
+    std::vector<uint8_t> wideRow(2 * 32768 + 4);
+    OSVLOFFSCREEN wide = src.d;
+    wide.width = 32768;
+    wide.height = 1;
+    wide.plane[0] = wideRow.data();
+    wide.pitch[0] = int32_t(wideRow.size());
+    EXPECT_EQ(otvImageResize_BL_HSV(nullptr, &wide, out.data(), 64, 16, 192), MERR_INVALID_PARAM);
+    std::vector<uint8_t> tallColumn(4 * 65537);
+    OSVLOFFSCREEN tall = src.d;
+    tall.width = 2;
+    tall.height = 65537;
+    tall.plane[0] = tallColumn.data();
+    tall.pitch[0] = 4;
+    EXPECT_EQ(otvImageResize_BL_HSV(nullptr, &tall, out.data(), 64, 16, 192), MERR_INVALID_PARAM);
     std::vector<uint8_t> block(1024);
     EXPECT_EQ(
         otvImageResize_BL_HSV(MMemMgrCreate(block.data(), 1024), &src.d, out.data(), 64, 16, 192),

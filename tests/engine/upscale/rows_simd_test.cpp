@@ -344,6 +344,35 @@ TEST_P(SimdRows, CatmullTaps) {
         }
 }
 
+// The 3 x 3 unsharp mask's row over every vector tail, on rows of exactly
+// their width (so that a read past the end shows under the sanitizers), each
+// kind of content above, at and below.
+TEST_P(SimdRows, UnsharpRows) {
+    const Dsp* d = simd();
+    if (!d) GTEST_SKIP() << "instruction set not available on this CPU";
+    lupex::test::Rng rng(20);
+    for (int kinds = 0; kinds < 27; ++kinds)
+        for (int width = 1; width <= 70; ++width) {
+            std::vector<uint8_t> rows[3];
+            for (int k = 0; k < 3; ++k) {
+                const std::vector<uint8_t> r = Row(rng, width,
+                                                   (kinds / (k == 0   ? 1
+                                                             : k == 1 ? 3
+                                                                      : 9)) %
+                                                       3);
+                rows[k].assign(r.begin(), r.begin() + width);
+            }
+            std::vector<uint8_t> s(size_t(width), 7), v(size_t(width), 7);
+            std::vector<uint8_t> blurS(static_cast<size_t>(width)),
+                blurV(static_cast<size_t>(width));
+            ScalarDsp().unsharp3Row(s.data(), rows[0].data(), rows[1].data(), rows[2].data(),
+                                    blurS.data(), width);
+            d->unsharp3Row(v.data(), rows[0].data(), rows[1].data(), rows[2].data(), blurV.data(),
+                           width);
+            ASSERT_EQ(s, v) << "width " << width << " kinds " << kinds;
+        }
+}
+
 INSTANTIATE_TEST_SUITE_P(Isa, SimdRows, ::testing::Values(Isa::kSse42, Isa::kAvx2),
                          [](const ::testing::TestParamInfo<Isa>& i) {
                              return std::string(i.param == Isa::kSse42 ? "Sse42" : "Avx2");
