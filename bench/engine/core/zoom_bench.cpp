@@ -9,9 +9,12 @@
 // Beside it, in the same run, OpenCV's fastNlMeansDenoisingMulti on the
 // frames' crops (registered by phase correlation, frame 4 denoised, window 9,
 // template 7, search 21, h = sigma, all threads; scored also at h = 2, 3 and
-// 6) followed by INTER_CUBIC to the output size. At 1920 x 1080 the frames are the mosaic's 3840 x
-// 2160 centre reduced by area, so both results are also scored (luma PSNR against that centre, each
-// result registered to it first). Last, the quality sweep over zoom, frame count and noise.
+// 6) followed by INTER_CUBIC to the output size. The frames are the scene at
+// twice their size reduced by area: at 1920 x 1080 the mosaic's 3840 x 2160
+// centre, at 4000 x 3000 the whole mosaic with mirrored copies of its edges
+// around it. Both results are scored by luma PSNR against the scene under
+// the crop, each registered to it first. Last, the quality sweep over zoom,
+// frame count and noise.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
@@ -55,10 +58,18 @@ struct Scene {
     cv::Mat y, vu;
 };
 
+// The mosaic's centre of w x h; a scene larger than the mosaic has the
+// mosaic in its middle and mirrored copies of its edges around it.
 Scene SceneOf(int w, int h) {
     const auto& rgb = lupex::bench::PhotoMosaicRgb();
     cv::Mat all(lupex::bench::kMosaicHeight, lupex::bench::kMosaicWidth, CV_8UC3,
                 const_cast<uint8_t*>(rgb.data()));
+    if (w > all.cols || h > all.rows) {
+        const int x = std::max(0, (w - all.cols + 1) / 2), y = std::max(0, (h - all.rows + 1) / 2);
+        cv::Mat grown;
+        cv::copyMakeBorder(all, grown, y, y, x, x, cv::BORDER_REFLECT_101);
+        all = grown;
+    }
     const cv::Rect r((all.cols - w) / 2, (all.rows - h) / 2, w, h);
     cv::Mat i420;
     cv::cvtColor(all(r), i420, cv::COLOR_RGB2YUV_I420);
@@ -208,9 +219,8 @@ void Report(const char* what, std::vector<Timing> runs) {
 }
 
 void BM_Burst(benchmark::State& state, int w, int h) {
-    const bool scored = w * h < 4000000;
-    const Scene scene = scored ? SceneOf(2 * w, 2 * h) : SceneOf(w, h);
-    BurstFrames burst(scene, scored ? 2 : 1);
+    const Scene scene = SceneOf(2 * w, 2 * h);
+    BurstFrames burst(scene, 2);
     std::vector<uint8_t> pool(0x5000000);
     cv::setNumThreads(-1);
     std::vector<Timing> ours;
@@ -241,7 +251,7 @@ void BM_Burst(benchmark::State& state, int w, int h) {
         1e3 * peerBest, peer.size(), oursBest / peerBest);
     state.counters["ours_ms"] = 1e3 * oursBest;
     state.counters["opencv_ms"] = 1e3 * peerBest;
-    if (scored) {
+    {
         // The truth: the scene under the crop, as frame 4 (the reference the
         // peer denoises) sees it; the registration takes up any offset.
         const MIntRect c = FrontEndCrop(w, h, kZoom);
