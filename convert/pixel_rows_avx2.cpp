@@ -49,16 +49,16 @@ struct Avx2 : simd::Avx2Lanes {
     // Sixteen pixels in each half, interleaved in place; the halves' three
     // 16-byte parts then go out in order.
     static void Store24(uint8_t* dst, Reg c0, Reg c1, Reg c2) {
-        Reg o[3];
-        for (int k = 0; k < 3; ++k) {
+        const auto part = [&](int k) {
             const auto& m = kInterleave24.m[k];
-            o[k] = _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(c0, Mask(m[0])),
+            return _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(c0, Mask(m[0])),
                                                    _mm256_shuffle_epi8(c1, Mask(m[1]))),
                                    _mm256_shuffle_epi8(c2, Mask(m[2])));
-        }
-        Store(dst, _mm256_permute2x128_si256(o[0], o[1], 0x20));
-        Store(dst + 32, _mm256_permute2x128_si256(o[2], o[0], 0x30));
-        Store(dst + 64, _mm256_permute2x128_si256(o[1], o[2], 0x31));
+        };
+        const Reg o0 = part(0), o1 = part(1), o2 = part(2);
+        Store(dst, _mm256_permute2x128_si256(o0, o1, 0x20));
+        Store(dst + 32, _mm256_permute2x128_si256(o2, o0, 0x30));
+        Store(dst + 64, _mm256_permute2x128_si256(o1, o2, 0x31));
     }
     static Reg Min32(Reg a, Reg b) { return _mm256_min_epi32(a, b); }
     static Reg Max32(Reg a, Reg b) { return _mm256_max_epi32(a, b); }

@@ -58,13 +58,25 @@ struct VectorPixelRows {
     struct ChromaTerms {
         R b, g, r;
     };
-    static ChromaTerms TermsOf(R u, R v, const int32_t* t) {
-        const auto shift12 = [](R start, R i, int32_t gain) {
-            return V::template Sar32<12>(V::Add32(start, V::MulLo32(i, V::Set32(gain))));
+    // The lane terms t[1] to t[7] in registers, formed once for a row.
+    struct ChromaGains {
+        R uhStart, uhGain, ulGain, vhStart, vhGain, vlStart, vlGain;
+        explicit ChromaGains(const int32_t* t)
+            : uhStart(V::Set32(t[1])),
+              uhGain(V::Set32(t[2])),
+              ulGain(V::Set32(t[3])),
+              vhStart(V::Set32(t[4])),
+              vhGain(V::Set32(t[5])),
+              vlStart(V::Set32(t[6])),
+              vlGain(V::Set32(t[7])) {}
+    };
+    static ChromaTerms TermsOf(R u, R v, const ChromaGains& t) {
+        const auto shift12 = [](R start, R i, R gain) {
+            return V::template Sar32<12>(V::Add32(start, V::MulLo32(i, gain)));
         };
         const R low = V::Set32(0xFFFF), bias = V::Set32(1 << 29);
-        const R uh = shift12(V::Set32(t[1]), u, t[2]), ul = shift12(V::Zero(), u, t[3]);
-        const R vh = shift12(V::Set32(t[4]), v, t[5]), vl = shift12(V::Set32(t[6]), v, t[7]);
+        const R uh = shift12(t.uhStart, u, t.uhGain), ul = shift12(V::Zero(), u, t.ulGain);
+        const R vh = shift12(t.vhStart, v, t.vhGain), vl = shift12(t.vlStart, v, t.vlGain);
         return {V::Add32(V::template Shl32<16>(uh), V::And(ul, low)),
                 V::Sub32(V::template Shl32<16>(V::Add32(ul, vl)), bias),
                 V::Add32(V::template Shl32<16>(vh), V::And(vl, low))};
@@ -128,12 +140,13 @@ struct VectorPixelRows {
         const int32_t gain = lt[0] >> 4;
         const R gh = V::Set16(int16_t(gain >> 16)), gl = V::Set16(int16_t(gain & 0xFFFF)),
                 sign = V::Set16(int16_t(0x8000));
+        const ChromaGains cg(lt);
         for (int32_t k = 0; k < blocks; ++k) {
             const int64_t c0 = int64_t(k) * (kBytes >> Shift) * Step;
             R tb[kTerms], tg[kTerms], tr[kTerms];
             for (int j = 0; j < kTerms; ++j) {
                 const ChromaTerms s = TermsOf(Chroma(u + c0 + j * kLanes * Step, Step),
-                                              Chroma(v + c0 + j * kLanes * Step, Step), lt);
+                                              Chroma(v + c0 + j * kLanes * Step, Step), cg);
                 tb[j] = s.b;
                 tg[j] = s.g;
                 tr[j] = s.r;

@@ -575,7 +575,8 @@ INSTANTIATE_TEST_SUITE_P(
         // YUYV output, and planar 4:2:0 to NV21 through level maps
         std::tuple{kI420, kYUYV}, std::tuple{kI422, kYUYV}, std::tuple{kI444, kYUYV},
         std::tuple{kI440, kYUYV}, std::tuple{kGrey, kYUYV}, std::tuple{kRGB24, kYUYV},
-        std::tuple{kRGB24Rgb, kYUYV}, std::tuple{kI420v, kYUYV}, std::tuple{kI420, kNV21v},
+        std::tuple{kRGB24Rgb, kYUYV}, std::tuple{kRGB565in24, kYUYV},
+        std::tuple{kRGB565in24, kI420}, std::tuple{kI420v, kYUYV}, std::tuple{kI420, kNV21v},
         std::tuple{kI420v, kNV21},
         // 32-bit RGB: from planar YUV, grey, NV21, NV12, 4:4:4 and YUYV, to
         // YUYV, resizes and repacks between 24 and 32 bits
