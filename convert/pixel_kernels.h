@@ -200,10 +200,24 @@ struct FromYuv {
         if (!Sampler::kBilinear) {
             for (int32_t i = 0; i < n; ++i) out->y[i] = r0[p.col[k + i] * s0];
         } else {
-            const uint8_t* r1 = r.weight ? r0 + a.srcPitch[0] : r0;
-            for (int32_t i = 0; i < n; ++i) {
-                const int64_t c = p.col[k + i] * s0, d = p.w[k + i] ? c + s0 : c;
-                out->y[i] = uint8_t(Mix(r0[c], r0[d], r1[c], r1[d], p.w[k + i], r.weight));
+            // Each row's pair of samples gathered, interpolated along x by the
+            // byte rows, then the two rows along y: Mix's arithmetic in lanes.
+            const RowKernels& rows = Rows();
+            uint8_t sa[kChunk], sb[kChunk], h0[kChunk], h1[kChunk];
+            const auto horizontal = [&](const uint8_t* row, uint8_t* h) {
+                for (int32_t i = 0; i < n; ++i) {
+                    const int64_t c = p.col[k + i] * s0;
+                    sa[i] = row[c];
+                    sb[i] = row[p.w[k + i] ? c + s0 : c];
+                }
+                rows.lerpPerColumn(h, sa, sb, p.w + k, n);
+            };
+            if (!r.weight) {
+                horizontal(r0, out->y);
+            } else {
+                horizontal(r0, h0);
+                horizontal(r0 + a.srcPitch[0], h1);
+                rows.lerpRows(out->y, h0, h1, r.weight, n);
             }
         }
         if (grey) {
