@@ -146,13 +146,16 @@ struct StripPlan {
     int32_t col[kWide];   // source column of each kernel column
     uint16_t w[kWide];    // weight of the next column, 0 when it is not read
     int32_t ccol[kWide];  // source column whose chroma each kernel column takes
+    bool halves;          // every column halfway between columns 2 i and 2 i + 1 on
     template <class Sampler, class Pick>
     void Make(const Sampler& s, int32_t xs, int32_t xe, int32_t left) {
+        halves = xe > xs;
         for (int32_t x = xs; x < xe; ++x) {
             const ColumnSample c = ColOf(s, x);
             col[x - xs] = c.col;
             w[x - xs] = uint16_t(c.weight);
             ccol[x - xs] = ColOf(s, Pick::Col(x, left)).col;
+            halves = halves && c.weight == 0x8000 && c.col == col[0] + 2 * (x - xs);
         }
     }
 };
@@ -214,6 +217,9 @@ struct FromYuv {
             };
             if (!r.weight) {
                 horizontal(r0, out->y);
+            } else if (p.halves && r.weight == 0x8000 && s0 == 1) {
+                // the exact 2:1 reduction of both axes
+                rows.halve2x2(out->y, r0 + p.col[k], r0 + a.srcPitch[0] + p.col[k], n);
             } else {
                 horizontal(r0, h0);
                 horizontal(r0 + a.srcPitch[0], h1);
