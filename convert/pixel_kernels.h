@@ -751,6 +751,9 @@ void RunRgb32Bilinear(const KernelArgs& a, const Sampler& s) {
     uint16_t w[kStrip];
     uint8_t h0[4 * kStrip], h1[4 * kStrip], out[4 * kStrip];
     const bool halves = yuv::HalvesWholeRows(s, b);
+    // Enlarging rows reuse each interpolated source row: its free bytes are
+    // put back once there, and copied into each destination row.
+    const bool reuse = a.yStep < 0x10000;
     for (int32_t x0 = b.left; x0 < b.right; x0 += kStrip) {
         const int32_t m = b.right - x0 < kStrip ? b.right - x0 : kStrip;
         for (int32_t i = 0; i < m; ++i) {
@@ -758,8 +761,18 @@ void RunRgb32Bilinear(const KernelArgs& a, const Sampler& s) {
             off[i] = 4 * c.col;
             w[i] = uint16_t(c.weight);
         }
-        const auto put = [&](int32_t y, uint8_t* row, const uint8_t* upper, bool direct) {
+        const auto fix = [&](uint8_t* row, const uint8_t* upper) {
             for (int32_t i = 0; i < m; ++i) row[4 * i + alphaByte] = upper[off[i] + alphaByte];
+        };
+        const auto horizontal = [&](uint8_t* h, const uint8_t* row) {
+            px.lerpPixels(h, row, off, w, m, 4, readable);
+            if (reuse) fix(h, row);
+        };
+        const auto put = [&](int32_t y, uint8_t* row, const uint8_t* upper, bool direct) {
+            if (!reuse || halves)
+                fix(row, upper);
+            else
+                px.copyByteOf4(row, h0, m, alphaByte);
             if (direct) return;
             uint8_t* o = plane.At(x0, y);
             for (int32_t i = 0; i < m; ++i, o += plane.xAdv) memcpy(o, row + 4 * i, 4);
@@ -779,14 +792,14 @@ void RunRgb32Bilinear(const KernelArgs& a, const Sampler& s) {
                 if (have1 == r.row)
                     memcpy(h0, h1, size_t(4 * m));
                 else
-                    px.lerpPixels(h0, upper, off, w, m, 4, readable);
+                    horizontal(h0, upper);
                 have0 = r.row;
             }
             if (!r.weight) {
                 memcpy(dst, h0, size_t(4 * m));
             } else {
                 if (have1 != r.row + 1) {
-                    px.lerpPixels(h1, upper + a.srcPitch[0], off, w, m, 4, readable);
+                    horizontal(h1, upper + a.srcPitch[0]);
                     have1 = r.row + 1;
                 }
                 rows.lerpRows(dst, h0, h1, r.weight, 4 * m);

@@ -123,6 +123,8 @@ struct PixelRows {
     // R at bit 11, G at 5, B at 0 (B at 11 and R at 0 when bgr)
     void (*yuvTo565)(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v, int32_t n,
                      int32_t shift, int32_t step, const YuvRgbTables& t, bool bgr);
+    // byte k of each of n four-byte pixels of dst from the same byte of src
+    void (*copyByteOf4)(uint8_t* dst, const uint8_t* src, int32_t n, int32_t k);
     // n pixels B, G, R to RGB565 words by truncation: R >> 3 at bit 11, G >> 2
     // at bit 5, B >> 3 at bit 0
     void (*bgr24To565)(uint8_t* dst, const uint8_t* bgr, int32_t n);

@@ -44,6 +44,10 @@ void YuvTo565(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v
     }
 }
 
+void CopyByteOf4(uint8_t* dst, const uint8_t* src, int32_t n, int32_t k) {
+    for (int32_t i = 0; i < n; ++i) dst[4 * i + k] = src[4 * i + k];
+}
+
 void Bgr24To565(uint8_t* dst, const uint8_t* bgr, int32_t n) {
     for (int32_t k = 0; k < n; ++k) {
         const uint8_t* p = bgr + 3 * int64_t(k);
@@ -116,7 +120,7 @@ void PackYuyv(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v
 const PixelRows& ScalarPixelRows() {
     static const PixelRows k = {YuvToRgb24, Bgr24ToY,    Bgr24ToUv,  MapBytes,
                                 LerpPixels, HalvePixels, PackYuyv,   YuvToRgb32,
-                                YuvTo565,   Bgr24To565,  Bgr32ToYuyv};
+                                YuvTo565,   CopyByteOf4, Bgr24To565, Bgr32ToYuyv};
     return k;
 }
 

@@ -354,6 +354,21 @@ struct VectorPixelRows {
         const int64_t c = int64_t(i >> shift) * step;
         V::Rest().yuvTo565(dst + 2 * int64_t(i), y + i, u + c, v + c, n - i, shift, step, t, bgr);
     }
+    // kLanes pixels a step, the byte taken through a mask.
+    static void CopyByteOf4(uint8_t* dst, const uint8_t* src, int32_t n, int32_t k) {
+        int32_t i = 0;
+        if (k >= 0 && k < 4) {
+            const R take = V::Set32(int32_t(0xFFu << (8 * k)));
+            const R keep = V::Set32(int32_t(~(0xFFu << (8 * k))));
+            for (; i + kLanes <= n; i += kLanes) {
+                uint8_t* d = dst + 4 * int64_t(i);
+                V::Store(d, V::Or(V::And(V::Load(d), keep),
+                                  V::And(V::Load(src + 4 * int64_t(i)), take)));
+            }
+        }
+        V::Rest().copyByteOf4(dst + 4 * int64_t(i), src + 4 * int64_t(i), n - i, k);
+    }
+
     // kBytes pixels a step: the three bytes of kLanes pixels at a time in
     // lanes, the fields put in place there, narrowed to words in order.
     static void Bgr24To565(uint8_t* dst, const uint8_t* bgr, int32_t n) {
@@ -516,8 +531,8 @@ struct VectorPixelRows {
     }
 
     static PixelRows Table() {
-        return {YuvToRgb24, Bgr24ToY,   Bgr24ToUv, MapBytes,   LerpPixels, HalvePixels,
-                PackYuyv,   YuvToRgb32, YuvTo565,  Bgr24To565, Bgr32ToYuyv};
+        return {YuvToRgb24, Bgr24ToY,   Bgr24ToUv, MapBytes,    LerpPixels, HalvePixels,
+                PackYuyv,   YuvToRgb32, YuvTo565,  CopyByteOf4, Bgr24To565, Bgr32ToYuyv};
     }
 };
 
