@@ -73,6 +73,16 @@ struct Avx2 : simd::Avx2Lanes {
         const Half m = Load16(kPick[2 * shift + (step - 1)]);
         return _mm256_cvtepu8_epi32(_mm_shuffle_epi8(Load16(p), m));
     }
+    // The entries of the chroma samples of eight pixels: four samples
+    // gathered once each and repeated for pixel pairs, or eight.
+    static Reg GatherChroma(const int32_t* t, const uint8_t* p, int32_t shift, int32_t step) {
+        if (!shift) return Gather32(t, ChromaIndex(p, 0, step));
+        static constexpr uint8_t kFour[2][16] = {{0, 1, 2, 3}, {0, 2, 4, 6}};
+        const Half i = _mm_cvtepu8_epi32(_mm_shuffle_epi8(Load16(p), Load16(kFour[step - 1])));
+        const Half g = _mm_i32gather_epi32(t, i, 4);
+        return _mm256_permutevar8x32_epi32(_mm256_castsi128_si256(g),
+                                           _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3));
+    }
     static void StoreWords(uint8_t* dst, Reg w) {
         const Reg p = _mm256_permute4x64_epi64(_mm256_packus_epi32(w, w), 0x08);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm256_castsi256_si128(p));

@@ -48,6 +48,13 @@ struct Sse42 : simd::Sse42Lanes {
         const auto at = [&](int k) { return int32_t(p[(k >> shift) * step]); };
         return _mm_setr_epi32(at(0), at(1), at(2), at(3));
     }
+    // The entries of the chroma samples of four pixels, each sample looked
+    // up once.
+    static Reg GatherChroma(const int32_t* t, const uint8_t* p, int32_t shift, int32_t step) {
+        if (!shift) return Gather32(t, ChromaIndex(p, 0, step));
+        const int32_t a = t[p[0]], b = t[p[step]];
+        return _mm_setr_epi32(a, a, b, b);
+    }
     static void StoreWords(uint8_t* dst, Reg w) {
         _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm_packus_epi32(w, w));
     }

@@ -331,11 +331,11 @@ struct VectorPixelRows {
             for (; i + kLanes <= n && (i >> shift) * step + 2 * kLanes <= last + 1; i += kLanes) {
                 const int64_t c = int64_t(i >> shift) * step;
                 const R yi = V::Widen8To32(y + i);
-                const R ui = V::ChromaIndex(u + c, shift, step),
-                        vi = V::ChromaIndex(v + c, shift, step);
                 const R yt = V::Gather32(reinterpret_cast<const int32_t*>(t.y), yi);
-                const R ut = V::Gather32(reinterpret_cast<const int32_t*>(t.u), ui);
-                const R vt = V::Gather32(reinterpret_cast<const int32_t*>(t.v), vi);
+                const R ut =
+                    V::GatherChroma(reinterpret_cast<const int32_t*>(t.u), u + c, shift, step);
+                const R vt =
+                    V::GatherChroma(reinterpret_cast<const int32_t*>(t.v), v + c, shift, step);
                 const auto five = [&](R sum) {
                     return V::Min32(V::Max32(V::Sub32(V::template Shr32<23>(sum), b64), z), m31);
                 };
