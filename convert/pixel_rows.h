@@ -23,6 +23,7 @@ struct YuvRgbTables {
     const uint32_t* v;
     const uint8_t* clamp;
     const int32_t* lanes;
+    uint32_t ySlope;  // 16-bit blocks: y[i] = i x ySlope for every i, or 0
 };
 // Whether a 16-bit block's clamp tables are the standard ones, which vector
 // rows form as clamp(j - 64) to 0..31 (bytes 0 to 159) and clamp(j - 288) to
@@ -42,8 +43,19 @@ inline YuvRgbTables YuvRgbTablesOf(const MPP_CONVERT_CONTEXT* c) {
     const bool lanes =
         sixteen ? c->lut && c->convClass == MPP_CLASS_YUV_TO_RGB && StandardClamp565(c->lut)
                 : c->vectorTables != 0;
-    return {w + c->yTableOffset, w + c->uTableOffset, w + c->vTableOffset, c->lut,
-            lanes ? c->laneTerms : nullptr};
+    uint32_t slope = 0;
+    if (sixteen && lanes) {
+        const uint32_t* y = w + c->yTableOffset;
+        slope = y[1];
+        for (int32_t i = 0; i < 256 && slope; ++i)
+            if (y[i] != uint32_t(i) * slope) slope = 0;
+    }
+    return {w + c->yTableOffset,
+            w + c->uTableOffset,
+            w + c->vTableOffset,
+            c->lut,
+            lanes ? c->laneTerms : nullptr,
+            slope};
 }
 
 // The eight RGB-to-YUV tables of 256 entries (R, G, B to Y; R, G to U; the

@@ -327,11 +327,12 @@ struct VectorPixelRows {
         if (t.lanes && (shift == 0 || shift == 1) && (step == 1 || step == 2)) {
             const int32_t last = ((n - 1) >> shift) * step;  // the row's last chroma byte
             const R z = V::Zero(), m31 = V::Set32(31), m63 = V::Set32(63);
-            const R b64 = V::Set32(64), b288 = V::Set32(288);
+            const R b64 = V::Set32(64), b288 = V::Set32(288), slope = V::Set32(int32_t(t.ySlope));
             for (; i + kLanes <= n && (i >> shift) * step + 2 * kLanes <= last + 1; i += kLanes) {
                 const int64_t c = int64_t(i >> shift) * step;
                 const R yi = V::Widen8To32(y + i);
-                const R yt = V::Gather32(reinterpret_cast<const int32_t*>(t.y), yi);
+                const R yt = t.ySlope ? V::MulLo32(yi, slope)
+                                      : V::Gather32(reinterpret_cast<const int32_t*>(t.y), yi);
                 const R ut =
                     V::GatherChroma(reinterpret_cast<const int32_t*>(t.u), u + c, shift, step);
                 const R vt =
