@@ -61,6 +61,7 @@ TEST(PixelRows, SimdMatchesScalar) {
                 ASSERT_EQ(to565.h.status(), MOK);
                 const convert::YuvRgbTables yt16 = convert::YuvRgbTablesOf(&to565.ctx());
                 ASSERT_TRUE(yt16.lanes);
+                ASSERT_NE(yt16.ySlope, 0u);
                 const convert::RgbYuvTables rt = convert::RgbYuvTablesOf(&toYuv.ctx());
                 const MPP_CONVERT_CONTEXT& lc = levels.ctx();
                 const convert::LevelMap lm[2] = {convert::LevelMapOf(&lc, 0),
@@ -98,13 +99,17 @@ TEST(PixelRows, SimdMatchesScalar) {
                             }
                     for (int32_t shift : {0, 1})
                         for (int32_t step : {1, 2})
-                            for (bool bgr : {false, true}) {
-                                ref.yuvTo565(x.data() + align, a.data() + align, b.data(), c.data(),
-                                             n, shift, step, yt16, bgr);
-                                k->yuvTo565(x2.data() + align, a.data() + align, b.data(), c.data(),
-                                            n, shift, step, yt16, bgr);
-                                check("yuvTo565");
-                            }
+                            for (bool bgr : {false, true})
+                                for (bool gathered : {false, true}) {
+                                    // luma entries formed from their slope, or gathered
+                                    convert::YuvRgbTables t16 = yt16;
+                                    if (gathered) t16.ySlope = 0;
+                                    ref.yuvTo565(x.data() + align, a.data() + align, b.data(),
+                                                 c.data(), n, shift, step, t16, bgr);
+                                    k->yuvTo565(x2.data() + align, a.data() + align, b.data(),
+                                                c.data(), n, shift, step, t16, bgr);
+                                    check("yuvTo565");
+                                }
                     for (int32_t byte = 0; byte < 4; ++byte) {
                         std::copy(b.begin(), b.begin() + 4 * n, x.begin());
                         std::copy(b.begin(), b.begin() + 4 * n, x2.begin());
