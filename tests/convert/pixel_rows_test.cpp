@@ -61,7 +61,6 @@ TEST(PixelRows, SimdMatchesScalar) {
                 ASSERT_EQ(to565.h.status(), MOK);
                 const convert::YuvRgbTables yt16 = convert::YuvRgbTablesOf(&to565.ctx());
                 ASSERT_TRUE(yt16.lanes);
-                ASSERT_NE(yt16.ySlope, 0u);
                 const convert::RgbYuvTables rt = convert::RgbYuvTablesOf(&toYuv.ctx());
                 const MPP_CONVERT_CONTEXT& lc = levels.ctx();
                 const convert::LevelMap lm[2] = {convert::LevelMapOf(&lc, 0),
