@@ -768,11 +768,13 @@ void RunRgb32Bilinear(const KernelArgs& a, const Sampler& s) {
             px.lerpPixels(h, row, off, w, m, 4, readable);
             if (reuse) fix(h, row);
         };
+        // The free bytes put back (unless done), the row stored by strides
+        // where it was not written in place.
         const auto put = [&](int32_t y, uint8_t* row, const uint8_t* upper, bool direct) {
-            if (!reuse || halves)
+            if (!halves && reuse)
+                px.copyByteOf4(row, h0, m, alphaByte, 1);
+            else if (!halves)
                 fix(row, upper);
-            else
-                px.copyByteOf4(row, h0, m, alphaByte);
             if (direct) return;
             uint8_t* o = plane.At(x0, y);
             for (int32_t i = 0; i < m; ++i, o += plane.xAdv) memcpy(o, row + 4 * i, 4);
@@ -784,7 +786,9 @@ void RunRgb32Bilinear(const KernelArgs& a, const Sampler& s) {
             uint8_t* direct = plane.xAdv == 4 ? plane.At(x0, y) : nullptr;
             uint8_t* dst = direct ? direct : out;
             if (halves) {
+                // the free byte of pixel i from source pixel 2 i of the upper row
                 px.halvePixels(dst, upper + off[0], upper + off[0] + a.srcPitch[0], m, 4);
+                px.copyByteOf4(dst, upper + off[0], m, alphaByte, 2);
                 put(y, dst, upper, direct);
                 continue;
             }

@@ -136,7 +136,8 @@ struct PixelRows {
     void (*yuvTo565)(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v, int32_t n,
                      int32_t shift, int32_t step, const YuvRgbTables& t, bool bgr);
     // byte k of each of n four-byte pixels of dst from the same byte of src
-    void (*copyByteOf4)(uint8_t* dst, const uint8_t* src, int32_t n, int32_t k);
+    // pixel i x step (step 1 or 2)
+    void (*copyByteOf4)(uint8_t* dst, const uint8_t* src, int32_t n, int32_t k, int32_t step);
     // n pixels B, G, R to RGB565 words by truncation: R >> 3 at bit 11, G >> 2
     // at bit 5, B >> 3 at bit 0
     void (*bgr24To565)(uint8_t* dst, const uint8_t* bgr, int32_t n);

@@ -83,6 +83,13 @@ struct Avx2 : simd::Avx2Lanes {
         return _mm256_permutevar8x32_epi32(_mm256_castsi128_si256(g),
                                            _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3));
     }
+    // The even 32-bit words of a, then of b: in-lane shuffles, quarters put
+    // in order.
+    static Reg EvenWords(Reg a, Reg b) {
+        const Reg e = _mm256_castps_si256(_mm256_shuffle_ps(
+            _mm256_castsi256_ps(a), _mm256_castsi256_ps(b), _MM_SHUFFLE(2, 0, 2, 0)));
+        return _mm256_permute4x64_epi64(e, 0xD8);
+    }
     static void StoreWords(uint8_t* dst, Reg w) {
         const Reg p = _mm256_permute4x64_epi64(_mm256_packus_epi32(w, w), 0x08);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm256_castsi256_si128(p));

@@ -44,8 +44,8 @@ void YuvTo565(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v
     }
 }
 
-void CopyByteOf4(uint8_t* dst, const uint8_t* src, int32_t n, int32_t k) {
-    for (int32_t i = 0; i < n; ++i) dst[4 * i + k] = src[4 * i + k];
+void CopyByteOf4(uint8_t* dst, const uint8_t* src, int32_t n, int32_t k, int32_t step) {
+    for (int32_t i = 0; i < n; ++i) dst[4 * i + k] = src[4 * int64_t(i) * step + k];
 }
 
 void Bgr24To565(uint8_t* dst, const uint8_t* bgr, int32_t n) {

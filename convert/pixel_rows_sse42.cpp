@@ -55,6 +55,11 @@ struct Sse42 : simd::Sse42Lanes {
         const int32_t a = t[p[0]], b = t[p[step]];
         return _mm_setr_epi32(a, a, b, b);
     }
+    // The even 32-bit words of a, then of b.
+    static Reg EvenWords(Reg a, Reg b) {
+        return _mm_castps_si128(
+            _mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), _MM_SHUFFLE(2, 0, 2, 0)));
+    }
     static void StoreWords(uint8_t* dst, Reg w) {
         _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm_packus_epi32(w, w));
     }

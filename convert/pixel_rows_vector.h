@@ -355,19 +355,22 @@ struct VectorPixelRows {
         const int64_t c = int64_t(i >> shift) * step;
         V::Rest().yuvTo565(dst + 2 * int64_t(i), y + i, u + c, v + c, n - i, shift, step, t, bgr);
     }
-    // kLanes pixels a step, the byte taken through a mask.
-    static void CopyByteOf4(uint8_t* dst, const uint8_t* src, int32_t n, int32_t k) {
+    // kLanes pixels a step, the byte taken through a mask; every other source
+    // pixel kept from two registers.
+    static void CopyByteOf4(uint8_t* dst, const uint8_t* src, int32_t n, int32_t k, int32_t step) {
         int32_t i = 0;
-        if (k >= 0 && k < 4) {
+        if (k >= 0 && k < 4 && (step == 1 || step == 2)) {
             const R take = V::Set32(int32_t(0xFFu << (8 * k)));
             const R keep = V::Set32(int32_t(~(0xFFu << (8 * k))));
             for (; i + kLanes <= n; i += kLanes) {
                 uint8_t* d = dst + 4 * int64_t(i);
-                V::Store(d, V::Or(V::And(V::Load(d), keep),
-                                  V::And(V::Load(src + 4 * int64_t(i)), take)));
+                const uint8_t* p = src + 4 * int64_t(i) * step;
+                const R from =
+                    step == 1 ? V::Load(p) : V::EvenWords(V::Load(p), V::Load(p + kBytes));
+                V::Store(d, V::Or(V::And(V::Load(d), keep), V::And(from, take)));
             }
         }
-        V::Rest().copyByteOf4(dst + 4 * int64_t(i), src + 4 * int64_t(i), n - i, k);
+        V::Rest().copyByteOf4(dst + 4 * int64_t(i), src + 4 * int64_t(i) * step, n - i, k, step);
     }
 
     // kBytes pixels a step: the three bytes of kLanes pixels at a time in

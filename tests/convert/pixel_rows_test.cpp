@@ -112,9 +112,13 @@ TEST(PixelRows, SimdMatchesScalar) {
                     for (int32_t byte = 0; byte < 4; ++byte) {
                         std::copy(b.begin(), b.begin() + 4 * n, x.begin());
                         std::copy(b.begin(), b.begin() + 4 * n, x2.begin());
-                        ref.copyByteOf4(x.data(), a.data() + align, n, byte);
-                        k->copyByteOf4(x2.data(), a.data() + align, n, byte);
-                        check("copyByteOf4");
+                        for (int32_t step : {1, 2}) {
+                            std::copy(b.begin(), b.begin() + 4 * n, x.begin());
+                            std::copy(b.begin(), b.begin() + 4 * n, x2.begin());
+                            ref.copyByteOf4(x.data(), a.data() + align, n / step, byte, step);
+                            k->copyByteOf4(x2.data(), a.data() + align, n / step, byte, step);
+                            check("copyByteOf4");
+                        }
                     }
                     ref.bgr24To565(x.data() + align, a.data() + align, n);
                     k->bgr24To565(x2.data() + align, a.data() + align, n);
