@@ -147,15 +147,18 @@ struct StripPlan {
     uint16_t w[kWide];    // weight of the next column, 0 when it is not read
     int32_t ccol[kWide];  // source column whose chroma each kernel column takes
     bool halves;          // every column halfway between columns 2 i and 2 i + 1 on
+    bool pairedChroma;    // chroma column i of 4:2:x chroma is the first's plus i
     template <class Sampler, class Pick>
     void Make(const Sampler& s, int32_t xs, int32_t xe, int32_t left) {
         halves = xe > xs;
+        pairedChroma = xe > xs;
         for (int32_t x = xs; x < xe; ++x) {
             const ColumnSample c = ColOf(s, x);
             col[x - xs] = c.col;
             w[x - xs] = uint16_t(c.weight);
             ccol[x - xs] = ColOf(s, Pick::Col(x, left)).col;
             halves = halves && c.weight == 0x8000 && c.col == col[0] + 2 * (x - xs);
+            pairedChroma = pairedChroma && (ccol[x - xs] >> 1) == (ccol[0] >> 1) + (x - xs);
         }
     }
 };
@@ -234,6 +237,19 @@ struct FromYuv {
         const int64_t crow = int64_t(RowOf(s, Pick::Row(y, a.band->top)).row >> vs);
         const uint8_t* pu = a.src[1] + crow * a.srcPitch[1];
         const uint8_t* pv = a.src[2] + crow * a.srcPitch[2];
+        if (hs == 1 && p.pairedChroma && (s1 == 1 || (s1 == 2 && (pv - pu == 1 || pu - pv == 1)))) {
+            // consecutive samples: copied, or split from their pairs
+            const int64_t c = int64_t(p.ccol[k] >> 1) * s1;
+            if (s1 == 1) {
+                memcpy(out->u, pu + c, size_t(n));
+                memcpy(out->v, pv + c, size_t(n));
+            } else if (pu < pv) {
+                Rows().deinterleave(pu + c, out->u, out->v, n);
+            } else {
+                Rows().deinterleave(pv + c, out->v, out->u, n);
+            }
+            return;
+        }
         for (int32_t i = 0; i < n; ++i) {
             const int64_t c = int64_t(p.ccol[k + i] >> hs) * s1;
             out->u[i] = pu[c];
