@@ -148,10 +148,11 @@ struct StripPlan {
     int32_t ccol[kWide];  // source column whose chroma each kernel column takes
     bool halves;          // every column halfway between columns 2 i and 2 i + 1 on
     bool pairedChroma;    // chroma column i of 4:2:x chroma is the first's plus i
+    bool blockChroma;     // ... or the first's plus i rounded down to even
     template <class Sampler, class Pick>
     void Make(const Sampler& s, int32_t xs, int32_t xe, int32_t left) {
         halves = xe > xs;
-        pairedChroma = xe > xs;
+        pairedChroma = blockChroma = xe > xs;
         for (int32_t x = xs; x < xe; ++x) {
             const ColumnSample c = ColOf(s, x);
             col[x - xs] = c.col;
@@ -159,6 +160,7 @@ struct StripPlan {
             ccol[x - xs] = ColOf(s, Pick::Col(x, left)).col;
             halves = halves && c.weight == 0x8000 && c.col == col[0] + 2 * (x - xs);
             pairedChroma = pairedChroma && (ccol[x - xs] >> 1) == (ccol[0] >> 1) + (x - xs);
+            blockChroma = blockChroma && (ccol[x - xs] >> 1) == (ccol[0] >> 1) + ((x - xs) & ~1);
         }
     }
 };
@@ -247,6 +249,23 @@ struct FromYuv {
                 Rows().deinterleave(pu + c, out->u, out->v, n);
             } else {
                 Rows().deinterleave(pv + c, out->v, out->u, n);
+            }
+            return;
+        }
+        if (hs == 1 && p.blockChroma && s1 == 1 && n > 1) {
+            // every other sample, each for a pair of pixels: split from the
+            // pairs of samples before the last, doubled up
+            const RowKernels& rows = Rows();
+            const int64_t c = int64_t(p.ccol[k] >> 1);
+            const int32_t pairs = (n + 1) / 2, whole = pairs - 1;
+            uint8_t even[kChunk / 2 + 1], odd[kChunk / 2 + 1];
+            for (int plane = 0; plane < 2; ++plane) {
+                const uint8_t* src = (plane ? pv : pu) + c;
+                uint8_t* dst = plane ? out->v : out->u;
+                rows.deinterleave(src, even, odd, whole);
+                even[whole] = src[2 * int64_t(whole)];
+                rows.interleave(dst, even, even, n / 2);
+                if (n & 1) dst[n - 1] = even[whole];
             }
             return;
         }
