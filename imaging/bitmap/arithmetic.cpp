@@ -22,8 +22,8 @@ int32_t ClampToInt32(int64_t v) {
 
 // Ratios carry 10 fraction bits; a ratio that truncates to 0 (an image far
 // thinner than the box) is taken as the smallest positive one.
-void MdUtilsCalcFitSize(int32_t boxWidth, int32_t boxHeight, int32_t* width, int32_t* height,
-                        double* scale, bool inside) {
+void CalcFitSize(int32_t boxWidth, int32_t boxHeight, int32_t* width, int32_t* height,
+                 double* scale, bool inside) {
     if (scale) *scale = 1.0;
     if (!width || !height) return;
     const int64_t w = *width, h = *height, bw = boxWidth, bh = boxHeight;
@@ -122,10 +122,10 @@ void MdUtilsCalcZoomSize(int32_t* width, int32_t* height, double zoom) {
 
 void MdUtilsCalcFitinSize(int32_t boxWidth, int32_t boxHeight, int32_t* width, int32_t* height,
                           double* scale) {
-    lupex::imaging::MdUtilsCalcFitSize(boxWidth, boxHeight, width, height, scale, true);
+    lupex::imaging::CalcFitSize(boxWidth, boxHeight, width, height, scale, true);
 }
 
 void MdUtilsCalcFitoutSize(int32_t boxWidth, int32_t boxHeight, int32_t* width, int32_t* height,
                            double* scale) {
-    lupex::imaging::MdUtilsCalcFitSize(boxWidth, boxHeight, width, height, scale, false);
+    lupex::imaging::CalcFitSize(boxWidth, boxHeight, width, height, scale, false);
 }

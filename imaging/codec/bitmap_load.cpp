@@ -72,13 +72,13 @@ MStatus DecodeIntoBitmap(OMCM_CMgr* manager, MStream* stream, int32_t format, Md
     status = MCodec_SetProp(codec, MCODEC_PROP_PIXEL_FORMAT, &oldId, int32_t(sizeof oldId));
     if (status != MOK) return status;
     // A size the decoding will refuse is refused before the planes exist.
-    if (jpeg && (status = MCodec_CheckRegionLimits(codec)) != MOK) return status;
+    if (jpeg && (status = CheckRegionLimits(codec)) != MOK) return status;
     if (!bitmap->plane[0]) {
         status = MdBitmapAlloc(bitmap);
         if (status != MOK) return status;
         own->allocatedTarget = true;
     }
-    if (gif && !alphaFlag) MdBitmapFillPlanes(255, bitmap);
+    if (gif && !alphaFlag) FillBitmapPlanes(255, bitmap);
 
     int32_t passes = 1;
     MdSize delivered = {bitmap->width, bitmap->height};
@@ -108,11 +108,9 @@ MStatus DecodeIntoBitmap(OMCM_CMgr* manager, MStream* stream, int32_t format, Md
             const int32_t w = frame.width, h = frame.height;
             const bool rowByRow =
                 w >= bitmap->width || h >= bitmap->height || frame.interlaced != 0;
-            return MdBitmapDecodeLines(codec, passes, rowByRow, w, h, bitmap, frame.left,
-                                       frame.top);
+            return DecodeBitmapLines(codec, passes, rowByRow, w, h, bitmap, frame.left, frame.top);
         }
-        return MdBitmapDecodeLines(codec, passes, false, bitmap->width, bitmap->height, bitmap, 0,
-                                   0);
+        return DecodeBitmapLines(codec, passes, false, bitmap->width, bitmap->height, bitmap, 0, 0);
     }
 
     MdBitmap& temp = own->temporary;
@@ -121,15 +119,15 @@ MStatus DecodeIntoBitmap(OMCM_CMgr* manager, MStream* stream, int32_t format, Md
     temp.height = delivered.height;
     status = MdBitmapAlloc(&temp);
     if (status != MOK) return status;
-    if (gif && !alphaFlag) MdBitmapFillPlanes(255, &temp);
-    status = MdBitmapDecodeLines(codec, passes, false, temp.width, temp.height, &temp, 0, 0);
+    if (gif && !alphaFlag) FillBitmapPlanes(255, &temp);
+    status = DecodeBitmapLines(codec, passes, false, temp.width, temp.height, &temp, 0, 0);
     if (status != MOK) return status;
     return MdBitmapResample(manager, &temp, bitmap);
 }
 
 }  // namespace
 
-MStatus MdBitmapFillPlanes(uint8_t value, MdBitmap* bitmap) {
+MStatus FillBitmapPlanes(uint8_t value, MdBitmap* bitmap) {
     if (!bitmap) return MERR_INVALID_PARAM;
     uint32_t h = 1, v = 1, bits = 8, planes = 1;
     MStatus status = MdUtilsFormatColorID(bitmap->colorId, &h, &v, &bits, &planes);
@@ -153,8 +151,8 @@ MStatus MdBitmapFillPlanes(uint8_t value, MdBitmap* bitmap) {
     return MOK;
 }
 
-MStatus MdBitmapDecodeLines(MCodec* codec, int32_t passes, bool rowByRow, int32_t lineWidth,
-                            int32_t lineCount, MdBitmap* bitmap, int32_t left, int32_t top) {
+MStatus DecodeBitmapLines(MCodec* codec, int32_t passes, bool rowByRow, int32_t lineWidth,
+                          int32_t lineCount, MdBitmap* bitmap, int32_t left, int32_t top) {
     if (!bitmap) return MERR_INVALID_PARAM;
     if (passes < 1) return MERR_FAILED;
     if (!rowByRow && left == 0 && top == 0) {
@@ -198,8 +196,8 @@ MStatus MdBitmapDecodeLines(MCodec* codec, int32_t passes, bool rowByRow, int32_
     return status;
 }
 
-MStatus MdBitmapLoadInternal(OMCM_CMgr* manager, MStream* stream, int32_t format, MdBitmap* bitmap,
-                             bool alphaFlag, int32_t alpha) {
+MStatus LoadBitmap(OMCM_CMgr* manager, MStream* stream, int32_t format, MdBitmap* bitmap,
+                   bool alphaFlag, int32_t alpha) {
     if (!manager || !stream || !bitmap || bitmap->colorId == 0) return MERR_INVALID_PARAM;
     if (format == 0) {
         uint32_t detected = 0;
@@ -224,7 +222,7 @@ MStatus MdBitmapLoadInternal(OMCM_CMgr* manager, MStream* stream, int32_t format
 using namespace lupex::imaging;
 
 MStatus MdBitmapLoad(OMCM_CMgr* manager, MStream* stream, int32_t format, MdBitmap* bitmap) {
-    return MdBitmapLoadInternal(manager, stream, format, bitmap, false, 0);
+    return LoadBitmap(manager, stream, format, bitmap, false, 0);
 }
 
 MStatus MdBitmapLoad2(OMCM_CMgr* manager, const char* fileName, int32_t format, MdBitmap* bitmap) {

@@ -95,7 +95,7 @@ MStatus CreateDecoder(OMCM_CMgr* manager, MStream* stream, const char* fileName,
     MCodec* codec = NewCodecRecord(manager, 1);
     if (!codec) return MERR_NO_MEMORY;
     auto fail = [&](MStatus status) {
-        MCodec_Release(codec);
+        ReleaseCodec(codec);
         return status;
     };
 
@@ -187,7 +187,7 @@ void ReleaseBandStore(BandStore* band) {
     std::memset(band, 0, sizeof *band);
 }
 
-MStatus MCodec_Release(MCodec* codec) {
+MStatus ReleaseCodec(MCodec* codec) {
     if (!codec) return MERR_INVALID_PARAM;
     if (codec->component) codec->component->ops->Close(codec->component);
     codec->component = nullptr;
@@ -229,5 +229,5 @@ MStatus MCodec_CreateDecoderExWithFileName(OMCM_CMgr* manager, MStream* stream,
 }
 
 MStatus MCodec_Destroy(MCodec* codec) {
-    return MCodec_Release(codec);
+    return ReleaseCodec(codec);
 }

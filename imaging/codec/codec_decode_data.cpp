@@ -45,7 +45,7 @@ MStatus DecodeJpegRect(MCodec* c, double zoom, const MIntRect& u, const MIntRect
     if (status == MOK)
         status = ComponentSetProp(c, MCODEC_PROP_OUTPUT_SIZE, &scaled, int32_t(sizeof scaled));
     if (status != MOK) return status;
-    status = MCodec_SetupLineBuffers(c, 1);
+    status = SetupLineBuffers(c, 1);
     if (status != MOK) return status;
     MIntRect got = {};
     status = ComponentGetProp(c, MCODEC_PROP_CROP, &got, int32_t(sizeof got));
@@ -107,14 +107,14 @@ MStatus DecodeOtherRect(MCodec* c, double zoom, const MIntRect& z, uint8_t* dest
     int32_t zw = c->imageSize.width, zh = c->imageSize.height;
     MdUtilsCalcZoomSize(&zw, &zh, zoom);
     MdSize size = {zw, zh};
-    MCodec_InitColorConverter(c, MCODEC_PROP_OUTPUT_SIZE, &size, int32_t(sizeof size));
+    InitColorConverter(c, MCODEC_PROP_OUTPUT_SIZE, &size, int32_t(sizeof size));
     c->lineWidth = zw;
     c->lineHeight = zh;
     c->buffersReady = 0;
     int32_t passes = 1;
     if (ComponentGetProp(c, MCODEC_PROP_PASS_COUNT, &passes, int32_t(sizeof passes)) == MOK) {
         uint8_t index = 255;
-        MCodec_InitColorConverter(c, MCODEC_PROP_TRANSPARENT_INDEX, &index, 1);
+        InitColorConverter(c, MCODEC_PROP_TRANSPARENT_INDEX, &index, 1);
     } else {
         passes = 1;
     }
@@ -130,7 +130,7 @@ MStatus DecodeOtherRect(MCodec* c, double zoom, const MIntRect& z, uint8_t* dest
         uint8_t* planes[3] = {temp, nullptr, nullptr};
         int32_t pitches[3] = {int32_t(row), 0, 0};
         int32_t first = 0, count = zh;
-        status = MCodec_ConvertLines(c, planes, pitches, &first, &count);
+        status = ConvertLines(c, planes, pitches, &first, &count);
     }
     if (status == MOK) {
         const int64_t left = int64_t(z.left) * bits / 8;

@@ -141,12 +141,12 @@ MStatus MCodec_EncodeCreate(OMCM_CMgr* manager, MCodecEncodeParams* params, uint
     void* made = nullptr;
     MStatus status = OMCM_CreateComponent(manager, candidate, &made);
     if (status != MOK) {
-        MCodec_Release(codec);
+        ReleaseCodec(codec);
         return status;
     }
     codec->component = static_cast<MCodecComponent*>(made);
     if (!codec->component) {
-        MCodec_Release(codec);
+        ReleaseCodec(codec);
         return MERR_INVALID_PARAM;
     }
     codec->component->ops->GetId(codec->component, &codec->componentId);
@@ -162,15 +162,14 @@ MStatus MCodec_EncodeCreate(OMCM_CMgr* manager, MCodecEncodeParams* params, uint
     codec->lineHeight = params->height;
     status = codec->component->ops->Open(codec->component, params);
     if (status != MOK) {
-        MCodec_Release(codec);
+        ReleaseCodec(codec);
         return status;
     }
     *out = codec;
     uint32_t own = codec->componentFormat;
     codec->dstColorId = DecomposeOldColorId(own, &codec->dst);
     codec->srcColorId = DecomposeOldColorId(callerId, &codec->src);
-    status =
-        MCodec_InitColorConverter(codec, MCODEC_PROP_ENCODER_FORMAT, &own, int32_t(sizeof own));
+    status = InitColorConverter(codec, MCODEC_PROP_ENCODER_FORMAT, &own, int32_t(sizeof own));
     codec->callerFormat = codec->componentFormat;
     return status;
 }

@@ -132,7 +132,7 @@ void ApplyChromaTables(const MCodec* codec, uint8_t* const* planes, const int32_
     }
 }
 
-MStatus MCodec_SetupLineBuffers(MCodec* codec, int32_t rows) {
+MStatus SetupLineBuffers(MCodec* codec, int32_t rows) {
     for (int32_t& p : codec->linePitches) p = 0;
     codec->componentPlaneCount = MUtilsGetColorSpacePanes(codec->componentFormat);
     codec->callerPlaneCount = MUtilsGetColorSpacePanes(codec->callerFormat);
@@ -194,8 +194,8 @@ MStatus MCodec_SetupLineBuffers(MCodec* codec, int32_t rows) {
     return MOK;
 }
 
-MStatus MCodec_ConvertLines(MCodec* codec, uint8_t** planes, int32_t* pitches, int32_t* firstLine,
-                            int32_t* lineCount) {
+MStatus ConvertLines(MCodec* codec, uint8_t** planes, int32_t* pitches, int32_t* firstLine,
+                     int32_t* lineCount) {
     if (!codec || !codec->component) return MERR_BAD_STATE;
     if (!planes || !pitches || !firstLine || !lineCount) return MERR_INVALID_PARAM;
     if (!codec->converter) {
@@ -210,7 +210,7 @@ MStatus MCodec_ConvertLines(MCodec* codec, uint8_t** planes, int32_t* pitches, i
     }
     GivePalette(codec);
     if (!codec->buffersReady) {
-        MStatus status = MCodec_SetupLineBuffers(codec, 1);
+        MStatus status = SetupLineBuffers(codec, 1);
         if (status != MOK) return status;
     }
     if (!planes[0]) return MERR_INVALID_PARAM;
@@ -228,7 +228,7 @@ MStatus MCodec_DecodeScanlines(MCodec* codec, uint8_t** planes, int32_t* pitches
     if (!codec->decoding) return MERR_BAD_STATE;
     if (codec->regionMode) {
         if (!lineCount) return MERR_INVALID_PARAM;
-        return MCodec_DecodeRegion(codec, planes, pitches, lineCount);
+        return DecodeRegion(codec, planes, pitches, lineCount);
     }
-    return MCodec_ConvertLines(codec, planes, pitches, firstLine, lineCount);
+    return ConvertLines(codec, planes, pitches, firstLine, lineCount);
 }

@@ -91,7 +91,7 @@ MStatus SetRegionOutputFormat(MCodec* codec, uint32_t oldId) {
     codec->band.carryValid = false;
     uint32_t value = codec->componentFormat;
     MStatus status =
-        MCodec_InitColorConverter(codec, MCODEC_PROP_PIXEL_FORMAT, &value, int32_t(sizeof value));
+        InitColorConverter(codec, MCODEC_PROP_PIXEL_FORMAT, &value, int32_t(sizeof value));
     codec->callerFormat = codec->componentFormat;
     return status;
 }
@@ -180,7 +180,7 @@ uint32_t RegionSourceColorId(MCodec* codec) {
     return id;
 }
 
-MStatus MCodec_InitColorConverter(MCodec* codec, uint32_t id, void* value, int32_t size) {
+MStatus InitColorConverter(MCodec* codec, uint32_t id, void* value, int32_t size) {
     if (!codec || size < 1) return MERR_INVALID_PARAM;
     if (!codec->component) return MERR_BAD_STATE;
     switch (id) {
@@ -221,7 +221,7 @@ MStatus MCodec_InitColorConverter(MCodec* codec, uint32_t id, void* value, int32
     }
 }
 
-MStatus MCodec_GetPropInternal(MCodec* codec, uint32_t id, void* value, int32_t size) {
+MStatus CodecGetProp(MCodec* codec, uint32_t id, void* value, int32_t size) {
     if (!codec) return MERR_INVALID_PARAM;
     if (!value) return MERR_INVALID_PARAM;
     switch (id) {
@@ -251,14 +251,14 @@ MStatus MCodec_GetPropInternal(MCodec* codec, uint32_t id, void* value, int32_t 
 using namespace lupex::imaging;
 
 MStatus MCodec_GetProp(MCodec* codec, uint32_t id, void* value, int32_t size) {
-    return MCodec_GetPropInternal(codec, id, value, size);
+    return CodecGetProp(codec, id, value, size);
 }
 
 MStatus MCodec_SetProp(MCodec* codec, uint32_t id, void* value, int32_t size) {
     if (!codec || !value) return MERR_INVALID_PARAM;
     switch (id) {
         case MCODEC_PROP_PIXEL_FORMAT: {
-            if (!codec->regionMode) return MCodec_InitColorConverter(codec, id, value, size);
+            if (!codec->regionMode) return InitColorConverter(codec, id, value, size);
             if (size != MCODEC_PROP_SIZE_WORD) return MERR_INVALID_PARAM;
             uint32_t oldId;
             std::memcpy(&oldId, value, sizeof oldId);
@@ -272,9 +272,9 @@ MStatus MCodec_SetProp(MCodec* codec, uint32_t id, void* value, int32_t size) {
         }
         case MCODEC_PROP_CROP:
             if (codec->componentId == MD_COMPONENT_ID_JPEG_DECODER) codec->regionMode = 0;
-            return MCodec_InitColorConverter(codec, id, value, size);
+            return InitColorConverter(codec, id, value, size);
         case MCODEC_PROP_OUTPUT_SIZE: {
-            if (!codec->regionMode) return MCodec_InitColorConverter(codec, id, value, size);
+            if (!codec->regionMode) return InitColorConverter(codec, id, value, size);
             if (!SizeIs(size, sizeof(MdSize))) return MERR_INVALID_PARAM;
             MdSize out;
             std::memcpy(&out, value, sizeof out);
@@ -290,7 +290,7 @@ MStatus MCodec_SetProp(MCodec* codec, uint32_t id, void* value, int32_t size) {
         }
         case MCODEC_PROP_REGION: {
             if (codec->componentId == MD_COMPONENT_ID_JPEG_DECODER) codec->regionMode = 1;
-            if (!codec->regionMode) return MCodec_InitColorConverter(codec, id, value, size);
+            if (!codec->regionMode) return InitColorConverter(codec, id, value, size);
             if (!SizeIs(size, sizeof(MIntRect))) return MERR_INVALID_PARAM;
             MIntRect r;
             std::memcpy(&r, value, sizeof r);
@@ -319,13 +319,13 @@ MStatus MCodec_SetProp(MCodec* codec, uint32_t id, void* value, int32_t size) {
             std::memcpy(&codec->alpha, value, sizeof codec->alpha);
             return MOK;
         case MCODEC_PROP_ENCODER_FORMAT: {
-            if (codec->decoding) return MCodec_InitColorConverter(codec, id, value, size);
+            if (codec->decoding) return InitColorConverter(codec, id, value, size);
             if (size != MCODEC_PROP_SIZE_WORD) return MERR_INVALID_PARAM;
             uint32_t callerId;
             std::memcpy(&callerId, value, sizeof callerId);
             return SetEncoderFormat(codec, callerId);
         }
         default:
-            return MCodec_InitColorConverter(codec, id, value, size);
+            return InitColorConverter(codec, id, value, size);
     }
 }

@@ -243,7 +243,7 @@ MStatus DeliverRows(MCodec* c, const RegionGeometry& g, int32_t top, int32_t bot
         pitches[i] = b.pitch[k];
     }
     int32_t first = 0, count = delivered;
-    status = MCodec_ConvertLines(c, at, pitches, &first, &count);
+    status = ConvertLines(c, at, pitches, &first, &count);
     if (status != MOK) return status;
     b.bottom = got.top + (count < delivered ? count : delivered);
     return b.bottom >= bottom ? MOK : MERR_UNSUPPORTED;
@@ -316,8 +316,8 @@ bool SameRect(const MIntRect& a, const MIntRect& b) {
 // when everything the component writes fits the caller's rows and pitches.
 bool DecodeDirect(MCodec* c, const MIntRect& crop, int32_t rw, int32_t rh, uint8_t** planes,
                   int32_t* pitches) {
-    const DctScale d = MCodec_ChooseDctScale(c->imageWidth, c->imageHeight, crop.right - crop.left,
-                                             crop.bottom - crop.top, rw, rh);
+    const DctScale d = ChooseDctScale(c->imageWidth, c->imageHeight, crop.right - crop.left,
+                                      crop.bottom - crop.top, rw, rh);
     const MdSize scaled = ScaledCropSize(crop, d.shift);
     if (scaled.width != rw || scaled.height != rh) return false;
     if (SetOutputSize(c, scaled.width, scaled.height) != MOK) return false;
@@ -332,7 +332,7 @@ bool DecodeDirect(MCodec* c, const MIntRect& crop, int32_t rw, int32_t rh, uint8
         if (CeilDiv(sizes[i], comp[i]) > CeilDiv(rh, v)) return false;
     }
     int32_t first = 0, count = rh;
-    return MCodec_ConvertLines(c, planes, pitches, &first, &count) == MOK;
+    return ConvertLines(c, planes, pitches, &first, &count) == MOK;
 }
 
 // The destination and source ids of region mode, made once per pixel format.
@@ -345,13 +345,13 @@ void EnsureRegionColorIds(MCodec* c) {
 
 }  // namespace
 
-MStatus MCodec_CheckRegionLimits(MCodec* c) {
+MStatus CheckRegionLimits(MCodec* c) {
     if (!c->component) return MERR_BAD_STATE;
     EnsureRegionColorIds(c);
     const int32_t outW = c->outputWidth, outH = c->outputHeight;
     const int32_t W = c->imageWidth, H = c->imageHeight;
     if (outW <= 0 || outH <= 0 || W <= 0 || H <= 0) return MERR_INVALID_PARAM;
-    const int32_t shift = MCodec_ChooseDctScale(W, H, W, H, outW, outH).shift;
+    const int32_t shift = ChooseDctScale(W, H, W, H, outW, outH).shift;
     const int32_t srcW = (W >> shift) < 1 ? 1 : (W >> shift);
     const int32_t srcH = (H >> shift) < 1 ? 1 : (H >> shift);
     // The direct path hands the decoder's lines over without a post-processor.
@@ -370,8 +370,8 @@ void ResetComponentWindow(MCodec* c) {
     SetOutputSize(c, w, h);
 }
 
-DctScale MCodec_ChooseDctScale(int32_t imageWidth, int32_t imageHeight, int32_t sourceWidth,
-                               int32_t sourceHeight, int32_t regionWidth, int32_t regionHeight) {
+DctScale ChooseDctScale(int32_t imageWidth, int32_t imageHeight, int32_t sourceWidth,
+                        int32_t sourceHeight, int32_t regionWidth, int32_t regionHeight) {
     const DctScale none = {0, sourceWidth, sourceHeight};
     if (imageWidth <= 15 || imageHeight <= 15 || sourceWidth <= 0 || sourceHeight <= 0 ||
         regionWidth <= 0 || regionHeight <= 0)
@@ -394,7 +394,7 @@ DctScale MCodec_ChooseDctScale(int32_t imageWidth, int32_t imageHeight, int32_t 
     return none;
 }
 
-MStatus MCodec_DecodeRegion(MCodec* c, uint8_t** planes, int32_t* pitches, int32_t* lineCount) {
+MStatus DecodeRegion(MCodec* c, uint8_t** planes, int32_t* pitches, int32_t* lineCount) {
     if (!c->component) return MERR_BAD_STATE;
     if (!planes || !pitches || !planes[0]) return MERR_INVALID_PARAM;
     // Region mode converts through the post-processor only.
@@ -444,7 +444,7 @@ MStatus MCodec_DecodeRegion(MCodec* c, uint8_t** planes, int32_t* pitches, int32
     const int32_t sw = sr.right - sr.left, sh = sr.bottom - sr.top;
 
     RegionGeometry g = {};
-    g.shift = MCodec_ChooseDctScale(W, H, sw, sh, rw, rh).shift;
+    g.shift = ChooseDctScale(W, H, sw, sh, rw, rh).shift;
     c->dctShift = g.shift;
     g.srcWidth = (W >> g.shift) < 1 ? 1 : (W >> g.shift);
     g.srcHeight = (H >> g.shift) < 1 ? 1 : (H >> g.shift);

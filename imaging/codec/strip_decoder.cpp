@@ -43,7 +43,7 @@ MStatus OpenStrips(OMCM_CMgr* manager, MdDecoder* d, const int32_t* outputSize) 
     if (status == MOK)
         status = MCodec_SetProp(d->codec, MCODEC_PROP_PIXEL_FORMAT, &oldId, int32_t(sizeof oldId));
     // A size the strips would be refused for is refused at once.
-    if (status == MOK) status = MCodec_CheckRegionLimits(d->codec);
+    if (status == MOK) status = CheckRegionLimits(d->codec);
     return status;
 }
 

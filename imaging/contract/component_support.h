@@ -11,7 +11,7 @@ namespace lupex::imaging {
 
 // JPEG-library code to library status (MdUtilsDecodeConvertResult when
 // `decoding`, MdUtilsEncodeConvertResult otherwise).
-MStatus MdUtilsConvertResult(int32_t code, bool decoding);
+MStatus ConvertResult(int32_t code, bool decoding);
 
 // A component's GetVersion answer: writes 2, 0, 2 through the non-null
 // pointers and the text "2.0.2.01252007" (cut to fit) when text is non-null

@@ -133,8 +133,7 @@ MStatus ParseWbmpHeader(MStream* s, const HeaderOutputs& out) {
     if (!SeekTo(s, 0)) return MERR_BAD_HEADER;
     if (!ReadU16(s, ByteOrder::Little, &typeAndFixed) || typeAndFixed != 0) return MERR_UNSUPPORTED;
     uint32_t width = 0, height = 0;
-    if (!MdUtilsReadWbmpVarInt(s, &width) || !MdUtilsReadWbmpVarInt(s, &height))
-        return MERR_UNSUPPORTED;
+    if (!ReadWbmpVarInt(s, &width) || !ReadWbmpVarInt(s, &height)) return MERR_UNSUPPORTED;
     if (width == 0 || height == 0) return MERR_UNSUPPORTED;
     Put(out, width, height);
     PutBits(out, 1);

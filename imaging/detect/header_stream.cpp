@@ -54,11 +54,11 @@ bool ReadU32(MStream* s, ByteOrder order, uint32_t* value) {
     return true;
 }
 
-MStatus MdUtilsReadU16BEFromStream(MStream* s, uint16_t* value) {
+MStatus ReadU16BE(MStream* s, uint16_t* value) {
     return ReadU16(s, ByteOrder::Big, value) ? MOK : MERR_SHORT_READ;
 }
 
-int32_t MdUtilsReadWbmpVarInt(MStream* s, uint32_t* value) {
+int32_t ReadWbmpVarInt(MStream* s, uint32_t* value) {
     uint32_t v = 0;
     for (int32_t n = 1; n <= 3; ++n) {
         uint8_t b;

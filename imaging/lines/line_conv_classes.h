@@ -203,7 +203,7 @@ inline RowOptions OptionsOf(const MdConvertState* st) {
 enum class TableUse { Plain, Fill };
 
 // Fills the state's table with the destination pixel of every index. Plain
-// rows take a palette entry's alpha through MdConvertAlphaByte; fill rows the
+// rows take a palette entry's alpha through ConvertAlphaByte; fill rows the
 // entry's own alpha byte (1 bit: 255 unless transparency is on); grey levels
 // are opaque.
 template <class C, TableUse U>
@@ -222,7 +222,7 @@ void BuildTable(MdConvertState* st) {
             const uint8_t* e = pal + 4 * n;
             uint8_t a;
             if constexpr (U == TableUse::Plain)
-                a = MdConvertAlphaByte(st, e[3]);
+                a = ConvertAlphaByte(st, e[3]);
             else if constexpr (kBits == 1)
                 a = st->transparencyOn ? e[3] : uint8_t(255);
             else

@@ -44,7 +44,7 @@ const LineConverterEntry* FindLineConverter(uint32_t key) {
 
 namespace lupex::imaging {
 
-MStatus MdSelectConverter(MdConvertState* state) {
+MStatus SelectConverter(MdConvertState* state) {
     state->swap = 0;
     state->row = nullptr;
     state->iconRow = nullptr;
