@@ -170,7 +170,7 @@ MCodec* NewCodecRecord(OMCM_CMgr* manager, int32_t decoding) {
     codec->decoding = decoding;
     codec->transparentIndex = 255;
     codec->yuvVariant = MD_COLOR_SPACE_BT601_FULL;
-    codec->resizeMode = 2;
+    codec->resizeMode = MCODEC_RESIZE_BILINEAR;
     codec->transparencySupport = 1;
     if (MMgrInit(memory, &codec->mgr) != MOK || !codec->mgr) {
         MMemFree(memory, codec);

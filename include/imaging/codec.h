@@ -168,7 +168,7 @@ enum {
     MCODEC_PROP_OUTPUT_SIZE = 0x1007,        /* MdSize */
     MCODEC_PROP_COMPONENT_FORMAT = 0x1008,   /* u32 colour id of the component's lines */
     MCODEC_PROP_REGION = 0x100A,             /* MIntRect of the output image */
-    MCODEC_PROP_RESIZE_MODE = 0x100B,        /* i32: 1 nearest, 2 bilinear, 8 automatic */
+    MCODEC_PROP_RESIZE_MODE = 0x100B,        /* i32 MCODEC_RESIZE_* */
     MCODEC_PROP_ROTATION = 0x100C,           /* i32 degrees */
     MCODEC_PROP_MIRROR = 0x100D,             /* i32: 0 none, 1 left-right, 2 up-down */
     MCODEC_PROP_FRAME_TRANSPARENCY = 0x100E, /* i32 */
@@ -197,6 +197,14 @@ enum {
     MCODEC_PROP_FRAME_DELAY = 0x4001,    /* i32 */
     MCODEC_PROP_FRAME_DISPOSAL = 0x4002, /* i32 */
     MCODEC_PROP_MCU_SIZE = 0xFF01        /* MdSize */
+};
+
+/* Resize modes (property 0x100B), handed to the post-processor as its
+   interpolation. */
+enum {
+    MCODEC_RESIZE_NEAREST = 1,
+    MCODEC_RESIZE_BILINEAR = 2,
+    MCODEC_RESIZE_AUTO = 8 /* bilinear for a real reduction, else nearest */
 };
 
 /* Progress callback of property 0x1002: a non-zero answer aborts. */
