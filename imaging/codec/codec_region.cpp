@@ -45,14 +45,14 @@ bool IsRgb565(uint32_t id) {
 
 bool IsDitheredYuvSource(uint32_t id) {
     switch (id) {
-        case 0x50000800u:
-        case 0x50000801u:
-        case 0x50000810u:
-        case 0x50000811u:
-        case 0x50001800u:
-        case 0x50001801u:
-        case 0x50001810u:
-        case 0x50001811u:
+        case MD_COLOR_I444:
+        case MD_COLOR_I440:
+        case MD_COLOR_I422:
+        case MD_COLOR_I420:
+        case MD_COLOR_I444_FULL:
+        case MD_COLOR_I440_FULL:
+        case MD_COLOR_I422_FULL:
+        case MD_COLOR_I420_FULL:
             return true;
         default:
             return false;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "imaging/imaging.h"
 #include "imaging/lines/line_conv_pixels.h"
 #include "imaging/lines/line_conv_state.h"
 #include "imaging/lines/line_conv_vector.h"
@@ -41,11 +42,14 @@ struct CopyClass {
 };
 
 constexpr int IndexBits(uint32_t id) {
-    return id == 22 ? 1 : id == 23 ? 2 : id == 24 ? 4 : 8;
+    return id == MD_OLD_COLOR_INDEX1   ? 1
+           : id == MD_OLD_COLOR_INDEX2 ? 2
+           : id == MD_OLD_COLOR_INDEX4 ? 4
+                                       : 8;
 }
 // Grey ids 26 to 30 hold 1 to 16 bits.
 constexpr int GreyBits(uint32_t id) {
-    return 1 << (id - 26);
+    return 1 << (id - MD_OLD_COLOR_GRAY1);
 }
 
 // Both branches are named, so the 16-bit one still names a valid 8-bit source.

@@ -185,6 +185,11 @@ enum {
     MCODEC_PROP_CHROMA_TABLE_2 = 0x1510,    /* i32[256] */
     MCODEC_PROP_RGB565_DITHER = 0x1511,     /* i32 */
     MCODEC_PROP_ICON_MASK_ROW = 0x1602,     /* u8* */
+    MCODEC_PROP_INDEX_TABLE = 0x1604,       /* JpgIndexTable*: the JPEG index table */
+    MCODEC_PROP_INDEX_SIZE = 0x1605,        /* i32 bytes of the index table */
+    MCODEC_PROP_INDEX_INTERVAL = 0x1606,    /* i32 MCUs per index entry */
+    MCODEC_PROP_INDEX_BUDGET = 0x1607,      /* i32 bytes the index may take */
+    MCODEC_PROP_INDEX_BUILD = 0x1608,       /* i32: the decoder's index-filling pass */
     MCODEC_PROP_JPEG_STRIP_MODE = 0x1609,   /* i32: 1 restart markers off, strip trailer written */
     MCODEC_PROP_ALPHA = 0x1803,             /* i32 */
     MCODEC_PROP_STRIP_LIST = 0x1901,        /* MdBitmap[n] */

@@ -12,9 +12,6 @@ namespace lupex::jpeg {
 namespace {
 
 constexpr int32_t kMaxReadBuffer = 0x20000;
-constexpr uint32_t kIdI4H2V4 = 0x50000813u;  // chroma 2 x 4
-constexpr uint32_t kIdI4V4 = 0x50000803u;    // chroma 1 x 4
-constexpr uint32_t kIdI4H3 = 0x50000820u;    // chroma 3 x 1
 
 // Component property ids beyond the shared vocabulary.
 enum : uint32_t {
@@ -24,11 +21,7 @@ enum : uint32_t {
     kPropRgb = 0x1507,
     kPropAccepted = 0x1508,
     kPropSmallMcu = 0x1512,
-    kPropStream = 0x1603,
-    kPropIndexPointer = 0x1604,
-    kPropIndexSize = 0x1605,
-    kPropIndexBudget = 0x1607,
-    kPropBuildIndex = 0x1608
+    kPropStream = 0x1603
 };
 
 struct Geometry {
@@ -81,8 +74,8 @@ bool FactorsOf(uint32_t id, int32_t* h, int32_t* v) {
     };
     static constexpr Entry kTable[] = {
         {MD_OLD_COLOR_I420, 2, 2}, {MD_OLD_COLOR_I422, 2, 1},  {MD_OLD_COLOR_I440, 1, 2},
-        {MD_OLD_COLOR_I444, 1, 1}, {MD_OLD_COLOR_GRAY8, 1, 1}, {kIdI4H2V4, 2, 4},
-        {kIdI4V4, 1, 4},           {MD_OLD_COLOR_I411, 4, 1},  {kIdI4H3, 3, 1},
+        {MD_OLD_COLOR_I444, 1, 1}, {MD_OLD_COLOR_GRAY8, 1, 1}, {MD_COLOR_I4H2V4, 2, 4},
+        {MD_COLOR_I4V4, 1, 4},     {MD_OLD_COLOR_I411, 4, 1},  {MD_COLOR_I4H3, 3, 1},
         {MD_OLD_COLOR_I4V4, 1, 4}, {MD_OLD_COLOR_RGB24, 1, 1},
     };
     for (const Entry& e : kTable)
@@ -105,10 +98,10 @@ uint32_t MapColorType(JpgDecContext* d, int32_t* type) {
         *type = JPG_COLOR_H2V1;
         return MD_OLD_COLOR_I422;
     }
-    if (f[0] == 2 && f[1] == 4) return kIdI4H2V4;
-    if (f[0] == 1 && f[1] == 4) return kIdI4V4;
+    if (f[0] == 2 && f[1] == 4) return MD_COLOR_I4H2V4;
+    if (f[0] == 1 && f[1] == 4) return MD_COLOR_I4V4;
     if (f[0] == 4 && f[1] == 1) return MD_OLD_COLOR_I411;
-    if (f[0] == 3 && f[1] == 1) return kIdI4H3;
+    if (f[0] == 3 && f[1] == 1) return MD_COLOR_I4H3;
     return 0;
 }
 
@@ -307,7 +300,7 @@ void FillEdges(const Component* c, uint8_t* planes[3], const int32_t* pitches, i
         int32_t from = std::max(1, h / 4) - 1;
         for (const PlaneView& p : chroma)
             for (int32_t k = 1; k <= h % 4; ++k) p.CopyRow(from, from + k, CeilDiv(w, hf));
-    } else if (w % 3 != 0 && id == kIdI4H3) {
+    } else if (w % 3 != 0 && id == MD_COLOR_I4H3) {
         for (const PlaneView& p : chroma) p.CopyColumn(w / 3 - 1, w / 3, ch);
     }
 }
@@ -483,13 +476,13 @@ MStatus MDecoder_OJL2GetProp(MCodecComponent* component, uint32_t id, void* valu
         }
         case kPropSmallMcu:
             return word(c->blocksPerMcu < 8);
-        case kPropIndexPointer:
-        case kPropIndexSize: {
+        case MCODEC_PROP_INDEX_TABLE:
+        case MCODEC_PROP_INDEX_SIZE: {
             if (!c->decoder) return MERR_BAD_STATE;
             JpgIndexTableRef ref{};
             if (int32_t s = ojlJpgDecoderGetProp(c->decoder, JPG_DEC_PROP_INDEX, &ref, sizeof ref))
                 return Convert(s);
-            if (id == kPropIndexSize) {
+            if (id == MCODEC_PROP_INDEX_SIZE) {
                 if (size < int32_t(sizeof(int32_t))) return MERR_INVALID_PARAM;
                 std::memcpy(value, &ref.size, sizeof ref.size);
             } else {
@@ -498,7 +491,7 @@ MStatus MDecoder_OJL2GetProp(MCodecComponent* component, uint32_t id, void* valu
             }
             return MOK;
         }
-        case kPropBuildIndex:
+        case MCODEC_PROP_INDEX_BUILD:
             if (!c->decoder) return MERR_BAD_STATE;
             return Convert(ojlJpgDecoderGetProp(c->decoder, JPG_DEC_PROP_BUILD_INDEX, value, size));
         case MCODEC_PROP_MCU_SIZE:
@@ -565,11 +558,11 @@ MStatus MDecoder_OJL2SetProp(MCodecComponent* component, uint32_t id, void* valu
         case kPropStream:
             if (!SizeIs(size, sizeof(void*))) return MERR_INVALID_PARAM;
             return Convert(ojlJpgDecoderSetProp(c->decoder, JPG_DEC_PROP_STREAM, value, size));
-        case kPropIndexPointer: {
+        case MCODEC_PROP_INDEX_TABLE: {
             JpgIndexTableRef ref{size, static_cast<JpgIndexTable*>(value)};
             return Convert(ojlJpgDecoderSetProp(c->decoder, JPG_DEC_PROP_INDEX, &ref, sizeof ref));
         }
-        case kPropIndexBudget:
+        case MCODEC_PROP_INDEX_BUDGET:
             if (!SizeIs(size, sizeof(int32_t))) return MERR_INVALID_PARAM;
             return Convert(
                 ojlJpgDecoderSetProp(c->decoder, JPG_DEC_PROP_INDEX_BUDGET, value, size));
