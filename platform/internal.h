@@ -15,6 +15,12 @@ constexpr bool FitsInt32Size(int64_t v) {
     return v >= 0 && v <= INT32_MAX;
 }
 
+// True when v and `room` more bytes (a block header, a terminator, growth
+// slack) fit a non-negative int32.
+constexpr bool FitsInt32SizeWithRoom(int64_t v, int64_t room) {
+    return v >= 0 && v <= INT32_MAX - room;
+}
+
 // True with *out = v when v lies in 0..INT32_MAX.
 inline bool CheckedSize(int64_t v, int32_t* out) {
     if (!FitsInt32Size(v)) return false;

@@ -6,6 +6,7 @@
 
 #include "engine/core/otv.h"
 #include "engine/core/plane_layout.h"
+#include "platform/internal.h"
 
 namespace lupex::engine {
 namespace {
@@ -119,7 +120,7 @@ MStatus Creat_Image(MMemHandle mem, OSVLOFFSCREEN** out, int32_t width, int32_t 
     const int64_t pc = Pitch4(w / 2);
     const int64_t bytes =
         format == OSVL_PAF_I420 ? (pitch0 + pc) * h : pitch0 * h + (pitch0 * h) / 2;
-    if (bytes > INT32_MAX) return MERR_INVALID_PARAM;
+    if (!lupex::platform::FitsInt32Size(bytes)) return MERR_INVALID_PARAM;
 
     OSVLOFFSCREEN* img = AllocateArray<OSVLOFFSCREEN>(mem, 1);
     if (!img) return MERR_NO_MEMORY;

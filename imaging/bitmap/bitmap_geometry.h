@@ -6,6 +6,11 @@
 
 namespace lupex::imaging {
 
+// Bytes of a row of `width` pixels of `bits` bits, padded to 32 bits.
+constexpr int64_t PackedRowBytes(int64_t bits, int64_t width) {
+    return ((bits * width + 31) >> 5) * 4;
+}
+
 // True when the bitmap has a positive size, a plane 0, and for a colour id
 // it can decompose every plane the id uses with pitches that hold a row of
 // each: plane 0 the row's bytes, the chroma planes one sample per chroma

@@ -9,6 +9,7 @@
 #include "imaging/bitmap/error_lists.h"
 #include "imaging/codec/codec_object.h"
 #include "imaging/detect/header_detect.h"
+#include "platform/internal.h"
 
 namespace lupex::imaging {
 namespace {
@@ -166,9 +167,10 @@ MStatus DecodeBitmapLines(MCodec* codec, int32_t passes, bool rowByRow, int32_t 
     uint32_t bits = 8;
     MStatus status = MdUtilsFormatColorID(bitmap->colorId, nullptr, nullptr, &bits, nullptr);
     if (status != MOK) return status;
-    const int64_t rowBytes = ((int64_t(bits) * lineWidth + 31) >> 5) << 2;
-    if (rowBytes <= 0 || rowBytes > INT32_MAX) return MERR_INVALID_PARAM;
-    auto* row = static_cast<uint8_t*>(MMemAlloc(nullptr, int32_t(rowBytes)));
+    int32_t rowBytes;
+    if (!lupex::platform::CheckedSize(PackedRowBytes(bits, lineWidth), &rowBytes) || rowBytes == 0)
+        return MERR_INVALID_PARAM;
+    auto* row = static_cast<uint8_t*>(MMemAlloc(nullptr, rowBytes));
     if (!row) return MERR_NO_MEMORY;
     std::memset(row, 0, size_t(rowBytes));
     // The frame clipped to the bitmap: nothing is copied outside it.

@@ -3,7 +3,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "imaging/bitmap/bitmap_geometry.h"
 #include "imaging/codec/codec_object.h"
+#include "platform/internal.h"
 
 namespace lupex::imaging {
 namespace {
@@ -13,7 +15,7 @@ int64_t CeilDiv(int64_t a, int64_t b) {
 }
 
 int64_t RowBytes(int64_t bits, int64_t width) {
-    return ((bits * width + 31) >> 5) * 4;
+    return PackedRowBytes(bits, width);
 }
 
 // Releases the per-call converter and resets the decoder's window on every
@@ -121,8 +123,9 @@ MStatus DecodeOtherRect(MCodec* c, double zoom, const MIntRect& z, uint8_t* dest
     const int64_t bits = MdUtilsGetColorDepth(c->callerFormat);
     const int64_t row = RowBytes(bits, zw);
     if (bits <= 0 || row <= 0) return MERR_UNSUPPORTED;
-    if (row * zh > INT32_MAX) return MERR_NO_MEMORY;
-    auto* temp = static_cast<uint8_t*>(MMemAlloc(nullptr, int32_t(row * zh)));
+    int32_t bytes;
+    if (!lupex::platform::CheckedMulSize(row, zh, &bytes)) return MERR_NO_MEMORY;
+    auto* temp = static_cast<uint8_t*>(MMemAlloc(nullptr, bytes));
     if (!temp) return MERR_NO_MEMORY;
     std::memset(temp, 0, size_t(row * zh));
     MStatus status = MOK;

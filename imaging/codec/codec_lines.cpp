@@ -2,8 +2,10 @@
 // the component's lines (whole planar crops or row by row) through the
 // colour converter, and the chroma offset tables.
 #include <cstring>
+#include "imaging/bitmap/bitmap_geometry.h"
 
 #include "imaging/codec/codec_object.h"
+#include "platform/internal.h"
 
 namespace lupex::imaging {
 namespace {
@@ -12,8 +14,8 @@ namespace {
 constexpr int64_t kKeptLineBuffer = 32768;
 
 int32_t RowBytes(int64_t bits, int64_t width) {
-    const int64_t bytes = ((bits * width + 31) >> 5) * 4;
-    return bytes > INT32_MAX ? -1 : int32_t(bytes);
+    int32_t bytes;
+    return lupex::platform::CheckedSize(PackedRowBytes(bits, width), &bytes) ? bytes : -1;
 }
 
 bool IsChromaAdjustable(uint32_t format) {
@@ -172,7 +174,8 @@ MStatus SetupLineBuffers(MCodec* codec, int32_t rows) {
         sizes[0] = int64_t(pitch) * rows;
     }
     const int64_t total = sizes[0] + sizes[1] + sizes[2];
-    if (total <= 0 || total > INT32_MAX) return total <= 0 ? MERR_UNSUPPORTED : MERR_NO_MEMORY;
+    if (total <= 0) return MERR_UNSUPPORTED;
+    if (!lupex::platform::FitsInt32Size(total)) return MERR_NO_MEMORY;
     if (total > codec->lineCapacity || !codec->lineBlock) {
         ReleaseLineBlock(codec);
         codec->lineBlock = static_cast<uint8_t*>(MMgrAlloc(codec->mgr, int32_t(total)));

@@ -7,8 +7,10 @@
 // consecutive regions going down the image, are decoded once.
 #include <cstring>
 
+#include "imaging/bitmap/bitmap_geometry.h"
 #include "imaging/bitmap/color_id.h"
 #include "imaging/codec/codec_object.h"
+#include "platform/internal.h"
 
 namespace lupex::imaging {
 namespace {
@@ -127,7 +129,7 @@ MStatus Reserve(BandStore* b, const int32_t pitch[3], const int32_t rows[3]) {
         total += int64_t(newPitch[i]) * newRows[i];
     }
     if (total <= 0) return MERR_UNSUPPORTED;
-    if (total > INT32_MAX) return MERR_NO_MEMORY;
+    if (!lupex::platform::FitsInt32Size(total)) return MERR_NO_MEMORY;
     auto* block = static_cast<uint8_t*>(MMemAlloc(nullptr, int32_t(total)));
     if (!block) return MERR_NO_MEMORY;
     std::memset(block, 0xFF, size_t(total));
@@ -298,7 +300,7 @@ MStatus AllocBandBuffer(MCodec* c, const RegionGeometry& g, const MIntRect& deli
     int32_t pitch[3], rows[3];
     const int64_t pitch0 = b.bytesPerPixel == 1
                                ? RoundUp16(width)
-                               : ((int64_t(b.bytesPerPixel) * 8 * width + 31) >> 5) * 4;
+                               : PackedRowBytes(int64_t(b.bytesPerPixel) * 8, width);
     if (pitch0 > INT32_MAX) return MERR_NO_MEMORY;
     for (int i = 0; i < b.planeCount; ++i) {
         pitch[i] = int32_t(i == 0 ? pitch0 : CeilDiv(pitch0, b.hSub[i]));

@@ -2,6 +2,7 @@
 #include "imaging/detect/header_parsers.h"
 
 #include "imaging/detect/header_stream.h"
+#include "platform/internal.h"
 
 namespace lupex::imaging {
 namespace {
@@ -174,7 +175,9 @@ MStatus ParseTiffHeader(MStream* s, int32_t streamSize, const HeaderOutputs& out
         if (e.tag == 256) width = e.value, haveWidth = true;
         if (e.tag == 257) height = e.value, haveHeight = true;
     }
-    if (status == MOK && (width > INT32_MAX || height > INT32_MAX)) status = MERR_UNSUPPORTED;
+    if (status == MOK &&
+        (!lupex::platform::FitsInt32Size(width) || !lupex::platform::FitsInt32Size(height)))
+        status = MERR_UNSUPPORTED;
     if (status == MOK && out.size) {
         if (!haveWidth || !haveHeight)
             status = MERR_UNSUPPORTED;

@@ -1,5 +1,6 @@
 // Bounded reads of header fields from a stream.
 #include "imaging/detect/header_stream.h"
+#include "platform/internal.h"
 
 namespace lupex::imaging {
 
@@ -15,8 +16,9 @@ bool ReadExact(MStream* s, void* buffer, int32_t n) {
 }
 
 bool SeekTo(MStream* s, int64_t position) {
-    if (position < 0 || position > INT32_MAX) return false;
-    return MStreamSeek(s, MSTREAM_SEEK_START, int32_t(position)) == 0;
+    int32_t at;
+    if (!lupex::platform::CheckedSize(position, &at)) return false;
+    return MStreamSeek(s, MSTREAM_SEEK_START, at) == 0;
 }
 
 bool SkipBytes(MStream* s, int64_t n) {

@@ -3,6 +3,7 @@
 // output size that selects the DCT scale, region decoding through random
 // access and the fill of the delivered lines' right and bottom edges.
 #include "jpeg/decoder_component.h"
+#include "platform/internal.h"
 
 #include <algorithm>
 #include <cstring>
@@ -309,8 +310,9 @@ void FillEdges(const Component* c, uint8_t* planes[3], const int32_t* pitches, i
 MStatus DecodeRgb(Component* c, uint8_t* planes[3], int32_t* pitches) {
     int64_t w = (int64_t(c->outWidth) + 7) / 8 * 8 + c->mcuWidth;
     int64_t h = (int64_t(c->outHeight) + 7) / 8 * 8 + c->mcuHeight;
-    if (w * h * 3 > INT32_MAX) return MERR_NO_MEMORY;
-    uint8_t* temp = static_cast<uint8_t*>(MMgrAlloc(c->mgr, int32_t(w * h * 3)));
+    int32_t bytes;
+    if (!lupex::platform::CheckedMulSize(w * h, 3, &bytes)) return MERR_NO_MEMORY;
+    uint8_t* temp = static_cast<uint8_t*>(MMgrAlloc(c->mgr, bytes));
     if (!temp) return MERR_NO_MEMORY;
     uint8_t* t[3] = {temp, temp + w * h, temp + 2 * w * h};
     int32_t tp[3] = {int32_t(w), int32_t(w), int32_t(w)};
