@@ -34,7 +34,8 @@ MStatus ParsePngAt(MStream* s, int64_t start, const HeaderOutputs& out) {
     if (!ReadU32(s, ByteOrder::Big, &width) || !ReadU32(s, ByteOrder::Big, &height) ||
         !ReadU8(s, &depth) || !ReadU8(s, &colourType))
         return MERR_SHORT_READ;
-    if (width > uint32_t(INT32_MAX) || height > uint32_t(INT32_MAX)) return MERR_UNSUPPORTED;
+    if (!lupex::platform::FitsInt32Size(width) || !lupex::platform::FitsInt32Size(height))
+        return MERR_UNSUPPORTED;
     Put(out, width, height);
     const int channels = colourType == 0 || colourType == 3 ? 1
                          : colourType == 4                  ? 2
