@@ -2,6 +2,7 @@
 // shared by the loads, saves and transforms that take the caller's planes.
 #pragma once
 
+#include "imaging/bitmap/color_id.h"
 #include "imaging/imaging.h"
 
 namespace lupex::imaging {
@@ -16,6 +17,9 @@ constexpr int64_t PackedRowBytes(int64_t bits, int64_t width) {
 // each: plane 0 the row's bytes, the chroma planes one sample per chroma
 // column (a V/U pair for semi-planar ids).
 bool BitmapHoldsRows(const MdBitmap& bitmap);
+// The same with the colour id already taken apart (null: an id without a
+// decomposition, which passes).
+bool BitmapHoldsRows(const MdBitmap& bitmap, const ColorLayout* layout);
 
 // The same plane and pitch test for the transforms, whose pitches may be
 // negative (rows running upwards); the sizes are checked by the caller.

@@ -29,8 +29,13 @@ struct LoadResources {
     }
 };
 
+// The bitmap's colour id is taken apart once for every step of the load
+// (its temporary bitmap has the same id).
 MStatus DecodeIntoBitmap(OMCM_CMgr* manager, MStream* stream, int32_t format, MdBitmap* bitmap,
                          bool alphaFlag, int32_t alpha, LoadResources* own) {
+    ColorLayout decomposed;
+    const ColorLayout* layout =
+        DecomposeColorId(bitmap->colorId, &decomposed) ? &decomposed : nullptr;
     MStatus status = MCodec_DecodeCreate(manager, stream, 0, &own->codec);
     if (status != MOK) return status;
     MCodec* codec = own->codec;
@@ -52,7 +57,7 @@ MStatus DecodeIntoBitmap(OMCM_CMgr* manager, MStream* stream, int32_t format, Md
         bitmap->width = target.width;
         bitmap->height = target.height;
     }
-    if (bitmap->plane[0] && !BitmapHoldsRows(*bitmap)) return MERR_INVALID_PARAM;
+    if (bitmap->plane[0] && !BitmapHoldsRows(*bitmap, layout)) return MERR_INVALID_PARAM;
 
     const bool jpeg = format == MD_FILE_FORMAT_JPEG;
     const bool gif = format == MD_FILE_FORMAT_GIF;
@@ -79,7 +84,7 @@ MStatus DecodeIntoBitmap(OMCM_CMgr* manager, MStream* stream, int32_t format, Md
         if (status != MOK) return status;
         own->allocatedTarget = true;
     }
-    if (gif && !alphaFlag) FillBitmapPlanes(255, bitmap);
+    if (gif && !alphaFlag) FillBitmapPlanes(255, bitmap, layout);
 
     int32_t passes = 1;
     MdSize delivered = {bitmap->width, bitmap->height};
@@ -109,9 +114,11 @@ MStatus DecodeIntoBitmap(OMCM_CMgr* manager, MStream* stream, int32_t format, Md
             const int32_t w = frame.width, h = frame.height;
             const bool rowByRow =
                 w >= bitmap->width || h >= bitmap->height || frame.interlaced != 0;
-            return DecodeBitmapLines(codec, passes, rowByRow, w, h, bitmap, frame.left, frame.top);
+            return DecodeBitmapLines(codec, passes, rowByRow, w, h, bitmap, frame.left, frame.top,
+                                     layout);
         }
-        return DecodeBitmapLines(codec, passes, false, bitmap->width, bitmap->height, bitmap, 0, 0);
+        return DecodeBitmapLines(codec, passes, false, bitmap->width, bitmap->height, bitmap, 0, 0,
+                                 layout);
     }
 
     MdBitmap& temp = own->temporary;
@@ -120,8 +127,8 @@ MStatus DecodeIntoBitmap(OMCM_CMgr* manager, MStream* stream, int32_t format, Md
     temp.height = delivered.height;
     status = MdBitmapAlloc(&temp);
     if (status != MOK) return status;
-    if (gif && !alphaFlag) FillBitmapPlanes(255, &temp);
-    status = DecodeBitmapLines(codec, passes, false, temp.width, temp.height, &temp, 0, 0);
+    if (gif && !alphaFlag) FillBitmapPlanes(255, &temp, layout);
+    status = DecodeBitmapLines(codec, passes, false, temp.width, temp.height, &temp, 0, 0, layout);
     if (status != MOK) return status;
     return MdBitmapResample(manager, &temp, bitmap);
 }
@@ -130,9 +137,14 @@ MStatus DecodeIntoBitmap(OMCM_CMgr* manager, MStream* stream, int32_t format, Md
 
 MStatus FillBitmapPlanes(uint8_t value, MdBitmap* bitmap) {
     if (!bitmap) return MERR_INVALID_PARAM;
-    uint32_t h = 1, v = 1, bits = 8, planes = 1;
-    MStatus status = MdUtilsFormatColorID(bitmap->colorId, &h, &v, &bits, &planes);
-    if (status != MOK) return status;
+    ColorLayout l;
+    return FillBitmapPlanes(value, bitmap, DecomposeColorId(bitmap->colorId, &l) ? &l : nullptr);
+}
+
+MStatus FillBitmapPlanes(uint8_t value, MdBitmap* bitmap, const ColorLayout* layout) {
+    if (!bitmap) return MERR_INVALID_PARAM;
+    if (!layout) return MERR_UNSUPPORTED;
+    const uint32_t v = layout->vSub, planes = layout->planes;
     if (bitmap->height <= 0) return MOK;
     const int64_t rows = bitmap->height;
     if (bitmap->plane[0] && bitmap->pitch[0] > 0)
@@ -155,6 +167,15 @@ MStatus FillBitmapPlanes(uint8_t value, MdBitmap* bitmap) {
 MStatus DecodeBitmapLines(MCodec* codec, int32_t passes, bool rowByRow, int32_t lineWidth,
                           int32_t lineCount, MdBitmap* bitmap, int32_t left, int32_t top) {
     if (!bitmap) return MERR_INVALID_PARAM;
+    ColorLayout l;
+    return DecodeBitmapLines(codec, passes, rowByRow, lineWidth, lineCount, bitmap, left, top,
+                             DecomposeColorId(bitmap->colorId, &l) ? &l : nullptr);
+}
+
+MStatus DecodeBitmapLines(MCodec* codec, int32_t passes, bool rowByRow, int32_t lineWidth,
+                          int32_t lineCount, MdBitmap* bitmap, int32_t left, int32_t top,
+                          const ColorLayout* layout) {
+    if (!bitmap) return MERR_INVALID_PARAM;
     if (passes < 1) return MERR_FAILED;
     if (!rowByRow && left == 0 && top == 0) {
         MStatus status = MOK;
@@ -164,9 +185,9 @@ MStatus DecodeBitmapLines(MCodec* codec, int32_t passes, bool rowByRow, int32_t 
         }
         return status;
     }
-    uint32_t bits = 8;
-    MStatus status = MdUtilsFormatColorID(bitmap->colorId, nullptr, nullptr, &bits, nullptr);
-    if (status != MOK) return status;
+    if (!layout) return MERR_UNSUPPORTED;
+    const uint32_t bits = layout->bits;
+    MStatus status = MOK;
     int32_t rowBytes;
     if (!lupex::platform::CheckedSize(PackedRowBytes(bits, lineWidth), &rowBytes) || rowBytes == 0)
         return MERR_INVALID_PARAM;

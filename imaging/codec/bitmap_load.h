@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "imaging/bitmap/color_id.h"
 #include "imaging/codec.h"
 
 namespace lupex::imaging {
@@ -21,9 +22,16 @@ MStatus LoadBitmap(OMCM_CMgr* manager, MStream* stream, int32_t format, MdBitmap
 // the codec object's status.
 MStatus DecodeBitmapLines(MCodec* codec, int32_t passes, bool rowByRow, int32_t lineWidth,
                           int32_t lineCount, MdBitmap* bitmap, int32_t left, int32_t top);
+// The same with the bitmap's colour id already taken apart (null: an id
+// without a decomposition, 3 on the row-by-row road).
+MStatus DecodeBitmapLines(MCodec* codec, int32_t passes, bool rowByRow, int32_t lineWidth,
+                          int32_t lineCount, MdBitmap* bitmap, int32_t left, int32_t top,
+                          const ColorLayout* layout);
 
 // Sets every byte of the bitmap's rows to `value`; a semi-planar chroma
 // plane is filled once. Returns 0; 2 for a null bitmap; 3 for an unknown id.
 MStatus FillBitmapPlanes(uint8_t value, MdBitmap* bitmap);
+// The same with the colour id already taken apart (null: 3).
+MStatus FillBitmapPlanes(uint8_t value, MdBitmap* bitmap, const ColorLayout* layout);
 
 }  // namespace lupex::imaging

@@ -44,6 +44,7 @@ MStatus ReadOpenedComponent(MCodec* codec, bool askPassesAndTransparency) {
     MStatus status = ComponentGetProp(codec, MCODEC_PROP_COMPONENT_FORMAT, &codec->componentFormat,
                                       int32_t(sizeof codec->componentFormat));
     if (status != MOK) return status;
+    NoteComponentFormat(codec);
     codec->callerFormat = codec->componentFormat;
     status = ComponentGetProp(codec, MCODEC_PROP_IMAGE_SIZE, &codec->imageSize,
                               int32_t(sizeof codec->imageSize));
@@ -148,6 +149,10 @@ uint32_t DecomposeOldColorId(uint32_t oldId, FormatLayout* layout) {
     const uint32_t newId = MdUtilsFormatOldColorID(oldId, &h, &v, &bits, &planes);
     *layout = FormatLayout{h, v, bits, planes};
     return newId;
+}
+
+void NoteComponentFormat(MCodec* codec) {
+    codec->componentColorId = DecomposeOldColorId(codec->componentFormat, &codec->componentLayout);
 }
 
 MStatus ComponentGetProp(MCodec* codec, uint32_t id, void* value, int32_t size) {

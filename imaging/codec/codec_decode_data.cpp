@@ -80,8 +80,7 @@ MStatus DecodeJpegRect(MCodec* c, double zoom, const MIntRect& u, const MIntRect
                         &c->componentFormat, patch ? 1 : 0, patch ? c->yuvVariant : 0, 1);
     if (!call.mcc) return MERR_UNSUPPORTED;
 
-    FormatLayout l;
-    DecomposeOldColorId(c->componentFormat, &l);
+    const FormatLayout& l = c->componentLayout;
     const int64_t dx = part.left - got.left, dy = part.top - got.top;
     const int64_t bpp = l.planes == 3 ? 1 : (l.bits / 8 ? l.bits / 8 : 1);
     uint8_t* source[3] = {c->linePlanes[0] + dy * c->linePitches[0] + dx * bpp, nullptr, nullptr};

@@ -160,6 +160,7 @@ MStatus MCodec_EncodeCreate(OMCM_CMgr* manager, MCodecEncodeParams* params, uint
     codec->callerFormat = codec->componentFormat = callerId;
     ComponentSetProp(codec, MCODEC_PROP_ENCODER_FORMAT, &codec->componentFormat,
                      int32_t(sizeof codec->componentFormat));
+    NoteComponentFormat(codec);
     params->format = codec->componentFormat;
     codec->lineWidth = params->width;
     codec->lineHeight = params->height;
@@ -170,7 +171,8 @@ MStatus MCodec_EncodeCreate(OMCM_CMgr* manager, MCodecEncodeParams* params, uint
     }
     *out = codec;
     uint32_t own = codec->componentFormat;
-    codec->dstColorId = DecomposeOldColorId(own, &codec->dst);
+    codec->dstColorId = codec->componentColorId;
+    codec->dst = codec->componentLayout;
     codec->srcColorId = DecomposeOldColorId(callerId, &codec->src);
     status = InitColorConverter(codec, MCODEC_PROP_ENCODER_FORMAT, &own, int32_t(sizeof own));
     codec->callerFormat = codec->componentFormat;

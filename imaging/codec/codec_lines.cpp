@@ -116,8 +116,7 @@ MStatus DeliverRows(MCodec* codec, uint8_t** planes, int32_t* pitches, int32_t* 
 
 void ApplyChromaTables(const MCodec* codec, uint8_t* const* planes, const int32_t* pitches,
                        int32_t width, int32_t rows) {
-    FormatLayout l;
-    DecomposeOldColorId(codec->componentFormat, &l);
+    const FormatLayout& l = codec->componentLayout;
     if (width <= 0 || rows <= 0 || !planes[0]) return;
     const int64_t chromaWidth = (int64_t(width) + l.hSub - 1) / l.hSub;
     const int64_t chromaRows = (int64_t(rows) + l.vSub - 1) / l.vSub;

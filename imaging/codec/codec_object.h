@@ -102,6 +102,10 @@ struct MCodec {
     uint32_t srcColorId;
     lupex::imaging::FormatLayout dst;
     lupex::imaging::FormatLayout src;
+    // The component format taken apart, once each time it changes
+    // (NoteComponentFormat).
+    uint32_t componentColorId;
+    lupex::imaging::FormatLayout componentLayout;
 
     MIntRect region;  // output pixels
     MIntRect previousRegion;
@@ -128,6 +132,10 @@ namespace lupex::imaging {
 inline constexpr int32_t kPaletteBytes = 1024;
 // A 16.16 ratio of 1.0.
 inline constexpr uint32_t kUnitRatio = 0x10000;
+
+// Takes the component format apart into componentColorId and
+// componentLayout; called wherever the component format changes.
+void NoteComponentFormat(MCodec* codec);
 
 // Component slots with the object's null checks (2 without a component).
 MStatus ComponentGetProp(MCodec* codec, uint32_t id, void* value, int32_t size);

@@ -121,7 +121,8 @@ MStatus SetChromaTable(MCodec* codec, int index, const void* value, int32_t size
 // The encoding format (0x2002): the component's input against the caller's
 // rows; conversion happens while encoding, through the colour ids.
 MStatus SetEncoderFormat(MCodec* codec, uint32_t callerId) {
-    codec->dstColorId = DecomposeOldColorId(codec->componentFormat, &codec->dst);
+    codec->dstColorId = codec->componentColorId;
+    codec->dst = codec->componentLayout;
     codec->srcColorId = DecomposeOldColorId(callerId, &codec->src);
     uint32_t own = codec->componentFormat;
     MStatus status = ComponentSetProp(codec, MCODEC_PROP_ENCODER_FORMAT, &own, int32_t(sizeof own));
@@ -167,13 +168,13 @@ MStatus MakeConverter(MCodec* codec) {
 }  // namespace
 
 bool ComponentFormatLacksRange(const MCodec* codec) {
-    FormatLayout layout;
-    const uint32_t id = DecomposeOldColorId(codec->componentFormat, &layout);
+    const uint32_t id = codec->componentColorId;
     return codec->decoding && IsYuvFamily(id) && id == codec->componentFormat;
 }
 
 uint32_t RegionSourceColorId(MCodec* codec) {
-    const uint32_t id = DecomposeOldColorId(codec->componentFormat, &codec->src);
+    codec->src = codec->componentLayout;
+    const uint32_t id = codec->componentColorId;
     if (codec->decoding && IsYuvFamily(id) &&
         (codec->variantSet || ComponentFormatLacksRange(codec)))
         return WithoutColorSpace(id) | codec->yuvVariant;
@@ -192,8 +193,11 @@ MStatus InitColorConverter(MCodec* codec, uint32_t id, void* value, int32_t size
             if (wanted == codec->callerFormat) return MOK;
             codec->callerFormat = wanted;
             uint32_t ask = wanted;
-            if (ComponentSetProp(codec, MCODEC_PROP_PIXEL_FORMAT, &ask, int32_t(sizeof ask)) == MOK)
+            if (ComponentSetProp(codec, MCODEC_PROP_PIXEL_FORMAT, &ask, int32_t(sizeof ask)) ==
+                MOK) {
                 codec->componentFormat = wanted;
+                NoteComponentFormat(codec);
+            }
             MCC_Release(codec->converter);
             codec->converter = nullptr;
             codec->paletteGiven = 0;
