@@ -72,7 +72,7 @@ MStatus DecodeIntoBitmap(OMCM_CMgr* manager, MStream* stream, int32_t format, Md
     // do.
     if (jpeg && status != MOK) return status;
 
-    int32_t resize = 2;
+    int32_t resize = MCODEC_RESIZE_BILINEAR;
     MCodec_SetProp(codec, MCODEC_PROP_RESIZE_MODE, &resize, int32_t(sizeof resize));
     uint32_t oldId = MdUtilPixelFormatNew2Old(bitmap->colorId);
     status = MCodec_SetProp(codec, MCODEC_PROP_PIXEL_FORMAT, &oldId, int32_t(sizeof oldId));
