@@ -54,8 +54,8 @@ bool SinglePlaneRule(uint32_t id, RowRule* row, bool* roundRows) {
             *row = RowRule::Width16;
             *roundRows = true;
             return true;
-        case 0x50000010u:
-        case 0x50001010u:
+        case MD_COLOR_YUYV:
+        case MD_COLOR_YUYV_FULL:
         case 0x50000610u:
         case 0x50001610u:
             *row = RowRule::Packed422;

@@ -301,7 +301,7 @@ MStatus AllocBandBuffer(MCodec* c, const RegionGeometry& g, const MIntRect& deli
     const int64_t pitch0 = b.bytesPerPixel == 1
                                ? RoundUp16(width)
                                : PackedRowBytes(int64_t(b.bytesPerPixel) * 8, width);
-    if (pitch0 > INT32_MAX) return MERR_NO_MEMORY;
+    if (!platform::FitsInt32Size(pitch0)) return MERR_NO_MEMORY;
     for (int i = 0; i < b.planeCount; ++i) {
         pitch[i] = int32_t(i == 0 ? pitch0 : CeilDiv(pitch0, b.hSub[i]));
         rows[i] = int32_t(CeilDiv(rows0, b.vSub[i]));

@@ -41,18 +41,18 @@ bool Matches(const OMCM_ComponentInfo& info, uint32_t key) {
 
 MStatus ConvertResult(int32_t code, bool decoding) {
     switch (code) {
-        case 0x8001:
-        case 0x8004:
+        case kJpegBadArgument:
+        case kJpegRange:
             return MERR_INVALID_PARAM;
-        case 0x8002:
+        case kJpegNoMemory:
             return MERR_NO_MEMORY;
-        case 0x8008:
+        case kJpegUnsupported:
             return MERR_UNSUPPORTED;
-        case 0x8010:
+        case kJpegBadData:
             return decoding ? MERR_SHORT_READ : MERR_WRITE;
-        case 0x8020:
+        case kJpegWrite:
             return MERR_WRITE;
-        case 0x8FFF:
+        case kJpegAborted:
             return MERR_FAILED;
         default:
             return code;

@@ -116,7 +116,7 @@ bool ComputeLines(Component* c) {
     int64_t chromaPitch = (pitch + c->hFactor - 1) / c->hFactor;
     int64_t chromaRows = (rows + c->vFactor - 1) / c->vFactor;
     int64_t lumaSize = pitch * rows, chromaSize = chromaPitch * chromaRows;
-    if (lumaSize > INT32_MAX || chromaSize > INT32_MAX) return false;
+    if (!platform::FitsInt32Size(lumaSize) || !platform::FitsInt32Size(chromaSize)) return false;
     c->lines.lumaPitch = int32_t(pitch);
     c->lines.chromaPitch[0] = c->lines.chromaPitch[1] = int32_t(chromaPitch);
     c->lines.lumaSize = int32_t(lumaSize);

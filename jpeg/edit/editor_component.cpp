@@ -178,8 +178,8 @@ MStatus RgbReadGeometry(JpgEditComponent* c, MIntRect* rect, MIntRect* region,
 }
 
 int32_t RgbPitch(int32_t width) {
-    int64_t p = (int64_t(width) * 24 + 31) / 32 * 4;
-    return p > INT32_MAX ? -1 : int32_t(p);
+    int32_t pitch;
+    return platform::CheckedSize((int64_t(width) * 24 + 31) / 32 * 4, &pitch) ? pitch : -1;
 }
 
 // Repeats the last converted column and line of each plane into the rest

@@ -7,6 +7,15 @@
 #include "imaging/contract/component_support.h"
 #include "jpeg/encoder_component.h"
 
+// The image library translates this library's codes by the values it knows.
+static_assert(lupex::imaging::kJpegBadArgument == JPG_ERR_BAD_ARGUMENT &&
+              lupex::imaging::kJpegNoMemory == JPG_ERR_NO_MEMORY &&
+              lupex::imaging::kJpegRange == JPG_ERR_RANGE &&
+              lupex::imaging::kJpegUnsupported == JPG_ERR_UNSUPPORTED &&
+              lupex::imaging::kJpegBadData == JPG_ERR_BAD_DATA &&
+              lupex::imaging::kJpegWrite == JPG_ERR_WRITE &&
+              lupex::imaging::kJpegAborted == JPG_ERR_ABORTED);
+
 namespace {
 
 struct JpgEncComponent {
