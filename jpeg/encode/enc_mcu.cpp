@@ -132,8 +132,12 @@ int32_t EncodeSampleMcu(JpgEncContext* e, int32_t column, int32_t row, bool inte
     return JPG_OK;
 }
 
+// The SSE4.2 transform gives the scalar reference's bytes; capped below
+// SSE4.2, the encoder runs the reference itself.
 ForwardDctFn SelectForwardDct(int32_t fdctMode) {
-    return fdctMode ? ForwardDctSse<true> : ForwardDctSse<false>;
+    return fdctMode
+               ? platform::PickForLevel<ForwardDctFn>(JpgFDCTQ_HQ, ForwardDctSse<true>, nullptr)
+               : platform::PickForLevel<ForwardDctFn>(JpgFDCTQ, ForwardDctSse<false>, nullptr);
 }
 
 ForwardPairFn SelectForwardDctPair(int32_t fdctMode) {
