@@ -1,8 +1,6 @@
 // The encoding loop: MCUs of one call in raster order, the MCU fetchers of
 // sample, coefficient, RGB and transcoded input, edge replication, the
 // thumbnail reconstruction and the request layers of WriteMCUs.
-#include <immintrin.h>
-
 #include <cstddef>
 #include <cstring>
 
@@ -97,8 +95,7 @@ int32_t EncodeSampleMcu(JpgEncContext* e, int32_t column, int32_t row, bool inte
             const uint8_t* p = c->base + ptrdiff_t(c->v) * 8 * row * c->pitch +
                                ptrdiff_t(c->h) * 8 * column * c->step + 64;
             for (int r = 0; r < 8 * c->v; ++r)
-                _mm_prefetch(reinterpret_cast<const char*>(p + ptrdiff_t(r) * c->pitch),
-                             _MM_HINT_T0);
+                __builtin_prefetch(p + ptrdiff_t(r) * c->pitch, 0, 3);
         }
         for (; e->ops.fdctPair && b + 1 < blocks; b += 2) {
             const JpgEncCompInfo* c0 = e->comp[e->blockComp[b]];
