@@ -6,8 +6,8 @@
 
 #include "gif/component.h"
 #include "gif/encoder.h"
+#include "gif/encoder_component.h"
 #include "gif/gif.h"
-#include "gif/gif_components.h"
 #include "gif/properties.h"
 #include "gif/quant/quant.h"
 #include "imaging/contract/component_support.h"
