@@ -85,7 +85,8 @@ TEST(TileAxes, OneMappingTilesEveryAxis) {
                           i == kTilesPerAxis - 1 ? crop : (i + 1) * t + kTileBorder);
                 EXPECT_GE(a.srcStart[i], 0);
                 EXPECT_LE(a.srcStart[i] + a.srcSize[i], crop);
-                EXPECT_EQ(a.outStart[i], lupex::engine::TileOutputPosition(a.srcStart[i], crop, out));
+                EXPECT_EQ(a.outStart[i],
+                          lupex::engine::TileOutputPosition(a.srcStart[i], crop, out));
                 EXPECT_EQ(a.outStart[i] % 2, 0);
                 EXPECT_EQ(a.outSize[i] % 2, 0);
                 EXPECT_GT(a.outSize[i], 0);
