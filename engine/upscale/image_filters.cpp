@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "engine/core/plane_layout.h"
@@ -39,20 +40,31 @@ MStatus BoxBlur(MMemHandle mem, const uint8_t* src, int32_t width, int32_t heigh
     const int32_t ringRows = inPlace ? std::min(rows.before + 1, height) : 0;
     int64_t* sums = AllocateArray<int64_t>(mem, 2 * samples + channels);
     uint8_t* ring = ringRows ? AllocateArray<uint8_t>(mem, ringRows * samples, false) : nullptr;
-    int32_t* recip = AllocateArray<int32_t>(mem, width, false);
+    // Per output column: the reciprocal of its window's count, and where its
+    // window starts and ends in the prefix sums.
+    int32_t* recip = AllocateArray<int32_t>(mem, 3 * int64_t(width), false);
     if (!sums || (ringRows && !ring) || !recip) {
         Release(mem, sums);
         Release(mem, ring);
         Release(mem, recip);
         return MERR_NO_MEMORY;
     }
+    int32_t* from = recip + width;
+    int32_t* to = from + width;
+    for (int32_t x = 0; x < width; ++x) {
+        from[x] = channels * cols.First(x);
+        to[x] = channels * (cols.Last(x) + 1);
+    }
     int64_t* column = sums;
     int64_t* prefix = sums + samples;  // prefix[c + channels * (x + 1)]: columns 0 .. x
-    auto addRow = [&](const uint8_t* r, int64_t sign) {
-        for (int64_t i = 0; i < samples; ++i) column[i] += sign * r[i];
+    auto addRow = [&](const uint8_t* r) {
+        for (int64_t i = 0; i < samples; ++i) column[i] += r[i];
+    };
+    auto swapRows = [&](const uint8_t* leaving, const uint8_t* joining) {
+        for (int64_t i = 0; i < samples; ++i) column[i] += int32_t(joining[i]) - leaving[i];
     };
     auto srcRow = [&](int32_t y) { return src + int64_t(y) * pitch; };
-    for (int32_t y = 0; y <= rows.Last(0); ++y) addRow(srcRow(y), 1);
+    for (int32_t y = 0; y <= rows.Last(0); ++y) addRow(srcRow(y));
     int32_t recipRows = -1;
     for (int32_t y = 0; y < height; ++y) {
         if (rows.Count(y) != recipRows) {
@@ -64,19 +76,31 @@ MStatus BoxBlur(MMemHandle mem, const uint8_t* src, int32_t width, int32_t heigh
         if (inPlace)
             std::memcpy(ring + int64_t(y % ringRows) * samples, srcRow(y), size_t(samples));
         uint8_t* out = dst + int64_t(y) * pitch;
-        for (int32_t x = 0; x < width; ++x)
-            for (int32_t c = 0; c < channels; ++c) {
-                const int64_t sum = prefix[int64_t(channels) * (cols.Last(x) + 1) + c] -
-                                    prefix[int64_t(channels) * cols.First(x) + c];
-                out[int64_t(channels) * x + c] = static_cast<uint8_t>((sum * recip[x]) >> 23);
-            }
+        auto outputRow = [&](auto channelCount) {
+            constexpr int32_t n = decltype(channelCount)::value;
+            for (int32_t x = 0; x < width; ++x)
+                for (int32_t c = 0; c < n; ++c)
+                    out[int64_t(n) * x + c] = static_cast<uint8_t>(
+                        ((prefix[to[x] + c] - prefix[from[x] + c]) * recip[x]) >> 23);
+        };
+        if (channels == 1)
+            outputRow(std::integral_constant<int32_t, 1>{});
+        else
+            outputRow(std::integral_constant<int32_t, 3>{});
         // Move the window down: row y - before leaves, row y + 1 + after joins.
         if (y + 1 < height) {
             const int32_t leaving = y - rows.before;
-            if (leaving >= 0)
-                addRow(inPlace ? ring + int64_t(leaving % ringRows) * samples : srcRow(leaving),
-                       -1);
-            if (int64_t(y) + 1 + rows.after < height) addRow(srcRow(y + 1 + rows.after), 1);
+            const uint8_t* left = leaving < 0 ? nullptr
+                                  : inPlace   ? ring + int64_t(leaving % ringRows) * samples
+                                              : srcRow(leaving);
+            const uint8_t* joining =
+                int64_t(y) + 1 + rows.after < height ? srcRow(y + 1 + rows.after) : nullptr;
+            if (left && joining)
+                swapRows(left, joining);
+            else if (joining)
+                addRow(joining);
+            else if (left)
+                for (int64_t i = 0; i < samples; ++i) column[i] -= left[i];
         }
     }
     Release(mem, sums);

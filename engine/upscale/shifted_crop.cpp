@@ -101,16 +101,50 @@ int32_t PhaseSample(const Get& get, int32_t n, int32_t x, int32_t f, bool cubic)
 }
 
 // A rectangle of one channel from the fixed-phase upsampling of a crop of
-// cw x ch samples: along rows first, then between rows.
+// cw x ch samples: along rows first, then between rows. The rows upsampled
+// along are kept for a chunk of columns, four source rows at a time, and
+// serve every output row between them.
 void FixedPhaseRect(const Channel& src, int32_t cw, int32_t ch, const OutChannel& dst, Rect r,
                     int32_t f, bool cubic) {
-    for (int32_t y = r.y0; y < r.y1; ++y)
-        for (int32_t x = r.x0; x < r.x1; ++x) {
-            auto row = [&](int32_t sy) {
-                return PhaseSample([&](int32_t sx) { return src.At(sx, sy); }, cw, x, f, cubic);
-            };
-            dst.At(x, y) = static_cast<uint8_t>(PhaseSample(row, ch, y, f, cubic));
+    constexpr int32_t kChunk = 256, kHeld = 4;
+    int32_t along[kHeld][kChunk];
+    for (int32_t x0 = r.x0; x0 < r.x1; x0 += kChunk) {
+        const int32_t n = std::min(kChunk, r.x1 - x0);
+        int32_t held[kHeld] = {-1, -1, -1, -1};
+        for (int32_t y = r.y0; y < r.y1; ++y) {
+            // Source rows k - 1 .. k + 2 (inside the crop) are all output row
+            // y can read; find or fill each one it may need.
+            const int32_t k = y / f;
+            int32_t need[kHeld];
+            for (int32_t t = 0; t < kHeld; ++t) need[t] = std::clamp(k - 1 + t, 0, ch - 1);
+            bool keep[kHeld] = {false, false, false, false};
+            for (int32_t t = 0; t < kHeld; ++t)
+                for (int32_t b = 0; b < kHeld; ++b)
+                    if (held[b] == need[t]) keep[b] = true;
+            int32_t slot[kHeld];
+            for (int32_t t = 0; t < kHeld; ++t) {
+                int32_t b = 0;
+                while (b < kHeld && held[b] != need[t]) ++b;
+                if (b == kHeld) {
+                    b = 0;
+                    while (keep[b]) ++b;
+                    keep[b] = true;
+                    held[b] = need[t];
+                    const int32_t sy = need[t];
+                    for (int32_t i = 0; i < n; ++i)
+                        along[b][i] = PhaseSample([&](int32_t sx) { return src.At(sx, sy); }, cw,
+                                                  x0 + i, f, cubic);
+                }
+                slot[t] = b;
+            }
+            // Below the crop's last row only that row is read (need[1]).
+            const bool below = k >= ch - 1;
+            for (int32_t i = 0; i < n; ++i) {
+                auto row = [&](int32_t sy) { return along[slot[below ? 1 : sy - k + 1]][i]; };
+                dst.At(x0 + i, y) = static_cast<uint8_t>(PhaseSample(row, ch, y, f, cubic));
+            }
         }
+    }
 }
 
 // The crop of one resampling: luma at (x0, y0) of the frame, cropW x cropH.

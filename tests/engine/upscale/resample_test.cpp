@@ -271,6 +271,7 @@ struct Shift {
     uint32_t format;
     int dx, dy;
     float scale;
+    int width = 240;  // of the output; 180 rows
 };
 
 // The history slot of one case: a frame, the crop and its shifted twin, the
@@ -309,7 +310,7 @@ class ShiftedCrop : public ::testing::TestWithParam<Shift> {};
 // resize, or the separable fixed-phase model at 2x and 4x.
 TEST_P(ShiftedCrop, MovesTheReferenceAndResamplesTheStrips) {
     const Shift c = GetParam();
-    Slot s(c.format, 240, 180, c.scale, c.dx, c.dy);
+    Slot s(c.format, c.width, 180, c.scale, c.dx, c.dy);
     ASSERT_EQ(
         GetEnhanceImage(nullptr, &s.frame.d, &s.reference.d, &s.out.d, c.scale, &s.rect, &s.moved),
         MOK);
@@ -383,16 +384,18 @@ TEST_P(ShiftedCrop, MovesTheReferenceAndResamplesTheStrips) {
 
 INSTANTIATE_TEST_SUITE_P(
     Shifts, ShiftedCrop,
-    ::testing::Values(Shift{OSVL_PAF_NV21, 3, 0, 1.5f},     // bx = 4, right strip
-                      Shift{OSVL_PAF_NV21, -3, 0, 1.5f},    // left strip
-                      Shift{OSVL_PAF_I420, 5, -7, 1.7f},    // right and top strips
-                      Shift{OSVL_PAF_NV12, -4, 6, 2.5f},    // left and bottom
-                      Shift{OSVL_PAF_NV21, 0, 2, 2.0f},     // by = 4, fixed half phases
-                      Shift{OSVL_PAF_I420, -5, 3, 4.0f},    // fixed quarter phases
-                      Shift{OSVL_PAF_NV12, 3, -3, 4.0f},    // strips off the 4-grid
-                      Shift{OSVL_PAF_NV21, 1, 0, 0.9f},     // a reduction
-                      Shift{OSVL_PAF_I420, 250, 180, 1.5f}  // borders beyond the output
-                      ));
+    ::testing::Values(Shift{OSVL_PAF_NV21, 3, 0, 1.5f},      // bx = 4, right strip
+                      Shift{OSVL_PAF_NV21, -3, 0, 1.5f},     // left strip
+                      Shift{OSVL_PAF_I420, 5, -7, 1.7f},     // right and top strips
+                      Shift{OSVL_PAF_NV12, -4, 6, 2.5f},     // left and bottom
+                      Shift{OSVL_PAF_NV21, 0, 2, 2.0f},      // by = 4, fixed half phases
+                      Shift{OSVL_PAF_I420, -5, 3, 4.0f},     // fixed quarter phases
+                      Shift{OSVL_PAF_NV12, 3, -3, 4.0f},     // strips off the 4-grid
+                      Shift{OSVL_PAF_NV21, 1, 0, 0.9f},      // a reduction
+                      Shift{OSVL_PAF_I420, 250, 180, 1.5f},  // borders beyond the output
+                      // Rows wider than the fixed phases' column chunks.
+                      Shift{OSVL_PAF_NV12, 0, 3, 2.0f, 1100},
+                      Shift{OSVL_PAF_I420, -2, -2, 4.0f, 1100}));
 
 TEST(ShiftedCrop, StillCropsCopyAndSubPixelShiftsMoveNothing) {
     for (float scale : {1.5f, 2.0f, 4.0f}) {
