@@ -34,6 +34,14 @@ void ForEachBand(const MPP_PASS* pass, const MIntRect& r, F&& f) {
     f(MIntRect{r.left, r.top + offset, r.right, r.bottom});
 }
 
+// What MPPRunPass does (argument checks, clipping to the pass's area, binding,
+// bands), each band in kernel coordinates handed to `run` in place of the chain.
+MPP_RESULT RunPassThrough(MPP_PASS* pass, uint8_t* const* dstPlanes, const MIntRect* rect,
+                          const int32_t* dstPitches, uint8_t* const* srcPlanes,
+                          const int32_t* srcPitches, MppDispatcher* run);
+// What MPPRunBand does, handing the band to `run`; returns its result.
+int32_t RunBandThrough(MPP_PASS* pass, const MIntRect& band, MppDispatcher* run);
+
 // The division of a split handle's rectangle: the core (possibly empty) with the
 // pass that converts it, and the edge strips for the edge pass, in order.
 struct SplitPlan {

@@ -16,7 +16,7 @@ MppDispatcher* const kDispatchers[] = {
 int32_t ANY_ANY_Bilinear_No_Table(const MIntRect* band, const int32_t* dstPitches,
                                   const int32_t* srcPitches, uint8_t* const* dstPlanes,
                                   uint8_t* const* srcPlanes, const MPP_CONVERT_CONTEXT* ctx) {
-    if (ctx->route == MPP_ROUTE_CHAIN) {
+    if (ctx->route == MPP_ROUTE_CHAIN || ctx->route == MPP_ROUTE_CHAIN_APART) {
         for (MppDispatcher* d : kDispatchers)
             if (d(band, dstPitches, srcPitches, dstPlanes, srcPlanes, ctx) == 0) return 0;
     }

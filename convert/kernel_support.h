@@ -75,12 +75,15 @@ struct KernelArgs {
             xStep, yStep, 0, 0, 0, ctx, nullptr, nullptr                                           \
     }
 
-// Defines an exported kernel of the given shape that runs Impl::Run.
-#define LUPEX_DEFINE_KERNEL(name, shape, ...)                          \
+// Defines a function of the given shape that runs Impl::part, and the exported
+// kernel that runs Impl::Run.
+#define LUPEX_DEFINE_KERNEL_PART(name, shape, part, ...)               \
     void name(LUPEX_KPARAMS_##shape) {                                 \
         const ::lupex::convert::KernelArgs args = LUPEX_KARGS_##shape; \
-        __VA_ARGS__::Run(args);                                        \
+        __VA_ARGS__::part(args);                                       \
     }
+#define LUPEX_DEFINE_KERNEL(name, shape, ...) \
+    LUPEX_DEFINE_KERNEL_PART(name, shape, Run, __VA_ARGS__)
 
 // ---- Positions -----------------------------------------------------------
 

@@ -2,6 +2,7 @@
 // three, conversion of a rectangle (split into an aligned core and edge strips),
 // rectangle mapping between the two sides, and the version.
 #include "convert/band.h"
+#include "convert/split_fusion.h"
 #include "platform/platform.h"
 
 #include <stdint.h>
@@ -28,10 +29,7 @@ MPP_RESULT RunSplit(const MppPostProcessor* h, uint8_t* const* dstPlanes, const 
     const MIntRect r = rect ? *rect : lupex::convert::PassArea(edge);
     const lupex::convert::SplitPlan plan =
         lupex::convert::PlanSplit(h, r, dstPlanes, dstPitches, srcPlanes, srcPitches);
-    if (plan.corePass)
-        MPPRunPass(plan.corePass, dstPlanes, &plan.core, dstPitches, srcPlanes, srcPitches);
-    for (int32_t i = 0; i < plan.stripCount; ++i)
-        MPPRunPass(h->pass1, dstPlanes, &plan.strips[i], dstPitches, srcPlanes, srcPitches);
+    lupex::convert::RunSplitPlan(h, r, plan, dstPlanes, dstPitches, srcPlanes, srcPitches);
     return MOK;
 }
 

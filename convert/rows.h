@@ -74,6 +74,13 @@ struct RowKernels {
     // pixel i of dst = pixel n - 1 - i of src, for pixels of 3 and of 4 bytes
     void (*reverse24)(uint8_t* dst, const uint8_t* src, int32_t n);
     void (*reverse32)(uint8_t* dst, const uint8_t* src, int32_t n);
+    // halve2x2 and evenPairs over `rows` rows at once, which spares a call per
+    // row of the short rows of small images: output row k at dst + k dstPitch
+    // from the source rows at src + k step (halve2x2: and the row `pitch` on)
+    void (*halve2x2Rows)(uint8_t* dst, int64_t dstPitch, const uint8_t* src, int64_t step,
+                         int64_t pitch, int32_t n, int32_t rows);
+    void (*evenPairsRows)(uint8_t* dst, int64_t dstPitch, const uint8_t* src, int64_t step,
+                          int32_t n, int32_t rows);
 };
 
 // A plain copy through the C library, out of line: a call site that knows a

@@ -5,6 +5,7 @@
 
 #include "convert/format.h"
 #include "convert/kernel_support.h"
+#include "convert/yuv_kernel_traits.h"
 
 using namespace lupex::convert;
 
@@ -218,12 +219,12 @@ bool lupex::convert::ChooseYuvKernel(const MIntRect* band, const MPP_CONVERT_CON
     return false;
 }
 
-int32_t YUV2YUV_Fast(const MIntRect* band, const int32_t* dstPitches, const int32_t* srcPitches,
-                     uint8_t* const* dstPlanes, uint8_t* const* srcPlanes,
-                     const MPP_CONVERT_CONTEXT* ctx) {
-    YuvDispatch d;
-    if (!ChooseYuvKernel(band, ctx, &d)) return MERR_UNSUPPORTED;
-    const YuvKernelEntry& k = YuvKernelInfo(d.id);
+namespace {
+
+// Runs a kernel entry with the arguments of its call shape.
+void CallYuvKernel(const YuvKernelEntry& k, const YuvDispatch& d, const MIntRect* band,
+                   const int32_t* dstPitches, const int32_t* srcPitches, uint8_t* const* dstPlanes,
+                   uint8_t* const* srcPlanes, const MPP_CONVERT_CONTEXT* ctx) {
     switch (k.shape) {
         case 9:
             k.k9(band, srcPlanes, dstPlanes, srcPitches, dstPitches, d.y0, d.xStep, d.yStep, ctx);
@@ -246,5 +247,25 @@ int32_t YUV2YUV_Fast(const MIntRect* band, const int32_t* dstPitches, const int3
             break;
         }
     }
+}
+
+}  // namespace
+
+int32_t YUV2YUV_Fast(const MIntRect* band, const int32_t* dstPitches, const int32_t* srcPitches,
+                     uint8_t* const* dstPlanes, uint8_t* const* srcPlanes,
+                     const MPP_CONVERT_CONTEXT* ctx) {
+    YuvDispatch d;
+    if (!ChooseYuvKernel(band, ctx, &d)) return MERR_UNSUPPORTED;
+    CallYuvKernel(YuvKernelInfo(d.id), d, band, dstPitches, srcPitches, dstPlanes, srcPlanes, ctx);
+    return MOK;
+}
+
+int32_t lupex::convert::YuvChromaOnly(const MIntRect* band, const int32_t* dstPitches,
+                                      const int32_t* srcPitches, uint8_t* const* dstPlanes,
+                                      uint8_t* const* srcPlanes, const MPP_CONVERT_CONTEXT* ctx) {
+    YuvDispatch d;
+    if (!ChooseYuvKernel(band, ctx, &d)) return MERR_UNSUPPORTED;
+    CallYuvKernel(YuvKernelTraitsOf(d.id).chroma, d, band, dstPitches, srcPitches, dstPlanes,
+                  srcPlanes, ctx);
     return MOK;
 }

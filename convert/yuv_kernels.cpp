@@ -12,6 +12,12 @@ using namespace lupex::convert::yuv;
 
 namespace {
 
+// Each kernel's chroma part alone, in the kernel's call shape.
+#define LUPEX_YUV_KERNEL(name, shape, ...) \
+    LUPEX_DEFINE_KERNEL_PART(name##ChromaOnly, shape, RunChromaOnly, __VA_ARGS__)
+#include "convert/yuv_kernels.def"
+#undef LUPEX_YUV_KERNEL
+
 constexpr YuvKernelEntry Entry(const char* n, MppKernel9* k) {
     return {n, 9, k, nullptr, nullptr};
 }
@@ -29,8 +35,18 @@ constexpr YuvKernelEntry kEntries[] = {
 };
 static_assert(sizeof kEntries / sizeof kEntries[0] == size_t(YuvKernelId::kCount));
 
+constexpr YuvKernelTraits kTraits[] = {
+#define LUPEX_YUV_KERNEL(name, shape, ...) __VA_ARGS__::Traits(Entry(#name, name##ChromaOnly)),
+#include "convert/yuv_kernels.def"
+#undef LUPEX_YUV_KERNEL
+};
+
 }  // namespace
 
 const YuvKernelEntry& lupex::convert::YuvKernelInfo(YuvKernelId id) {
     return kEntries[int32_t(id)];
+}
+
+const YuvKernelTraits& lupex::convert::YuvKernelTraitsOf(YuvKernelId id) {
+    return kTraits[int32_t(id)];
 }

@@ -123,8 +123,14 @@ enum {
 };
 
 /* Routes of the conversion chain. Only tests select anything but the chain:
-   the generic converter alone, or its plain per-pixel reference. */
-enum { MPP_ROUTE_CHAIN = 0, MPP_ROUTE_GENERIC = 1, MPP_ROUTE_GENERIC_PLAIN = 2 };
+   the generic converter alone, its plain per-pixel reference, or the chain with
+   a split handle's core and edge strips always run by their own passes. */
+enum {
+    MPP_ROUTE_CHAIN = 0,
+    MPP_ROUTE_GENERIC = 1,
+    MPP_ROUTE_GENERIC_PLAIN = 2,
+    MPP_ROUTE_CHAIN_APART = 3
+};
 
 typedef struct MPP_CONVERT_CONTEXT {
     int32_t tableSize;    /* bytes of the lookup block, 0 without one */
