@@ -586,12 +586,20 @@ void CopyChromaRun(const uint8_t* su, const uint8_t* sv, uint8_t* du, uint8_t* d
     }
 }
 
+// Whether offsets step by two pairs throughout (a 2:1 reduction of pairs).
+inline bool EveryOtherPair(const int32_t* koff, int32_t n) {
+    for (int32_t i = 1; i < n; ++i)
+        if (koff[i] != koff[i - 1] + 4) return false;
+    return n > 1;
+}
+
 // Copies chroma of groups whose source offsets are koff[] into consecutive
-// destination samples (one per group, rightwards).
+// destination samples (one per group, rightwards); `everyOther` tells that
+// EveryOtherPair holds for koff.
 template <class Src, class Dst>
 void GatherChroma(const uint8_t* su, const uint8_t* sv, uint8_t* du, uint8_t* dv,
                   const int32_t* koff, int32_t n, const uint8_t* map = nullptr,
-                  const GatherPlan* plan = nullptr) {
+                  const GatherPlan* plan = nullptr, bool everyOther = false) {
     if (map) {
         for (int32_t i = 0; i < n; ++i) {
             du[i * Dst::kChroma] = map[su[koff[i]]];
@@ -618,9 +626,7 @@ void GatherChroma(const uint8_t* su, const uint8_t* sv, uint8_t* du, uint8_t* dv
         if ((sv == su - 1 || su == sv - 1) && du - dv == su - sv) {
             const uint8_t* s = su < sv ? su : sv;
             uint8_t* d = du < dv ? du : dv;
-            // Offsets never step back: equal end-to-end distance means every other pair.
-            if (n > 1 && koff[n - 1] - koff[0] == 4 * (n - 1))
-                return Rows().evenPairs(d, s + koff[0], n);
+            if (everyOther) return Rows().evenPairs(d, s + koff[0], n);
             for (int32_t i = 0; i < n; ++i) Store16(d + 2 * i, Load16(s + koff[i]));
             return;
         }
@@ -1009,6 +1015,12 @@ void RunChroma(const KernelArgs& a, Orient o, const Sampler& s, bool stream) {
                     consecutive = false;
             }
         }
+        // Groups a source sample apart one after another, or every other pair:
+        // between even ends the groups the band cuts may still step apart.
+        const bool everyOther =
+            Src::kChroma == 2 && !grey &&
+            (colStep ? colStep * 2 == 4 && koff[1] == koff[0] + 4 && koff[m - 1] == koff[m - 2] + 4
+                     : EveryOtherPair(koff, m));
         // Unmirrored, the picked offsets never step back, as the planned gather
         // needs; fewer than 16 groups (an edge band) make no vector.
         const bool planned = simple && !grey && Src::kChroma == 1 && m >= 16;
@@ -1022,7 +1034,7 @@ void RunChroma(const KernelArgs& a, Orient o, const Sampler& s, bool stream) {
                                a.src[2] - a.src[1] == a.dst[2] - a.dst[1] &&
                                a.srcPitch[1] == a.srcPitch[2] && au.y == av.y;
             if (rowsSteady && !consecutive && pairs && m > 4 && !a.chromaMap && cy > 2 &&
-                koff[m - 1] - koff[0] == 4 * (m - 1)) {
+                everyOther) {
                 const uint8_t* from = (su1 < sv1 ? su1 : sv1) + koff[0];
                 uint8_t* to = (a.dst[1] < a.dst[2] ? a.dst[1] : a.dst[2]) + c0 * au.x + au.y;
                 Rows().evenPairsRows(to, au.y, from, rowStep * int64_t(a.srcPitch[1]), m, cy - 2);
@@ -1079,7 +1091,7 @@ void RunChroma(const KernelArgs& a, Orient o, const Sampler& s, bool stream) {
                                            dv + (m - 1) * Dst::kChroma, koff + m - 1, 1);
                 } else {
                     GatherChroma<Src, Dst>(su, sv, du, dv, koff, m, a.chromaMap,
-                                           planned ? &plan : nullptr);
+                                           planned ? &plan : nullptr, everyOther);
                 }
                 continue;
             }

@@ -424,6 +424,23 @@ TEST(YuvKernelDifferential, KernelsOverOneLargeBand) {
                     }
 }
 
+// A resize by a step that is no whole number of pairs, on a band whose last
+// group the band cuts and the interpolation-safe zone clamps: the groups' pairs
+// lie 4, 8, 14, 18 and 20 bytes on, as far apart end to end as every other pair.
+TEST(YuvKernelDifferential, IrregularPairsAsFarApartAsEveryOther) {
+    Rng rng(13);
+    const Job j{kNV21, kNV21, 19, 4, 9, 2, 0, 1, 2, 3, 1, 2, 2};
+    Image src(kNV21, j.sox + j.sw, j.soy + j.sh);
+    src.Fill(&rng);
+    MPP_CONVERT_CONTEXT ctx;
+    const Image got = RunJob(j, kNV21, src, MPP_ROUTE_CHAIN, &ctx);
+    const MIntRect band = {2, 2, 11, 4};
+    convert::YuvDispatch d;
+    ASSERT_TRUE(convert::ChooseYuvKernel(&band, &ctx, &d));
+    const Image want = Expected(j, src, d.id, d.order, band, ctx);
+    EXPECT_TRUE(got == want) << got.FirstDifference(want);
+}
+
 // The test's pick model reproduces the generic converter itself when asked for
 // the last pixel of each destination chroma sample.
 TEST(YuvKernelDifferential, PickModelReproducesTheGenericConverter) {

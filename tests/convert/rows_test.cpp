@@ -138,6 +138,34 @@ TEST(RowKernels, SimdMatchesScalar) {
     }
 }
 
+// The forms over several rows against the one-row references, each source in a
+// block that ends with the last byte read.
+TEST(RowKernels, SeveralRowsAtOnce) {
+    const RowKernels& ref = convert::ScalarRowKernels();
+    Rng rng(17);
+    for (const RowKernels* k : Variants())
+        for (int n : {1, 7, 8, 9, 15, 16, 17, 31, 32, 33, 64, 100})
+            for (int rows : {1, 2, 5}) {
+                const int64_t dp = 2 * n + 3, step = 4 * n + 6, pitch = 2 * n + 1;
+                std::vector<uint8_t> halve(size_t((rows - 1) * step + pitch + 2 * n));
+                std::vector<uint8_t> pairs(size_t((rows - 1) * step + 4 * (n - 1) + 2));
+                FillEdgy(&rng, halve.data(), halve.size());
+                FillEdgy(&rng, pairs.data(), pairs.size());
+                std::vector<uint8_t> want(size_t(rows * dp), 0x5A), got = want;
+                for (int r = 0; r < rows; ++r)
+                    ref.halve2x2(want.data() + r * dp, halve.data() + r * step,
+                                 halve.data() + r * step + pitch, n);
+                k->halve2x2Rows(got.data(), dp, halve.data(), step, pitch, n, rows);
+                ASSERT_EQ(got, want) << "halve2x2Rows n " << n << " rows " << rows;
+                std::fill(want.begin(), want.end(), 0x5A);
+                got = want;
+                for (int r = 0; r < rows; ++r)
+                    ref.evenPairs(want.data() + r * dp, pairs.data() + r * step, n);
+                k->evenPairsRows(got.data(), dp, pairs.data(), step, n, rows);
+                ASSERT_EQ(got, want) << "evenPairsRows n " << n << " rows " << rows;
+            }
+}
+
 // The rows whose vector code picks its stores by address (aligned stores after
 // a first vector, streaming stores on whole cache lines, a last vector ending
 // at the row's end) against the scalar rows, for every placement of source and
