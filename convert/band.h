@@ -6,6 +6,18 @@
 
 namespace lupex::convert {
 
+// Each edge of r moved into the range of the bounds (what MPPClipRect does).
+inline MIntRect Clipped(MIntRect r, const MIntRect& bounds) {
+    const auto clamp = [](int32_t v, int32_t lo, int32_t hi) {
+        return v < lo ? lo : (v > hi ? hi : v);
+    };
+    r.left = clamp(r.left, bounds.left, bounds.right);
+    r.right = clamp(r.right, bounds.left, bounds.right);
+    r.top = clamp(r.top, bounds.top, bounds.bottom);
+    r.bottom = clamp(r.bottom, bounds.top, bounds.bottom);
+    return r;
+}
+
 // The destination area of a pass: origin to origin plus size.
 inline MIntRect PassArea(const MPP_PASS* pass) {
     return {pass->dstOrgX, pass->dstOrgY, pass->dstOrgX + pass->dstWidth,
@@ -14,7 +26,9 @@ inline MIntRect PassArea(const MPP_PASS* pass) {
 
 // True when every plane that a side's format uses (three for planar and
 // semi-planar formats, plane 0 otherwise) is non-NULL.
-bool PlanesPresent(const MPP_FORMAT_DESC& d, uint8_t* const* planes);
+inline bool PlanesPresent(const MPP_FORMAT_DESC& d, uint8_t* const* planes) {
+    return planes[0] && (d.planeCount != 3 || (planes[1] && planes[2]));
+}
 
 // Calls f(band) for each band of a pass over a non-empty rectangle in
 // destination coordinates: the rectangle itself, or for a transposing pass full

@@ -50,13 +50,14 @@ lupex::convert::SplitPlan lupex::convert::PlanSplit(const MppPostProcessor* h, c
     SplitPlan plan;
     // The 4-aligned core starts strictly inside the rectangle unless the pass
     // type asks for rounding up only; the 2-aligned one rounds up.
-    const int32_t block = quad ? 4 : 2;
     const int32_t up = !quad ? 1 : edge->passType == 5 ? 3 : 4;
-    const int64_t right = r.right / block * block, bottom = r.bottom / block * block;
+    // Truncating toward zero; by a constant block, without a division.
+    const auto down = [quad](int64_t v) { return quad ? v / 4 * 4 : v / 2 * 2; };
+    const int64_t right = down(r.right), bottom = down(r.bottom);
     // Rounded up in 64 bits, as an edge near INT32_MAX would wrap; capped by the
     // opposite edge, it fits int32 again.
     const auto roundedUp = [&](int32_t v, int64_t cap) {
-        const int64_t e = (int64_t(v) + up) / block * block;
+        const int64_t e = down(int64_t(v) + up);
         return int32_t(e > cap ? cap : e);
     };
     plan.core = {roundedUp(r.left, right), roundedUp(r.top, bottom), int32_t(right),
@@ -65,10 +66,10 @@ lupex::convert::SplitPlan lupex::convert::PlanSplit(const MppPostProcessor* h, c
     const MIntRect& core = plan.core;
     if (!(core.left < core.right && core.top < core.bottom)) plan.corePass = nullptr;
     plan.stripCount = 0;
-    const auto strip = [&](bool differs, MIntRect s) {
+    const auto strip = [&](bool differs, const MIntRect& s) {
         if (!differs) return;
-        MPPClipRect(&s, &r);
-        if (s.left < s.right && s.top < s.bottom) plan.strips[plan.stripCount++] = s;
+        const MIntRect c = Clipped(s, r);
+        if (c.left < c.right && c.top < c.bottom) plan.strips[plan.stripCount++] = c;
     };
     strip(core.top != r.top, {r.left, r.top, r.right, core.top});
     strip(core.bottom != r.bottom, {r.left, core.bottom, r.right, r.bottom});
@@ -114,6 +115,7 @@ MPP_RESULT MPPCreate(const MPP_IMAGE_DESC* dstDesc, const MPP_IMAGE_DESC* srcDes
         MPPDestroy(h);
         return r;
     }
+    if (h->mode == MPP_MODE_SPLIT) lupex::convert::PrepareSplitRoutes(h);
     *handle = h;
     return MOK;
 }

@@ -22,11 +22,6 @@ bool Empty(const MIntRect& r) {
     return r.left >= r.right || r.top >= r.bottom;
 }
 
-MIntRect Clipped(MIntRect r, const MIntRect& area) {
-    MPPClipRect(&r, &area);
-    return r;
-}
-
 // The passes of a handle share their geometry unless an aspect fit, which
 // aligns to the block mode, made them differ.
 bool SameGeometry(const MPP_PASS* a, const MPP_PASS* b) {
@@ -135,25 +130,16 @@ void DescribeChroma(Job* job) {
                    ((ctx->srcOrgY - ctx->dstOrgY) & ((1 << vs) - 1)) == 0;
 }
 
-// No destination chroma sample lies partly in the core and partly in a strip.
-bool CoreCutsNoSample(const Job& job, const MIntRect& core) {
-    const auto fits = [](int32_t edge, int32_t outer, int32_t size) {
-        return edge == outer || edge % size == 0;
-    };
-    const MIntRect& w = job.whole;
-    return fits(core.left, w.left, job.sw) && fits(core.right, w.right, job.sw) &&
-           fits(core.top, w.top, job.sh) && fits(core.bottom, w.bottom, job.sh);
-}
-
-}  // namespace
-
-SplitRoute ChooseSplitRoute(const MppPostProcessor* h, const MIntRect& r, const SplitPlan& plan) {
-    const MPP_PASS* core = plan.corePass;
+// The route of a core pass for a whole rectangle and a core whose bands keep
+// (true) or lose their pass's block mode, whatever the rectangle: a kernel's
+// choice hangs on its band only by that, the core's edges lie on multiples of 2
+// (or on the area's, which are the whole rectangle's there), and a nearest
+// kernel's rows are raised to the clip's top nowhere below the area's top row
+// when they are not there.
+SplitRoute RouteFor(const MppPostProcessor* h, const MPP_PASS* core, bool wholeAligned,
+                    bool coreAligned) {
     const MPP_PASS* edge = h->pass1;
-    if (!core || plan.stripCount == 0) return SplitRoute::kApart;
     const MPP_CONVERT_CONTEXT* cc = core->context;
-    if (cc->route != MPP_ROUTE_CHAIN || edge->context->route != MPP_ROUTE_CHAIN)
-        return SplitRoute::kApart;
     // Unturned passes run each rectangle as one band. A YUV-to-YUV job without
     // level maps has no 24-bit RGB side, so the chain's first link passes it to
     // YUV2YUV_Fast, whose choice is asked below.
@@ -161,27 +147,47 @@ SplitRoute ChooseSplitRoute(const MppPostProcessor* h, const MIntRect& r, const 
         cc->convClass != MPP_CLASS_YUV_TO_YUV || cc->adjustTable)
         return SplitRoute::kApart;
     const MIntRect area = PassArea(edge);
-    Job job{cc, Clipped(r, area), false, 1, 1};
-    const MIntRect coreBand = Clipped(plan.core, area);
-    if (Empty(job.whole) || Empty(coreBand)) return SplitRoute::kApart;
+    Job job{cc, area, false, 1, 1};
     DescribeChroma(&job);
-    if (job.sw > 2 || job.sh > 2 || !CoreCutsNoSample(job, coreBand)) return SplitRoute::kApart;
+    if (job.sw > 2 || job.sh > 2) return SplitRoute::kApart;
+    const MIntRect aligned = {0, 0, 4, 4}, ragged = {1, 1, 5, 5};
     // The kernel the core pass would run over the whole rectangle must give the
     // core's bytes there, and the strips' luma.
-    Choice whole, inner;
-    if (!Choose(core, job.whole, &whole) || !Choose(core, coreBand, &inner) ||
-        !SameLuma(job, whole, inner) || !SameChroma(job, whole, inner))
+    Choice whole, inner, strip;
+    if (!Choose(core, wholeAligned ? aligned : ragged, &whole) ||
+        !Choose(core, coreAligned ? aligned : ragged, &inner) || !SameLuma(job, whole, inner) ||
+        !SameChroma(job, whole, inner))
         return SplitRoute::kApart;
-    bool stripChroma = true;
-    for (int32_t i = 0; i < plan.stripCount; ++i) {
-        const MIntRect strip = Clipped(plan.strips[i], area);
-        if (Empty(strip)) continue;
-        Choice e;
-        if (!Choose(edge, strip, &e) || !SameLuma(job, whole, e) || !e.t->commonChroma)
-            return SplitRoute::kApart;
-        if (!SameChroma(job, whole, e)) stripChroma = false;
-    }
-    return stripChroma ? SplitRoute::kWhole : SplitRoute::kWholeThenStripChroma;
+    // The edge pass runs one pixel at a time, the same kernel for every strip.
+    if (!Choose(edge, ragged, &strip) || !SameLuma(job, whole, strip) || !strip.t->commonChroma)
+        return SplitRoute::kApart;
+    return SameChroma(job, whole, strip) ? SplitRoute::kWhole : SplitRoute::kWholeThenStripChroma;
+}
+
+}  // namespace
+
+void PrepareSplitRoutes(MppPostProcessor* h) {
+    const MPP_PASS* cores[2] = {h->pass2, h->pass3};
+    for (int p = 0; p < 2; ++p)
+        for (int w = 0; w < 2; ++w)
+            for (int c = 0; c < 2; ++c)
+                h->splitRoutes[p][w][c] = uint8_t(RouteFor(h, cores[p], w != 0, c != 0));
+}
+
+SplitRoute ChooseSplitRoute(const MppPostProcessor* h, const MIntRect& r, const SplitPlan& plan) {
+    const MPP_PASS* core = plan.corePass;
+    if (!core || plan.stripCount == 0) return SplitRoute::kApart;
+    const MPP_CONVERT_CONTEXT* cc = core->context;
+    if (cc->route != MPP_ROUTE_CHAIN || h->pass1->context->route != MPP_ROUTE_CHAIN)
+        return SplitRoute::kApart;
+    const MIntRect area = PassArea(h->pass1);
+    const MIntRect whole = Clipped(r, area), coreBand = Clipped(plan.core, area);
+    if (Empty(whole) || Empty(coreBand)) return SplitRoute::kApart;
+    const auto keeps = [cc](const MIntRect& band) {
+        return EffectiveBlockMode(&band, cc) == cc->blockMode;
+    };
+    return SplitRoute(
+        h->splitRoutes[core == h->pass3 ? 1 : 0][keeps(whole) ? 1 : 0][keeps(coreBand) ? 1 : 0]);
 }
 
 void RunSplitPlan(const MppPostProcessor* h, const MIntRect& r, const SplitPlan& plan,

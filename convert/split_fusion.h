@@ -16,8 +16,11 @@ enum class SplitRoute {
     kWholeThenStripChroma,  // the same, then the edge pass's chroma over each strip
 };
 
+// Works out a split handle's routes once, when it is made.
+void PrepareSplitRoutes(MppPostProcessor* h);
+
 // The route of a split handle's rectangle r (as given, not clipped) with its
-// plan, for planes bound as the plan was made.
+// plan.
 SplitRoute ChooseSplitRoute(const MppPostProcessor* h, const MIntRect& r, const SplitPlan& plan);
 
 // Runs the plan by the route ChooseSplitRoute gives.

@@ -209,6 +209,9 @@ struct MppPostProcessor {
     MPP_PASS* pass1; /* the only pass, or the edge pass of a split handle */
     MPP_PASS* pass2; /* split: 2-aligned core */
     MPP_PASS* pass3; /* split: 4-aligned core */
+    /* split: how the core pass (2, 3) runs a rectangle whose whole and core
+       bands keep or lose its block mode (lupex::convert::SplitRoute) */
+    uint8_t splitRoutes[2][2][2];
 };
 
 /* ---- Dispatchers and kernel shapes -------------------------------------- */
