@@ -2,7 +2,7 @@
 // into an aligned core and edge strips.
 #pragma once
 
-#include "convert/context.h"
+#include "convert/pass.h"
 
 namespace lupex::convert {
 

@@ -1,7 +1,7 @@
 // The conversion chain: every band is offered to the family dispatchers in a
 // fixed order (an earlier one that accepts hides the later ones); the generic
 // converter takes what all decline.
-#include "convert/context.h"
+#include "convert/pass.h"
 
 namespace {
 
@@ -16,7 +16,8 @@ MppDispatcher* const kDispatchers[] = {
 int32_t ANY_ANY_Bilinear_No_Table(const MIntRect* band, const int32_t* dstPitches,
                                   const int32_t* srcPitches, uint8_t* const* dstPlanes,
                                   uint8_t* const* srcPlanes, const MPP_CONVERT_CONTEXT* ctx) {
-    if (ctx->route == MPP_ROUTE_CHAIN || ctx->route == MPP_ROUTE_CHAIN_APART) {
+    if (ctx->route == lupex::convert::kRouteChain ||
+        ctx->route == lupex::convert::kRouteChainApart) {
         for (MppDispatcher* d : kDispatchers)
             if (d(band, dstPitches, srcPitches, dstPlanes, srcPlanes, ctx) == 0) return 0;
     }

@@ -5,6 +5,7 @@
 #include "convert/generic_copy.h"
 #include "convert/generic_rules.h"
 #include "convert/generic_yuv.h"
+#include "convert/pass.h"
 
 using namespace lupex::convert;
 
@@ -271,7 +272,7 @@ int32_t ANY_ANY_C_SLOW(const MIntRect* band, const int32_t* dstPitches, const in
                        uint8_t* const* dstPlanes, uint8_t* const* srcPlanes,
                        const MPP_CONVERT_CONTEXT* ctx) {
     if (band->left >= band->right || band->top >= band->bottom) return 0;
-    if (ctx->route != MPP_ROUTE_GENERIC_PLAIN &&
+    if (ctx->route != kRouteGenericPlain &&
         (GenericCopyPath(band, dstPitches, srcPitches, dstPlanes, srcPlanes, ctx) ||
          GenericYuvFastPath(band, dstPitches, srcPitches, dstPlanes, srcPlanes, ctx)))
         return 0;

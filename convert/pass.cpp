@@ -1,6 +1,7 @@
 // Pass creation: everything a conversion needs that does not change from call
 // to call (formats, steps, origins, clip, orientation, block mode, conversion
 // class, lookup block, interpolation-safe zone).
+#include "convert/pass.h"
 #include "convert/colour_tables.h"
 #include "convert/format.h"
 #include "platform/platform.h"

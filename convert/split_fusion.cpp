@@ -178,7 +178,7 @@ SplitRoute ChooseSplitRoute(const MppPostProcessor* h, const MIntRect& r, const 
     const MPP_PASS* core = plan.corePass;
     if (!core || plan.stripCount == 0) return SplitRoute::kApart;
     const MPP_CONVERT_CONTEXT* cc = core->context;
-    if (cc->route != MPP_ROUTE_CHAIN || h->pass1->context->route != MPP_ROUTE_CHAIN)
+    if (cc->route != kRouteChain || h->pass1->context->route != kRouteChain)
         return SplitRoute::kApart;
     const MIntRect area = PassArea(h->pass1);
     const MIntRect whole = Clipped(r, area), coreBand = Clipped(plan.core, area);

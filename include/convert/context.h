@@ -1,8 +1,8 @@
-/* Conversion engine internals shared by every dispatcher and kernel family:
-   format codes, decoded pixel formats, plane layouts, the conversion context of
-   a pass, the pass record, the kernel call shapes and the exported helpers of the
-   post-processor. C-compatible records; the kernels read the context and never
-   write it while bands run. */
+/* The conversion engine's records that its exported functions take: format
+   codes, decoded pixel formats, plane layouts, the conversion context that every
+   dispatcher and kernel reads (and never writes while bands run), the kernel
+   call shapes, and the exported helpers of the post-processor. A pass is known
+   here by its pointer only. C-compatible. */
 #ifndef LUPEX_CONVERT_CONTEXT_H
 #define LUPEX_CONVERT_CONTEXT_H
 
@@ -122,16 +122,6 @@ enum {
     MPP_YUV_ADJUST_TABLE_SIZE = 512
 };
 
-/* Routes of the conversion chain. Only tests select anything but the chain:
-   the generic converter alone, its plain per-pixel reference, or the chain with
-   a split handle's core and edge strips always run by their own passes. */
-enum {
-    MPP_ROUTE_CHAIN = 0,
-    MPP_ROUTE_GENERIC = 1,
-    MPP_ROUTE_GENERIC_PLAIN = 2,
-    MPP_ROUTE_CHAIN_APART = 3
-};
-
 typedef struct MPP_CONVERT_CONTEXT {
     int32_t tableSize;    /* bytes of the lookup block, 0 without one */
     uint8_t* lut;         /* the lookup block, owned by the context */
@@ -173,46 +163,14 @@ typedef struct MPP_CONVERT_CONTEXT {
     int32_t safeBottom;
     int32_t dither;
     uint8_t alpha;
-    int32_t route; /* MPP_ROUTE_*; 0 outside tests */
+    int32_t route; /* 0: the chain; tests select other routes */
 } MPP_CONVERT_CONTEXT;
 
-/* ---- Pass record -------------------------------------------------------- */
+/* ---- Passes ------------------------------------------------------------- */
 
-typedef struct MPP_PASS {
-    int32_t bilinearI420;
-    int32_t srcOrgX, srcOrgY; /* fitted */
-    int32_t dstOrgX, dstOrgY; /* fitted, destination coordinates */
-    int32_t passType;
-    int32_t srcWidth, srcHeight;
-    int32_t dstWidth, dstHeight; /* with the origin: the destination area */
-    uint32_t orientation;
-    int32_t interpolation;
-    MPP_FORMAT_DESC srcDesc; /* planes and pitches bound by each call */
-    MPP_FORMAT_DESC dstDesc;
-    int32_t dstStrideOrig[3];
-    int32_t dstHdivOrig[3];
-    int32_t dstVdivOrig[3];
-    MPP_CONVERT_CONTEXT* context;
-    int32_t swapXY, mirror, flip;
-    int32_t xStep, yStep;
-    uint32_t xInverse, yInverse;
-    int32_t kernelDstOrgX, kernelDstOrgY;
-    MIntRect srcClip;
-    int32_t safeLeft, safeTop, safeRight, safeBottom;
-    int32_t dither;
-    uint8_t alpha;
-} MPP_PASS;
-
-/* The post-processor behind MPP_HANDLE. */
-struct MppPostProcessor {
-    uint32_t mode;   /* 256 for a split handle */
-    MPP_PASS* pass1; /* the only pass, or the edge pass of a split handle */
-    MPP_PASS* pass2; /* split: 2-aligned core */
-    MPP_PASS* pass3; /* split: 4-aligned core */
-    /* split: how the core pass (2, 3) runs a rectangle whose whole and core
-       bands keep or lose its block mode (lupex::convert::SplitRoute) */
-    uint8_t splitRoutes[2][2][2];
-};
+/* One pass of a post-processor: made by MPPCreatePass, run by MPPRunPass and
+   MPPRunBand, freed by MPPFreePass. */
+typedef struct MPP_PASS MPP_PASS;
 
 /* ---- Dispatchers and kernel shapes -------------------------------------- */
 

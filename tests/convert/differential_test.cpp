@@ -154,8 +154,8 @@ uint8_t& V(Image& img, const Slot& s) {
 // from the pixel the kernel's rule names.
 Image Expected(const Job& j, Image& src, K id, int32_t order, const MIntRect& band,
                const MPP_CONVERT_CONTEXT& ctx) {
-    Image e = RunJob(j, j.dst, src, MPP_ROUTE_GENERIC_PLAIN);
-    Image full = RunJob(j, 0x50001800u | (j.dst & 0x3000u), src, MPP_ROUTE_GENERIC_PLAIN);
+    Image e = RunJob(j, j.dst, src, convert::kRouteGenericPlain);
+    Image full = RunJob(j, 0x50001800u | (j.dst & 0x3000u), src, convert::kRouteGenericPlain);
     Rule r = RuleOf(id, order);
     const int slotW = ctx.dstLayout.hdiv[1], slotH = ctx.dstLayout.vdiv[1];
     if (r.kind == Rule::Slots) r = {Rule::Groups, slotW, slotH, true, true};
@@ -267,15 +267,16 @@ TEST_P(YuvKernelDifferential, MatchesTheGenericConverter) {
                         Image src(srcId, j.sox + g.sw, j.soy + g.sh);
                         src.Fill(&rng);
                         MPP_CONVERT_CONTEXT ctx;
-                        Image got = RunJob(j, dstId, src, MPP_ROUTE_CHAIN, &ctx);
+                        Image got = RunJob(j, dstId, src, convert::kRouteChain, &ctx);
                         MIntRect band = {j.dox, j.doy, j.dox + j.dw, j.doy + j.dh};
                         if (ctx.flip) FlipUpDownRect(&band, &band);
                         if (ctx.mirror) MFlipLeftRightRect(&band, &band);
                         if (ctx.swapXY) MSwapRect(&band);
                         convert::YuvDispatch d;
                         const bool taken = convert::ChooseYuvKernel(&band, &ctx, &d);
-                        const Image want = taken ? Expected(j, src, d.id, d.order, band, ctx)
-                                                 : RunJob(j, dstId, src, MPP_ROUTE_GENERIC_PLAIN);
+                        const Image want = taken
+                                               ? Expected(j, src, d.id, d.order, band, ctx)
+                                               : RunJob(j, dstId, src, convert::kRouteGenericPlain);
                         if (taken) reached.insert(int(d.id));
                         ++jobs;
                         ASSERT_TRUE(got == want)
@@ -332,7 +333,7 @@ TEST(YuvKernelDifferential, UnreachableKernels) {
             Image src(c.src, o.sox + c.w, o.soy + c.h);
             src.Fill(&rng);
             MPP_CONVERT_CONTEXT ctx;
-            Image got = RunJob(j, c.dst, src, MPP_ROUTE_CHAIN, &ctx, 3);
+            Image got = RunJob(j, c.dst, src, convert::kRouteChain, &ctx, 3);
             MIntRect band = {j.dox, j.doy, j.dox + j.dw, j.doy + j.dh};
             if (ctx.flip) FlipUpDownRect(&band, &band);
             if (ctx.mirror) MFlipLeftRightRect(&band, &band);
@@ -350,7 +351,7 @@ TEST(YuvKernelDifferential, UnreachableKernels) {
         Image src(s, 24, 21);
         src.Fill(&rng);
         MPP_CONVERT_CONTEXT ctx;
-        Image want = RunJob(j, dId, src, MPP_ROUTE_GENERIC_PLAIN, &ctx);
+        Image want = RunJob(j, dId, src, convert::kRouteGenericPlain, &ctx);
         Image got(dId, 23, 19);
         got.Set(0xA5);
         const MIntRect band = {0, 0, 23, 19};
@@ -433,7 +434,7 @@ TEST(YuvKernelDifferential, IrregularPairsAsFarApartAsEveryOther) {
     Image src(kNV21, j.sox + j.sw, j.soy + j.sh);
     src.Fill(&rng);
     MPP_CONVERT_CONTEXT ctx;
-    const Image got = RunJob(j, kNV21, src, MPP_ROUTE_CHAIN, &ctx);
+    const Image got = RunJob(j, kNV21, src, convert::kRouteChain, &ctx);
     const MIntRect band = {2, 2, 11, 4};
     convert::YuvDispatch d;
     ASSERT_TRUE(convert::ChooseYuvKernel(&band, &ctx, &d));
@@ -453,7 +454,7 @@ TEST(YuvKernelDifferential, PickModelReproducesTheGenericConverter) {
         Image src(kI420, j.sox + w, j.soy + h);
         src.Fill(&rng);
         MPP_CONVERT_CONTEXT ctx;
-        Image generic = RunJob(j, kNV21, src, MPP_ROUTE_GENERIC_PLAIN, &ctx);
+        Image generic = RunJob(j, kNV21, src, convert::kRouteGenericPlain, &ctx);
         MIntRect band = {j.dox, j.doy, j.dox + j.dw, j.doy + j.dh};
         if (ctx.flip) FlipUpDownRect(&band, &band);
         if (ctx.mirror) MFlipLeftRightRect(&band, &band);

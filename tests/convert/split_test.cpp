@@ -139,15 +139,15 @@ TEST(Split, RectanglesAreClippedToTheArea) {
                                     {0, INT32_MAX - 1, 16, INT32_MAX},
                                     {INT32_MIN, INT32_MIN, INT32_MIN + 1, INT32_MIN + 1}};
         for (const MIntRect& r : outside) {
-            const Image out = Convert(kNV21, w, 30, src, Param(), MPP_ROUTE_CHAIN, &r, 0x33);
+            const Image out = Convert(kNV21, w, 30, src, Param(), convert::kRouteChain, &r, 0x33);
             for (int i = 0; i < 2; ++i)
                 for (uint8_t b : out.plane(i)) ASSERT_EQ(b, 0x33) << w << " " << Str(r);
         }
         const MIntRect big = {-100, -100, 1000, 1000};
-        const Image clipped = Convert(kNV21, w, 30, src, Param(), MPP_ROUTE_CHAIN, &big);
+        const Image clipped = Convert(kNV21, w, 30, src, Param(), convert::kRouteChain, &big);
         EXPECT_TRUE(clipped == whole) << w;
         const MIntRect huge = {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
-        EXPECT_TRUE(Convert(kNV21, w, 30, src, Param(), MPP_ROUTE_CHAIN, &huge) == whole) << w;
+        EXPECT_TRUE(Convert(kNV21, w, 30, src, Param(), convert::kRouteChain, &huge) == whole) << w;
     }
 }
 
@@ -257,7 +257,7 @@ TEST(Split, FusedRoutesGiveTheBytesOfTheStripsApart) {
         Handle apart(Desc(dstId, dw, dh), Desc(srcId, sw, sh), p);
         ASSERT_EQ(h.status(), apart.status());
         if (h.status() != MOK) continue;
-        apart.SetRoute(MPP_ROUTE_CHAIN_APART);
+        apart.SetRoute(convert::kRouteChainApart);
         Frame src(srcId, p.srcOrgX + sw, p.srcOrgY + sh, &rng, quad);
         Frame dst(dstId, p.dstOrgX + dw, p.dstOrgY + dh, &rng, quad);
         Frame want = dst;
