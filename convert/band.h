@@ -40,7 +40,7 @@ void ForEachBand(const MPP_PASS* pass, const MIntRect& r, F&& f) {
         f(r);
         return;
     }
-    const int32_t h = pass->passType == 4 ? 64 : 32;
+    const int32_t h = pass->passType == kPassTypeTallBands ? 64 : 32;
     const int32_t height = r.bottom - r.top;
     int32_t offset = 0;
     for (; offset < height - h; offset += h)

@@ -3,6 +3,7 @@
 // converter takes what all decline.
 #include "convert/pass.h"
 
+namespace lupex::convert {
 namespace {
 
 MppDispatcher* const kDispatchers[] = {
@@ -12,13 +13,14 @@ MppDispatcher* const kDispatchers[] = {
 };
 
 }  // namespace
+}  // namespace lupex::convert
 
 int32_t ANY_ANY_Bilinear_No_Table(const MIntRect* band, const int32_t* dstPitches,
                                   const int32_t* srcPitches, uint8_t* const* dstPlanes,
                                   uint8_t* const* srcPlanes, const MPP_CONVERT_CONTEXT* ctx) {
     if (ctx->route == lupex::convert::kRouteChain ||
         ctx->route == lupex::convert::kRouteChainApart) {
-        for (MppDispatcher* d : kDispatchers)
+        for (MppDispatcher* d : lupex::convert::kDispatchers)
             if (d(band, dstPitches, srcPitches, dstPlanes, srcPlanes, ctx) == 0) return 0;
     }
     ANY_ANY_C_SLOW(band, dstPitches, srcPitches, dstPlanes, srcPlanes, ctx);

@@ -7,8 +7,6 @@
 
 #include <stdint.h>
 
-using namespace lupex::convert;
-
 int32_t MPPFixMul(int32_t factor, int32_t value) {
     const uint64_t f = factor < 0 ? uint64_t(-int64_t(factor)) : uint64_t(factor);
     const uint64_t m = value < 0 ? uint64_t(-int64_t(value)) : uint64_t(value);
@@ -22,6 +20,7 @@ int32_t MPPFixMul(int32_t factor, int32_t value) {
     return int32_t(uint32_t(negative ? 0 - r : r));
 }
 
+namespace lupex::convert {
 namespace {
 
 // g(x) = 4h + 256 with h = x >> 1 for a negative x, else x: 0 is unity, 128
@@ -34,6 +33,9 @@ int32_t HalfIfNegative(int32_t x) {
 }
 
 }  // namespace
+}  // namespace lupex::convert
+
+using namespace lupex::convert;
 
 int32_t MPPAdjustGain(const MPP_CONVERT_CONTEXT* ctx, int32_t* out, int32_t value,
                       int32_t withSaturation) {
@@ -54,6 +56,7 @@ int32_t MPPAdjustOffset(const MPP_CONVERT_CONTEXT* ctx, int32_t* out, int32_t a,
     return r;
 }
 
+namespace lupex::convert {
 namespace {
 
 constexpr int32_t kPivot = 0x800000;  // 128.0 in 16.16
@@ -259,7 +262,7 @@ MPP_RESULT BuildRgbToYuv(MPP_CONVERT_CONTEXT* ctx) {
     int32_t* t = static_cast<int32_t*>(MMemAlloc(nullptr, MPP_RGB2YUV_TABLE_SIZE));
     if (!t) return MERR_NO_MEMORY;
     const RgbToYuvSet& m = RgbToYuvFor(ctx->dstInfo.colorSpace);
-    const int32_t video = (ctx->dstInfo.colorSpace & 1) ? 0x100000 : 0;  // 16.0 in 16.16
+    const int32_t video = (ctx->dstInfo.colorSpace & kVideoRange) ? 0x100000 : 0;  // 16.0 in 16.16
     for (int32_t i = 0; i < 256; ++i) {
         t[0 * 256 + i] = i * m.ry + video;
         t[1 * 256 + i] = i * m.gy;
@@ -283,10 +286,10 @@ MPP_RESULT BuildAdjust(MPP_CONVERT_CONTEXT* ctx) {
     uint8_t* map = static_cast<uint8_t*>(MMemAlloc(nullptr, MPP_YUV_ADJUST_TABLE_SIZE));
     if (!map) return MERR_NO_MEMORY;
     const int32_t b = ctx->param.brightness;
-    const bool srcFull = (ctx->srcInfo.colorSpace & 2) != 0;
-    const bool dstFull = (ctx->dstInfo.colorSpace & 2) != 0;
-    const bool srcVideo = (ctx->srcInfo.colorSpace & 1) != 0;
-    const bool dstVideo = (ctx->dstInfo.colorSpace & 1) != 0;
+    const bool srcFull = (ctx->srcInfo.colorSpace & kFullRange) != 0;
+    const bool dstFull = (ctx->dstInfo.colorSpace & kFullRange) != 0;
+    const bool srcVideo = (ctx->srcInfo.colorSpace & kVideoRange) != 0;
+    const bool dstVideo = (ctx->dstInfo.colorSpace & kVideoRange) != 0;
     int32_t lumaGain, lumaStart, chromaGain, chromaStart;
     if (srcFull && dstVideo) {
         // 219/256 and 224/256 with the 16 offset.
@@ -301,8 +304,8 @@ MPP_RESULT BuildAdjust(MPP_CONVERT_CONTEXT* ctx) {
         chromaGain = MPPAdjustGain(ctx, nullptr, 74901, 1);
         chromaStart = MPPAdjustOffset(ctx, nullptr, -1198372, kPivot, 74901);
     } else {
-        ctx->srcInfo.colorSpace = (ctx->srcInfo.colorSpace & ~3) | 1;
-        ctx->dstInfo.colorSpace = (ctx->dstInfo.colorSpace & ~3) | 1;
+        ctx->srcInfo.colorSpace = (ctx->srcInfo.colorSpace & ~kRangeBits) | kVideoRange;
+        ctx->dstInfo.colorSpace = (ctx->dstInfo.colorSpace & ~kRangeBits) | kVideoRange;
         lumaGain = MPPAdjustGain(ctx, nullptr, 65536, 0);
         lumaStart = MPPAdjustOffset(ctx, nullptr, b * 65536, kPivot, 0);
         chromaGain = MPPAdjustGain(ctx, nullptr, 65536, 1);
@@ -323,7 +326,7 @@ MPP_RESULT BuildAdjust(MPP_CONVERT_CONTEXT* ctx) {
 
 }  // namespace
 
-MPP_RESULT lupex::convert::BuildLookupBlock(MPP_CONVERT_CONTEXT* ctx) {
+MPP_RESULT BuildLookupBlock(MPP_CONVERT_CONTEXT* ctx) {
     switch (ctx->convClass) {
         case MPP_CLASS_YUV_TO_RGB:
             return BuildYuvToRgb(ctx);
@@ -335,3 +338,5 @@ MPP_RESULT lupex::convert::BuildLookupBlock(MPP_CONVERT_CONTEXT* ctx) {
             return MOK;
     }
 }
+
+}  // namespace lupex::convert

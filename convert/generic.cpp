@@ -9,6 +9,7 @@
 
 using namespace lupex::convert;
 
+namespace lupex::convert {
 namespace {
 
 struct Pixel {
@@ -267,6 +268,7 @@ class GenericBand {
 };
 
 }  // namespace
+}  // namespace lupex::convert
 
 int32_t ANY_ANY_C_SLOW(const MIntRect* band, const int32_t* dstPitches, const int32_t* srcPitches,
                        uint8_t* const* dstPlanes, uint8_t* const* srcPlanes,

@@ -35,6 +35,11 @@ struct KernelArgs {
     const uint8_t* chromaMap;
 };
 
+// The order flag of the ten-argument kernels: the chroma pairs of the
+// semi-planar destination.
+constexpr int32_t kOrderVFirst = 1;  // NV21
+constexpr int32_t kOrderUFirst = 0;  // NV12
+
 // One exported kernel per table row: KERNEL_SHAPE(shape) names the parameter
 // list, KERNEL_ARGS(shape) packs it. Shapes: 9, 10, 11, 12 and 13 arguments.
 #define LUPEX_KPARAMS_9 \

@@ -52,4 +52,10 @@ constexpr int32_t kRouteGeneric = 1;
 constexpr int32_t kRouteGenericPlain = 2;
 constexpr int32_t kRouteChainApart = 3;
 
+// Pass types (the parameters' third field) that change how a handle runs:
+// transposing passes in bands of 64 rows instead of 32, and a 4-aligned core
+// rounded up only where its edges are not multiples of 4.
+constexpr int32_t kPassTypeTallBands = 4;
+constexpr int32_t kPassTypeCoreRoundsUp = 5;
+
 }  // namespace lupex::convert

@@ -2,19 +2,21 @@
 // three, conversion of a rectangle (split into an aligned core and edge strips),
 // rectangle mapping between the two sides, and the version.
 #include "convert/band.h"
+#include "convert/format.h"
 #include "convert/split_fusion.h"
 #include "platform/platform.h"
 
 #include <stdint.h>
 #include <climits>
 
+namespace lupex::convert {
 namespace {
 
 // 32-bit RGB ids with alpha in the top byte convert as their low-colour twins;
 // the top byte is then written with the alpha value.
 uint32_t EffectiveColorId(uint32_t id) {
-    if (id == 0x37001777u) return 0x17001777u;
-    if (id == 0x37000777u) return 0x17000777u;
+    if (id == kRgb32AlphaTopRedLowest) return kRgb32RedLowest;
+    if (id == kRgb32AlphaTop) return kRgb32;
     return id;
 }
 
@@ -26,20 +28,20 @@ MPP_RESULT RunSplit(const MppPostProcessor* h, uint8_t* const* dstPlanes, const 
                     const int32_t* dstPitches, uint8_t* const* srcPlanes,
                     const int32_t* srcPitches) {
     const MPP_PASS* edge = h->pass1;
-    const MIntRect r = rect ? *rect : lupex::convert::PassArea(edge);
-    const lupex::convert::SplitPlan plan =
-        lupex::convert::PlanSplit(h, r, dstPlanes, dstPitches, srcPlanes, srcPitches);
-    lupex::convert::RunSplitPlan(h, r, plan, dstPlanes, dstPitches, srcPlanes, srcPitches);
+    const MIntRect r = rect ? *rect : PassArea(edge);
+    const SplitPlan plan = PlanSplit(h, r, dstPlanes, dstPitches, srcPlanes, srcPitches);
+    RunSplitPlan(h, r, plan, dstPlanes, dstPitches, srcPlanes, srcPitches);
     return MOK;
 }
 
 }  // namespace
+}  // namespace lupex::convert
 
-lupex::convert::SplitPlan lupex::convert::PlanSplit(const MppPostProcessor* h, const MIntRect& r,
-                                                    uint8_t* const* dstPlanes,
-                                                    const int32_t* dstPitches,
-                                                    uint8_t* const* srcPlanes,
-                                                    const int32_t* srcPitches) {
+using namespace lupex::convert;
+
+SplitPlan lupex::convert::PlanSplit(const MppPostProcessor* h, const MIntRect& r,
+                                    uint8_t* const* dstPlanes, const int32_t* dstPitches,
+                                    uint8_t* const* srcPlanes, const int32_t* srcPitches) {
     const MPP_PASS* edge = h->pass1;
     const uintptr_t bits = uintptr_t(uint32_t(dstPitches[0])) | uintptr_t(uint32_t(srcPitches[0])) |
                            reinterpret_cast<uintptr_t>(dstPlanes[0]) |
@@ -50,7 +52,7 @@ lupex::convert::SplitPlan lupex::convert::PlanSplit(const MppPostProcessor* h, c
     SplitPlan plan;
     // The 4-aligned core starts strictly inside the rectangle unless the pass
     // type asks for rounding up only; the 2-aligned one rounds up.
-    const int32_t up = !quad ? 1 : edge->passType == 5 ? 3 : 4;
+    const int32_t up = !quad ? 1 : edge->passType == kPassTypeCoreRoundsUp ? 3 : 4;
     // Truncating toward zero; by a constant block, without a division.
     const auto down = [quad](int64_t v) { return quad ? v / 4 * 4 : v / 2 * 2; };
     const int64_t right = down(r.right), bottom = down(r.bottom);
@@ -94,18 +96,19 @@ MPP_RESULT MPPCreate(const MPP_IMAGE_DESC* dstDesc, const MPP_IMAGE_DESC* srcDes
     dst.colorId = EffectiveColorId(dst.colorId);
     src.colorId = EffectiveColorId(src.colorId);
     MPP_PARAM p = *param;
-    if ((dst.colorId >> 24) != 0x15) p.dither = 0;  // dithering serves 16-bit RGB only
+    if ((dst.colorId >> 24) != kRgb16TopByte) p.dither = 0;  // dithering serves 16-bit RGB only
 
     MPP_RESULT r;
     if (param->mode == MPP_MODE_SPLIT) {
-        p.mode = 1;
+        // The edge pass, the 2-aligned and the 4-aligned core.
+        p.mode = MPP_BLOCK_1X1;
         r = MPPCreatePass(&dst, &src, &p, &h->pass1);
         if (r == MOK) {
-            p.mode = 2;
+            p.mode = MPP_BLOCK_2X2;
             r = MPPCreatePass(&dst, &src, &p, &h->pass2);
         }
         if (r == MOK) {
-            p.mode = 3;
+            p.mode = MPP_BLOCK_4X4;
             r = MPPCreatePass(&dst, &src, &p, &h->pass3);
         }
     } else {
@@ -115,7 +118,7 @@ MPP_RESULT MPPCreate(const MPP_IMAGE_DESC* dstDesc, const MPP_IMAGE_DESC* srcDes
         MPPDestroy(h);
         return r;
     }
-    if (h->mode == MPP_MODE_SPLIT) lupex::convert::PrepareSplitRoutes(h);
+    if (h->mode == MPP_MODE_SPLIT) PrepareSplitRoutes(h);
     *handle = h;
     return MOK;
 }
@@ -136,8 +139,8 @@ MPP_RESULT MPProcess(MPP_HANDLE h, const MPP_PLANES dstPlanes, const MIntRect* r
         return MERR_INVALID_PARAM;
     // Checked here as well as in each pass, so that a split handle refuses before
     // its first pass writes.
-    if (!lupex::convert::PlanesPresent(h->pass1->dstDesc, dstPlanes) ||
-        !lupex::convert::PlanesPresent(h->pass1->srcDesc, srcPlanes))
+    if (!PlanesPresent(h->pass1->dstDesc, dstPlanes) ||
+        !PlanesPresent(h->pass1->srcDesc, srcPlanes))
         return MERR_INVALID_PARAM;
     if (h->mode == MPP_MODE_SPLIT)
         return RunSplit(h, dstPlanes, rect, dstPitches, srcPlanes, srcPitches);
@@ -164,6 +167,7 @@ MPP_RESULT MPProcessEx(MPP_HANDLE h, const MPP_PLANES dstPlanesAtPoint, const MI
     return MPProcess(h, planes, rect, dstPitches, srcPlanes, srcPitches);
 }
 
+namespace lupex::convert {
 namespace {
 
 // The caller's rectangle in 64 bits from the origin subtraction on: its edges
@@ -201,7 +205,7 @@ int32_t Saturated(int64_t v) {
 void DestinationToSource(const MPP_PASS* p, const MIntRect& in, MIntRect* out) {
     WideRect r = MinusOrigin(in, p->dstOrgX, p->dstOrgY);
     Reorient(&r, p->orientation, p->dstWidth, p->dstHeight);
-    const bool bilinear = (p->interpolation & 2) != 0;
+    const bool bilinear = (p->interpolation & MPP_INTERP_BILINEAR) != 0;
     const int64_t ox = bilinear ? int64_t(int32_t(uint32_t(p->xStep) >> 1) - 32768) : 0;
     const int64_t oy = bilinear ? int64_t(int32_t(uint32_t(p->yStep) >> 1) - 32768) : 0;
     const int64_t m = bilinear ? 3 : 1;
@@ -230,10 +234,11 @@ void DestinationToSource(const MPP_PASS* p, const MIntRect& in, MIntRect* out) {
 void SourceToDestination(const MPP_PASS* p, const MIntRect& in, MIntRect* out) {
     WideRect r = MinusOrigin(in, p->srcOrgX, p->srcOrgY);
     uint32_t o = p->orientation;
-    if (o == 5)
-        o = 3;
-    else if (o == 3)
-        o = 5;
+    // Quarter turns the other way round.
+    if (o == MPP_ROTATE_270)
+        o = MPP_ROTATE_90;
+    else if (o == MPP_ROTATE_90)
+        o = MPP_ROTATE_270;
     int32_t srcW = p->srcWidth, srcH = p->srcHeight;
     uint32_t xs = uint32_t(p->xStep), ys = uint32_t(p->yStep);
     Reorient(&r, o, srcW, srcH);
@@ -245,7 +250,7 @@ void SourceToDestination(const MPP_PASS* p, const MIntRect& in, MIntRect* out) {
         srcW = srcH;
         srcH = t;
     }
-    const bool bilinear = (p->interpolation & 2) != 0;
+    const bool bilinear = (p->interpolation & MPP_INTERP_BILINEAR) != 0;
     const int64_t cx = bilinear ? 32768 - int64_t(xs >> 1) : 0;
     const int64_t cy = bilinear ? 32768 - int64_t(ys >> 1) : 0;
     // Non-negative quotients, kept whole in 64 bits (the edges may lie far
@@ -265,6 +270,7 @@ void SourceToDestination(const MPP_PASS* p, const MIntRect& in, MIntRect* out) {
 }
 
 }  // namespace
+}  // namespace lupex::convert
 
 MPP_RESULT MPPAlign(MPP_HANDLE h, MIntRect* dstRect, MIntRect* srcRect) {
     if (!h || !h->pass1 || !dstRect || !srcRect) return MERR_INVALID_PARAM;

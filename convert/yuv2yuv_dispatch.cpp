@@ -9,6 +9,7 @@
 
 using namespace lupex::convert;
 
+namespace lupex::convert {
 namespace {
 
 using K = YuvKernelId;
@@ -22,9 +23,11 @@ class Choice {
         : band_(band), ctx_(ctx), out_(out) {}
 
     // 1:1 kernels take unit steps and y0 0.
-    bool Unit(K id, int32_t order = 0) { return Set(id, 0, 0x10000, 0x10000, order); }
+    bool Unit(K id, int32_t order = kOrderUFirst) { return Set(id, 0, 0x10000, 0x10000, order); }
     // Nearest resizers take the context's steps and compute their own start.
-    bool Scaled(K id, int32_t order = 0) { return Set(id, 0, ctx_->xStep, ctx_->yStep, order); }
+    bool Scaled(K id, int32_t order = kOrderUFirst) {
+        return Set(id, 0, ctx_->xStep, ctx_->yStep, order);
+    }
     // Bilinear resizers take the centred y0 of the band.
     bool Bilinear(K id) {
         return Set(id, BilinearStart(band_->top, ctx_->dstOrgY, ctx_->srcOrgY, ctx_->yStep),
@@ -49,6 +52,7 @@ bool IsPlanarOrGrey(MPP_FORMAT_CODE c) {
 }
 
 }  // namespace
+}  // namespace lupex::convert
 
 bool lupex::convert::ChooseYuvKernel(const MIntRect* band, const MPP_CONVERT_CONTEXT* ctx,
                                      YuvDispatch* out) {
@@ -101,7 +105,7 @@ bool lupex::convert::ChooseYuvKernel(const MIntRect* band, const MPP_CONVERT_CON
     }
     // Case 6: semi-planar 4:2:0 to the same order.
     if ((s == MPP_FMT_NV21 || s == MPP_FMT_NV12) && d == s) {
-        const int32_t order = s == MPP_FMT_NV21 ? 1 : 0;
+        const int32_t order = s == MPP_FMT_NV21 ? kOrderVFirst : kOrderUFirst;
         if (one) {
             switch (orient) {
                 case kNone:
@@ -141,7 +145,7 @@ bool lupex::convert::ChooseYuvKernel(const MIntRect* band, const MPP_CONVERT_CON
     }
     // Case 8: planar or grey to semi-planar 4:2:0.
     if (IsPlanarOrGrey(s) && (d == MPP_FMT_NV21 || d == MPP_FMT_NV12)) {
-        const int32_t order = d == MPP_FMT_NV21 ? 1 : 0;
+        const int32_t order = d == MPP_FMT_NV21 ? kOrderVFirst : kOrderUFirst;
         if (!one) return false;
         switch (orient) {
             case kNone:
@@ -219,6 +223,7 @@ bool lupex::convert::ChooseYuvKernel(const MIntRect* band, const MPP_CONVERT_CON
     return false;
 }
 
+namespace lupex::convert {
 namespace {
 
 // Runs a kernel entry with the arguments of its call shape.
@@ -250,6 +255,7 @@ void CallYuvKernel(const YuvKernelEntry& k, const YuvDispatch& d, const MIntRect
 }
 
 }  // namespace
+}  // namespace lupex::convert
 
 int32_t YUV2YUV_Fast(const MIntRect* band, const int32_t* dstPitches, const int32_t* srcPitches,
                      uint8_t* const* dstPlanes, uint8_t* const* srcPlanes,

@@ -10,6 +10,7 @@ using namespace lupex::convert::yuv;
 #include "convert/yuv_kernels.def"
 #undef LUPEX_YUV_KERNEL
 
+namespace lupex::convert {
 namespace {
 
 // Each kernel's chroma part alone, in the kernel's call shape.
@@ -42,6 +43,7 @@ constexpr YuvKernelTraits kTraits[] = {
 };
 
 }  // namespace
+}  // namespace lupex::convert
 
 const YuvKernelEntry& lupex::convert::YuvKernelInfo(YuvKernelId id) {
     return kEntries[int32_t(id)];

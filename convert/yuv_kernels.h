@@ -252,7 +252,7 @@ struct PickPairFirstRowsLast {
 // NV21 destinations take the last pixel of each 2 x 2 group, NV12 the first.
 struct PickByOrder {
     static PickRule Get(const KernelArgs& a, int32_t, int32_t) {
-        return a.order ? PickRule{2, 2, true, true} : PickRule{2, 2, false, false};
+        return a.order != kOrderUFirst ? PickRule{2, 2, true, true} : PickRule{2, 2, false, false};
     }
 };
 

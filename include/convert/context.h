@@ -20,8 +20,12 @@ enum {
     MPP_FMT_UYVY = 514,            /* U Y0 V Y1 */
     MPP_FMT_VYUY = 515,            /* V Y0 U Y1 */
     MPP_FMT_YVYU422_SWAPPED = 528, /* 528..531: 512..515 with the two lumas exchanged */
+    MPP_FMT_YUYV_SWAPPED = 529,
+    MPP_FMT_UYVY_SWAPPED = 530,
     MPP_FMT_VYUY_SWAPPED = 531,
-    MPP_FMT_YUV444_PACKED = 576, /* 576..579: packed 4:4:4 Y U V, Y V U, U V Y, V U Y */
+    MPP_FMT_YUV444_PACKED = 576, /* packed 4:4:4, bytes Y U V */
+    MPP_FMT_YVU444_PACKED = 577,
+    MPP_FMT_UVY444_PACKED = 578,
     MPP_FMT_VUY444_PACKED = 579,
     MPP_FMT_GREY = 640,
     MPP_FMT_PLANAR_SWAPPED = 768, /* planar, divisors from the colour id, U and V exchanged */
