@@ -1017,10 +1017,10 @@ void RunChroma(const KernelArgs& a, Orient o, const Sampler& s, bool stream) {
         }
         // Groups a source sample apart one after another, or every other pair:
         // between even ends the groups the band cuts may still step apart.
-        const bool everyOther =
-            Src::kChroma == 2 && !grey &&
-            (colStep ? colStep * 2 == 4 && koff[1] == koff[0] + 4 && koff[m - 1] == koff[m - 2] + 4
-                     : EveryOtherPair(koff, m));
+        const bool everyOther = Src::kChroma == 2 && !grey &&
+                                (colStep ? colStep * Src::kChroma == 4 && koff[1] == koff[0] + 4 &&
+                                               koff[m - 1] == koff[m - 2] + 4
+                                         : EveryOtherPair(koff, m));
         // Unmirrored, the picked offsets never step back, as the planned gather
         // needs; fewer than 16 groups (an edge band) make no vector.
         const bool planned = simple && !grey && Src::kChroma == 1 && m >= 16;
