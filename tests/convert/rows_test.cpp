@@ -240,6 +240,32 @@ TEST(RowKernels, EveryAlignmentMatchesScalar) {
     }
 }
 
+// Long runs take the string copy: lengths about its threshold and far past it,
+// source and destination on a cache line, misaligned alike or apart; the copy
+// is the source and no byte around it changes.
+TEST(RowKernels, LongCopiesAboutTheStringCopyThreshold) {
+    constexpr int32_t t = convert::kStringCopyBytes;
+    const int32_t lengths[] = {t - 1, t, t + 1, t + 63, 3 * t + 5};
+    const std::pair<int, int> offsets[] = {{0, 0}, {17, 1}, {1, 1}, {63, 0}};
+    std::vector<uint8_t> src(3 * t + 5 + 128), dst(3 * t + 5 + 256);
+    Rng rng(11);
+    FillEdgy(&rng, src.data(), src.size());
+    for (int32_t n : lengths)
+        for (const auto& [so, d0] : offsets) {
+            std::fill(dst.begin(), dst.end(), 0x3C);
+            const int32_t margin = 64 + d0;
+            convert::CopyBytes(dst.data() + margin, src.data() + so, n);
+            EXPECT_TRUE(std::equal(src.begin() + so, src.begin() + so + n, dst.begin() + margin))
+                << n << " from " << so << " to " << d0;
+            const auto untouched = [](auto from, auto to) {
+                return std::all_of(from, to, [](uint8_t b) { return b == 0x3C; });
+            };
+            EXPECT_TRUE(untouched(dst.begin(), dst.begin() + margin) &&
+                        untouched(dst.begin() + margin + n, dst.end()))
+                << n << " from " << so << " to " << d0;
+        }
+}
+
 // A block of w x h units in a buffer with a margin on every side, rows `pitch`
 // bytes apart (upwards in memory when the pitch is negative).
 struct Block {
