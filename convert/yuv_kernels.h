@@ -1039,6 +1039,17 @@ void RunChroma(const KernelArgs& a, Orient o, const Sampler& s, bool stream) {
                 uint8_t* to = (a.dst[1] < a.dst[2] ? a.dst[1] : a.dst[2]) + c0 * au.x + au.y;
                 Rows().evenPairsRows(to, au.y, from, rowStep * int64_t(a.srcPitch[1]), m, cy - 2);
                 middleDone = true;
+            } else if (rowsSteady && pairs && m <= 4 && !a.chromaMap && cy > 2) {
+                // An edge strip's few groups, row after row without the per-row
+                // bookkeeping below: the pairs move whole.
+                const uint8_t* from = su1 < sv1 ? su1 : sv1;
+                uint8_t* to = (a.dst[1] < a.dst[2] ? a.dst[1] : a.dst[2]) + c0 * au.x + au.y;
+                const int64_t step = rowStep * int64_t(a.srcPitch[1]);
+                for (int32_t k = 1; k < cy - 1; ++k, from += step, to += au.y) {
+                    if (k + kAhead < cy) PrefetchAhead(from + koff[0], step, to, au.y);
+                    for (int32_t i = 0; i < m; ++i) Store16(to + 2 * i, Load16(from + koff[i]));
+                }
+                middleDone = true;
             }
         }
         for (int32_t k = 0; k < cy; ++k) {
