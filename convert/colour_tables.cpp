@@ -3,6 +3,7 @@
 #include "convert/colour_tables.h"
 
 #include "convert/format.h"
+#include "platform/internal.h"
 #include "platform/platform.h"
 
 #include <stdint.h>
@@ -17,7 +18,7 @@ int32_t MPPFixMul(int32_t factor, int32_t value) {
     r += (f * ((m >> 16) & 0xFF)) << 8;
     r += (f * ((m >> 24) & 0xFF)) << 16;
     const bool negative = (factor < 0) != (value < 0);
-    return int32_t(uint32_t(negative ? 0 - r : r));
+    return lupex::platform::WrapToInt32(int64_t(negative ? 0 - r : r));
 }
 
 namespace lupex::convert {
@@ -48,10 +49,10 @@ int32_t MPPAdjustGain(const MPP_CONVERT_CONTEXT* ctx, int32_t* out, int32_t valu
 int32_t MPPAdjustOffset(const MPP_CONVERT_CONTEXT* ctx, int32_t* out, int32_t a, int32_t pivot,
                         int32_t coefficient) {
     const int64_t fold = (int64_t(-4) * HalfIfNegative(ctx->param.saturation) * coefficient) >> 1;
-    const int32_t a1 = int32_t(uint32_t(int64_t(a) + fold));
-    const int32_t r =
-        int32_t(uint32_t(int64_t(a1) + MPPFixMul(-4 * HalfIfNegative(ctx->param.contrast),
-                                                 int32_t(uint32_t(int64_t(pivot) - a1)))));
+    const int32_t a1 = lupex::platform::WrapToInt32(int64_t(a) + fold);
+    const int32_t r = lupex::platform::WrapToInt32(
+        int64_t(a1) + MPPFixMul(-4 * HalfIfNegative(ctx->param.contrast),
+                                lupex::platform::WrapToInt32(int64_t(pivot) - a1)));
     if (out) *out = r;
     return r;
 }
@@ -114,10 +115,6 @@ const RgbToYuvSet& RgbToYuvFor(MPP_COLOR_SPACE cs) {
     }
 }
 
-int32_t Wrap32(int64_t v) {
-    return int32_t(uint32_t(uint64_t(v)));
-}
-
 // One channel's clamp base and shift: 16-bit destinations keep 5-bit channels
 // in bytes 0..159 (base 64 << 3) and 6-bit ones in bytes 160..479 (base 288 << 2).
 struct ChannelBase {
@@ -134,7 +131,7 @@ struct YuvToRgbTerms {
     int32_t rStart, gStart, bStart;
     ChannelBase r, g, b;
 
-    int32_t Y(int32_t i) const { return Wrap32(int64_t(i) * yStep * 16); }
+    int32_t Y(int32_t i) const { return platform::WrapToInt32(int64_t(i) * yStep * 16); }
     int32_t UHigh(int32_t i) const {
         return int32_t((int64_t(b.base) * (int64_t(1) << (16 + b.shift)) + bStart + 0x8000 +
                         int64_t(i) * ub) >>

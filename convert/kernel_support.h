@@ -4,6 +4,7 @@
 #pragma once
 
 #include "convert/context.h"
+#include "platform/internal.h"
 
 #include <stdint.h>
 #include <string.h>
@@ -97,7 +98,7 @@ constexpr int32_t kOrderUFirst = 0;  // NV12
 // bilinear centred (first - dstOrg) x step + srcOrg - step / 2 - 0x8000. A
 // kernel adds the step before each sample.
 inline int32_t NearestStart(int32_t first, int32_t dstOrg, int32_t srcOrg, int32_t step) {
-    return int32_t(uint32_t(int64_t(first - dstOrg - 1) * step + int64_t(srcOrg) * 65536));
+    return platform::WrapToInt32(int64_t(first - dstOrg - 1) * step + int64_t(srcOrg) * 65536);
 }
 inline int32_t BilinearStart(int32_t first, int32_t dstOrg, int32_t srcOrg, int32_t step) {
     return int32_t(

@@ -182,8 +182,7 @@ void SafeZone(int32_t step, int32_t clipLo, int32_t clipHi, int32_t srcOrg, int3
     // a fine step can put the zone's end past the int32 range (clamped there).
     const int64_t half = int64_t(uint32_t(step) >> 1);
     const auto at = [&](int64_t offset, int64_t bias) {
-        int64_t v = (half + 0x8000 + offset * 65536) / step + dstOrg + bias;
-        return int32_t(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
+        return platform::SaturateToInt32((half + 0x8000 + offset * 65536) / step + dstOrg + bias);
     };
     *first = at(int64_t(clipLo) - srcOrg, 0);
     *end = at(int64_t(clipHi) - 1 - srcOrg, 1);

@@ -4,6 +4,7 @@
 #include "convert/band.h"
 #include "convert/format.h"
 #include "convert/split_fusion.h"
+#include "platform/internal.h"
 #include "platform/platform.h"
 
 #include <stdint.h>
@@ -198,9 +199,7 @@ void Reorient(WideRect* r, uint32_t o, int64_t width, int64_t height) {
 
 // Results of rectangles far outside the images do not fit int32: they saturate,
 // staying empty or clamped rather than wrapping into the image.
-int32_t Saturated(int64_t v) {
-    return int32_t(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
-}
+using platform::SaturateToInt32;
 
 void DestinationToSource(const MPP_PASS* p, const MIntRect& in, MIntRect* out) {
     WideRect r = MinusOrigin(in, p->dstOrgX, p->dstOrgY);
@@ -228,7 +227,8 @@ void DestinationToSource(const MPP_PASS* p, const MIntRect& in, MIntRect* out) {
     if (right > c.right) right = c.right;
     if (bottom < 0) bottom = 0;
     if (bottom > c.bottom) bottom = c.bottom;
-    *out = {Saturated(left), Saturated(top), Saturated(right), Saturated(bottom)};
+    *out = {SaturateToInt32(left), SaturateToInt32(top), SaturateToInt32(right),
+            SaturateToInt32(bottom)};
 }
 
 void SourceToDestination(const MPP_PASS* p, const MIntRect& in, MIntRect* out) {
@@ -265,8 +265,8 @@ void SourceToDestination(const MPP_PASS* p, const MIntRect& in, MIntRect* out) {
     int64_t right = scaled(r.right == srcW ? srcW : r.right - 1, cx, xs) + 1;
     if (right > p->dstWidth) right = p->dstWidth;
     if (bottom > p->dstHeight) bottom = p->dstHeight;
-    *out = {Saturated(left + p->dstOrgX), Saturated(top + p->dstOrgY),
-            Saturated(right + p->dstOrgX), Saturated(bottom + p->dstOrgY)};
+    *out = {SaturateToInt32(left + p->dstOrgX), SaturateToInt32(top + p->dstOrgY),
+            SaturateToInt32(right + p->dstOrgX), SaturateToInt32(bottom + p->dstOrgY)};
 }
 
 }  // namespace

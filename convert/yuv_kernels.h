@@ -105,11 +105,13 @@ struct NearestSampler {
     int32_t xs, ys;
     NearestSampler(const KernelArgs& a) : ctx(a.ctx), xs(a.xStep), ys(a.yStep) {}
     int32_t Col(int32_t x) const {
-        return int32_t(uint32_t(int64_t(x - ctx->dstOrgX) * xs + int64_t(ctx->srcOrgX) * 65536)) >>
+        return platform::WrapToInt32(int64_t(x - ctx->dstOrgX) * xs +
+                                     int64_t(ctx->srcOrgX) * 65536) >>
                16;
     }
     int32_t RawRow(int32_t y) const {
-        return int32_t(uint32_t(int64_t(y - ctx->dstOrgY) * ys + int64_t(ctx->srcOrgY) * 65536)) >>
+        return platform::WrapToInt32(int64_t(y - ctx->dstOrgY) * ys +
+                                     int64_t(ctx->srcOrgY) * 65536) >>
                16;
     }
     int32_t Row(int32_t y) const {
@@ -141,11 +143,11 @@ struct BilinearSampler {
     BilinearSampler(const KernelArgs& a)
         : ctx(a.ctx), xs(a.xStep), ys(a.yStep), top(a.band->top), y0(a.y0) {}
     int32_t ColPos(int32_t x) const {
-        return int32_t(uint32_t(int64_t(x - ctx->dstOrgX) * xs - xs / 2 +
-                                int64_t(ctx->srcOrgX) * 65536 - 0x8000 + xs));
+        return platform::WrapToInt32(int64_t(x - ctx->dstOrgX) * xs - xs / 2 +
+                                     int64_t(ctx->srcOrgX) * 65536 - 0x8000 + xs);
     }
     int32_t RowPos(int32_t y) const {
-        return int32_t(uint32_t(int64_t(y0) + int64_t(y - top + 1) * ys));
+        return platform::WrapToInt32(int64_t(y0) + int64_t(y - top + 1) * ys);
     }
     RowSample RowAt(int32_t y) const { return BilinearRow(RowPos(y), ctx->srcClip); }
     ColumnSample ColAt(int32_t x) const { return ZonedColumn(x, ColPos(x), ctx, true); }
@@ -178,12 +180,12 @@ struct ZonedNearestSampler {
     ZonedNearestSampler(const KernelArgs& a) : ctx(a.ctx), xs(a.xStep), ys(a.yStep) {}
     int32_t Col(int32_t x) const {
         const int32_t pos =
-            int32_t(uint32_t(int64_t(x - ctx->dstOrgX) * xs + int64_t(ctx->srcOrgX) * 65536));
+            platform::WrapToInt32(int64_t(x - ctx->dstOrgX) * xs + int64_t(ctx->srcOrgX) * 65536);
         return ZonedColumn(x, pos, ctx, false).col;
     }
     int32_t Row(int32_t y) const {
         const int32_t pos =
-            int32_t(uint32_t(int64_t(y - ctx->dstOrgY) * ys + int64_t(ctx->srcOrgY) * 65536));
+            platform::WrapToInt32(int64_t(y - ctx->dstOrgY) * ys + int64_t(ctx->srcOrgY) * 65536);
         return BilinearRow(pos, ctx->srcClip).row;
     }
     bool UnitRun(int32_t, int32_t) const { return false; }
