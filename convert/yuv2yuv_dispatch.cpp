@@ -223,46 +223,13 @@ bool lupex::convert::ChooseYuvKernel(const MIntRect* band, const MPP_CONVERT_CON
     return false;
 }
 
-namespace lupex::convert {
-namespace {
-
-// Runs a kernel entry with the arguments of its call shape.
-void CallYuvKernel(const YuvKernelEntry& k, const YuvDispatch& d, const MIntRect* band,
-                   const int32_t* dstPitches, const int32_t* srcPitches, uint8_t* const* dstPlanes,
-                   uint8_t* const* srcPlanes, const MPP_CONVERT_CONTEXT* ctx) {
-    switch (k.shape) {
-        case 9:
-            k.k9(band, srcPlanes, dstPlanes, srcPitches, dstPitches, d.y0, d.xStep, d.yStep, ctx);
-            break;
-        case 10:
-            k.k10(band, srcPlanes, dstPlanes, srcPitches, dstPitches, d.y0, d.xStep, d.yStep, ctx,
-                  d.order);
-            break;
-        default: {
-            // The twelve-argument kernels take copies of the four divisor tables.
-            int32_t sh[3], sv[3], dh[3], dv[3];
-            for (int i = 0; i < 3; ++i) {
-                sh[i] = ctx->srcLayout.hdiv[i];
-                sv[i] = ctx->srcLayout.vdiv[i];
-                dh[i] = ctx->dstLayout.hdiv[i];
-                dv[i] = ctx->dstLayout.vdiv[i];
-            }
-            k.k12(band, srcPlanes, dstPlanes, srcPitches, dstPitches, sh, sv, dh, dv, d.xStep,
-                  d.yStep, ctx);
-            break;
-        }
-    }
-}
-
-}  // namespace
-}  // namespace lupex::convert
-
 int32_t YUV2YUV_Fast(const MIntRect* band, const int32_t* dstPitches, const int32_t* srcPitches,
                      uint8_t* const* dstPlanes, uint8_t* const* srcPlanes,
                      const MPP_CONVERT_CONTEXT* ctx) {
     YuvDispatch d;
     if (!ChooseYuvKernel(band, ctx, &d)) return MERR_UNSUPPORTED;
-    CallYuvKernel(YuvKernelInfo(d.id), d, band, dstPitches, srcPitches, dstPlanes, srcPlanes, ctx);
+    CallKernel(YuvKernelInfo(d.id), band, dstPitches, srcPitches, dstPlanes, srcPlanes, ctx,
+               {d.y0, d.xStep, d.yStep, 0, 0, d.order});
     return MOK;
 }
 
@@ -271,7 +238,7 @@ int32_t lupex::convert::YuvChromaOnly(const MIntRect* band, const int32_t* dstPi
                                       uint8_t* const* srcPlanes, const MPP_CONVERT_CONTEXT* ctx) {
     YuvDispatch d;
     if (!ChooseYuvKernel(band, ctx, &d)) return MERR_UNSUPPORTED;
-    CallYuvKernel(YuvKernelTraitsOf(d.id).chroma, d, band, dstPitches, srcPitches, dstPlanes,
-                  srcPlanes, ctx);
+    CallKernel(YuvKernelTraitsOf(d.id).chroma, band, dstPitches, srcPitches, dstPlanes, srcPlanes,
+               ctx, {d.y0, d.xStep, d.yStep, 0, 0, d.order});
     return MOK;
 }
