@@ -90,7 +90,7 @@ struct RowKernels {
 // library switches to a vector loop on some CPUs, which measured 3 to 7 %
 // slower than the string copy from 2 to 6 MiB, aligned or not, on a 1 MiB
 // level-2 cache; below it the library's choice is as fast. Sanitized builds
-// copy through the library, which checks the bounds.
+// copy through the library, whose copies the sanitizers see.
 inline constexpr int32_t kStringCopyBytes = int32_t(1) << 20;
 void CopyBytes(uint8_t* dst, const uint8_t* src, int32_t n);
 

@@ -180,7 +180,7 @@ void EvenPairsRows(uint8_t* dst, int64_t dstPitch, const uint8_t* src, int64_t s
 }  // namespace
 
 void CopyBytes(uint8_t* dst, const uint8_t* src, int32_t n) {
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     if (n >= kStringCopyBytes) {
         size_t count = size_t(n);
         __asm__ volatile("rep movsb" : "+D"(dst), "+S"(src), "+c"(count) : : "memory");
