@@ -324,7 +324,7 @@ TEST(PixelDither, CarriesAlternateHalfwayValues) {
                                                             : "RGB888Fast_NORESAMPLE_R5G6B5");
         // One band over the whole image, as a single kernel call.
         const MIntRect rect = {0, 0, w, h};
-        Image out = Convert(kRGB565, w, h, src, p, MPP_ROUTE_CHAIN, &rect);
+        Image out = Convert(kRGB565, w, h, src, p, convert::kRouteChain, &rect);
         const auto word = [&](int x, int y) {
             const uint8_t* q = out.plane(0).data() + size_t(y) * out.pitches()[0] + 2 * x;
             return uint32_t(q[0] | q[1] << 8);
