@@ -684,10 +684,10 @@ bool YuvRows(const KernelArgs& a, int32_t bpp, const Emit& emit) {
     const int32_t first = s.Col(b.left), n = b.right - b.left;
     constexpr bool kPairs = std::is_same_v<Pick, PickBlockFirst>;
     if (yuyv) {
-        // YUYV words split into lumas and chroma pairs a chunk at a time; a
-        // first column that is a pair's second pixel goes alone.
+        // YUYV words split into lumas, U and V a chunk at a time; a first
+        // column that is a pair's second pixel goes alone.
         const RowKernels& split = Rows();
-        uint8_t ys[kChunk], uv[kChunk + 1];
+        uint8_t ys[kChunk], uv[kChunk + 1], us[kChunk / 2 + 1], vs[kChunk / 2 + 1];
         for (int32_t y = b.top; y < b.bottom; ++y) {
             const uint8_t* row = a.src[0] + int64_t(s.Row(y)) * a.srcPitch[0];
             uint8_t* out = plane.Row(y);
@@ -702,7 +702,9 @@ bool YuvRows(const KernelArgs& a, int32_t bpp, const Emit& emit) {
                 const uint8_t* w = row + 2 * int64_t(first + k);
                 split.deinterleave(w, ys, uv, m);
                 if (m & 1) uv[m] = w[2 * int64_t(m) + 1];  // the V of a pair the band cuts
-                emit(out + int64_t(bpp) * k, ys, uv, uv + 1, m, 1, 2);
+                const int32_t pairs = (m + 1) / 2;
+                split.deinterleave(uv, us, vs, pairs);
+                emit(out + int64_t(bpp) * k, ys, us, vs, m, 1, 1);
             }
         }
         return true;
