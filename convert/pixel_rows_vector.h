@@ -117,9 +117,13 @@ struct VectorPixelRows {
         return o;
     }
     // kBytes / 2 chroma samples as 16-bit lanes in order: every byte (step 1)
-    // or every other, the latter reading one byte past the last sample.
-    static R Chroma(const uint8_t* p, int32_t step) {
-        return step == 1 ? V::Widen8To16(p) : V::And(V::Load(p), V::Set16(0xFF));
+    // or every other, the latter reading one byte past the last sample, or
+    // (Back) one byte before the first.
+    template <int Step, bool Back>
+    static R Chroma(const uint8_t* p) {
+        if constexpr (Step == 1) return V::Widen8To16(p);
+        if constexpr (Back) return V::template Shr16<8>(V::Load(p - 1));
+        return V::And(V::Load(p), V::Set16(0xFF));
     }
 
     // The luma factor g in 16-bit halves; a unit gain (full range, no
@@ -142,20 +146,24 @@ struct VectorPixelRows {
     // samples repeat, pixels 0 to 7 with 16 to 23 and 8 to 15 with 24 to 31 for
     // AVX2, whose packs then give the pixels in order; with one sample each,
     // lumas and samples come in order and the packed bytes are put in order.
+    // The blocks from pixel 0, then, where last >= 0, one from pixel last that
+    // reads interleaved chroma backwards.
     template <int Shift, int Step, bool Unit, bool RgbOrder>
     static void YuvBlocks(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v,
-                          int32_t blocks, const int32_t* lt) {
+                          int32_t blocks, int32_t last, const int32_t* lt) {
         const int32_t gain = lt[0] >> 4;
         const R gh = V::Set16(int16_t(gain >> 16)), gl = V::Set16(int16_t(gain & 0xFFFF)),
                 sign = V::Set16(int16_t(0x8000)), zero = V::Zero();
         const ChromaGains cg(lt);
-        for (int32_t k = 0; k < blocks; ++k) {
-            const int64_t c0 = int64_t(k) * (kBytes >> Shift) * Step;
-            const uint8_t* yk = y + int64_t(k) * kBytes;
+        const auto block = [&](int64_t at, auto back) {
+            constexpr bool kBack = decltype(back)::value;
+            const int64_t c0 = (at >> Shift) * Step;
+            const uint8_t* yk = y + at;
             Terms px[2];
             R yv[2];
             if constexpr (Shift == 1) {
-                const Terms c = TermsOf<Unit>(Chroma(u + c0, Step), Chroma(v + c0, Step), cg);
+                const Terms c =
+                    TermsOf<Unit>(Chroma<Step, kBack>(u + c0), Chroma<Step, kBack>(v + c0), cg);
                 for (int j = 0; j < 2; ++j)
                     px[j] = {Repeat<Unit>(c.b, j), Repeat<Unit>(c.g, j), Repeat<Unit>(c.r, j)};
                 const R yb = V::Load(yk);
@@ -164,7 +172,8 @@ struct VectorPixelRows {
             } else {
                 for (int j = 0; j < 2; ++j) {
                     const int64_t cj = c0 + j * (kBytes / 2) * Step;
-                    px[j] = TermsOf<Unit>(Chroma(u + cj, Step), Chroma(v + cj, Step), cg);
+                    px[j] =
+                        TermsOf<Unit>(Chroma<Step, kBack>(u + cj), Chroma<Step, kBack>(v + cj), cg);
                     yv[j] = V::Widen8To16(yk + j * (kBytes / 2));
                 }
             }
@@ -186,36 +195,51 @@ struct VectorPixelRows {
                 g = V::Sequential(g);
                 r = V::Sequential(r);
             }
-            uint8_t* out = dst + 3 * int64_t(k) * kBytes;
+            uint8_t* out = dst + 3 * at;
             if constexpr (RgbOrder)
                 V::Store24(out, r, g, b);
             else
                 V::Store24(out, b, g, r);
-        }
+        };
+        for (int32_t k = 0; k < blocks; ++k) block(int64_t(k) * kBytes, std::false_type());
+        if (last >= 0) block(last, std::true_type());
     }
     template <int Shift, int Step>
     static void YuvBlocksFor(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v,
-                             int32_t blocks, const int32_t* lt, bool rgbOrder) {
+                             int32_t blocks, int32_t last, const int32_t* lt, bool rgbOrder) {
         const bool unit = (lt[0] >> 4) == 0x10000;
         if (unit)
-            return rgbOrder ? YuvBlocks<Shift, Step, true, true>(dst, y, u, v, blocks, lt)
-                            : YuvBlocks<Shift, Step, true, false>(dst, y, u, v, blocks, lt);
-        return rgbOrder ? YuvBlocks<Shift, Step, false, true>(dst, y, u, v, blocks, lt)
-                        : YuvBlocks<Shift, Step, false, false>(dst, y, u, v, blocks, lt);
+            return rgbOrder ? YuvBlocks<Shift, Step, true, true>(dst, y, u, v, blocks, last, lt)
+                            : YuvBlocks<Shift, Step, true, false>(dst, y, u, v, blocks, last, lt);
+        return rgbOrder ? YuvBlocks<Shift, Step, false, true>(dst, y, u, v, blocks, last, lt)
+                        : YuvBlocks<Shift, Step, false, false>(dst, y, u, v, blocks, last, lt);
     }
 
+    // Whole blocks from the row's start; the pixels after them, where the row
+    // holds a block, by one more block that ends at the row's end (on a chroma
+    // pair) and writes some pixels again with the same bytes.
     static void YuvToRgb24(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v,
                            int32_t n, int32_t shift, int32_t step, const YuvRgbTables& t,
                            bool rgbOrder) {
         int32_t i = 0;
-        if (t.lanes && n > 0 && (shift == 0 || shift == 1) && (step == 1 || step == 2)) {
+        if (t.lanes && n >= kBytes && (shift == 0 || shift == 1) && (step == 1 || step == 2)) {
             int32_t blocks = n / kBytes;
-            // Every other byte is read two at a time: a block's last sample must
-            // not be the row's.
-            if (step == 2 && blocks && (blocks * kBytes - 1) >> shift == (n - 1) >> shift) --blocks;
+            // Every other byte is read two at a time, forwards: a block's last
+            // sample must not be the row's.
+            if (step == 2 && (blocks * kBytes - 1) >> shift == (n - 1) >> shift) --blocks;
+            i = blocks * kBytes;
+            int32_t last = -1;
+            if (i < n) {
+                // backwards, the block's first sample must not be the row's
+                const int32_t at = (n - kBytes) >> shift << shift;
+                if (step == 1 || at >> shift > 0) {
+                    last = at;
+                    i = at + kBytes;
+                }
+            }
             const auto run = [&](auto shiftTag, auto stepTag) {
                 YuvBlocksFor<decltype(shiftTag)::value, decltype(stepTag)::value>(
-                    dst, y, u, v, blocks, t.lanes, rgbOrder);
+                    dst, y, u, v, blocks, last, t.lanes, rgbOrder);
             };
             using S0 = std::integral_constant<int, 0>;
             using S1 = std::integral_constant<int, 1>;
@@ -224,7 +248,6 @@ struct VectorPixelRows {
                 step == 1 ? run(S0(), S1()) : run(S0(), S2());
             else
                 step == 1 ? run(S1(), S1()) : run(S1(), S2());
-            i = blocks * kBytes;
         }
         const int64_t c = int64_t(i >> shift) * step;
         V::Rest().yuvToRgb24(dst + 3 * int64_t(i), y + i, u + c, v + c, n - i, shift, step, t,

@@ -5,6 +5,8 @@
 #include "convert/pixel_rows.h"
 #include "convert_test_util.h"
 
+#include <algorithm>
+
 namespace lupex::test {
 namespace {
 
@@ -143,6 +145,38 @@ TEST(PixelRows, SimdMatchesScalar) {
                     }
                 }
             }
+    }
+}
+
+// YUV to RGB reads no byte outside the samples its pixels take and writes none
+// outside its pixels: every plane in a buffer of its exact size, which the
+// sanitizers watch, at every length up to several blocks.
+TEST(PixelRows, YuvToRgb24StaysInsideItsRow) {
+    const PixelRows& ref = convert::ScalarPixelRows();
+    PassContext toRgb(0x16000777u, 0x50001811u, 0, 0, 0);
+    PassContext video(0x16000777u, 0x50000811u, 0, 0, 0);
+    Rng rng(11);
+    for (const PassContext* pc : {&toRgb, &video}) {
+        const convert::YuvRgbTables t = convert::YuvRgbTablesOf(&pc->ctx());
+        ASSERT_TRUE(t.lanes);
+        for (const PixelRows* k : Variants())
+            for (int32_t shift : {0, 1})
+                for (int32_t step : {1, 2})
+                    for (int32_t n = 1; n <= 140; ++n) {
+                        const size_t cn = size_t((n - 1) >> shift) * size_t(step) + 1;
+                        std::unique_ptr<uint8_t[]> y(new uint8_t[size_t(n)]), u(new uint8_t[cn]),
+                            v(new uint8_t[cn]), got(new uint8_t[3 * size_t(n)]);
+                        rng.Fill(y.get(), size_t(n));
+                        rng.Fill(u.get(), cn);
+                        rng.Fill(v.get(), cn);
+                        std::vector<uint8_t> want(3 * size_t(n));
+                        ref.yuvToRgb24(want.data(), y.get(), u.get(), v.get(), n, shift, step, t,
+                                       true);
+                        k->yuvToRgb24(got.get(), y.get(), u.get(), v.get(), n, shift, step, t,
+                                      true);
+                        ASSERT_TRUE(std::equal(want.begin(), want.end(), got.get()))
+                            << "n " << n << " shift " << shift << " step " << step;
+                    }
     }
 }
 
