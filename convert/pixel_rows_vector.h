@@ -146,24 +146,23 @@ struct VectorPixelRows {
     // samples repeat, pixels 0 to 7 with 16 to 23 and 8 to 15 with 24 to 31 for
     // AVX2, whose packs then give the pixels in order; with one sample each,
     // lumas and samples come in order and the packed bytes are put in order.
-    // The blocks from pixel 0, then, where last >= 0, one from pixel last that
-    // reads interleaved chroma backwards.
-    template <int Shift, int Step, bool Unit, bool RgbOrder>
+    // Back reads interleaved chroma backwards.
+    template <int Shift, int Step, bool Back, bool Unit, bool RgbOrder>
     static void YuvBlocks(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v,
-                          int32_t blocks, int32_t last, const int32_t* lt) {
+                          int32_t blocks, const int32_t* lt) {
         const int32_t gain = lt[0] >> 4;
         const R gh = V::Set16(int16_t(gain >> 16)), gl = V::Set16(int16_t(gain & 0xFFFF)),
                 sign = V::Set16(int16_t(0x8000)), zero = V::Zero();
         const ChromaGains cg(lt);
-        const auto block = [&](int64_t at, auto back) {
-            constexpr bool kBack = decltype(back)::value;
+        for (int32_t k = 0; k < blocks; ++k) {
+            const int64_t at = int64_t(k) * kBytes;
             const int64_t c0 = (at >> Shift) * Step;
             const uint8_t* yk = y + at;
             Terms px[2];
             R yv[2];
             if constexpr (Shift == 1) {
                 const Terms c =
-                    TermsOf<Unit>(Chroma<Step, kBack>(u + c0), Chroma<Step, kBack>(v + c0), cg);
+                    TermsOf<Unit>(Chroma<Step, Back>(u + c0), Chroma<Step, Back>(v + c0), cg);
                 for (int j = 0; j < 2; ++j)
                     px[j] = {Repeat<Unit>(c.b, j), Repeat<Unit>(c.g, j), Repeat<Unit>(c.r, j)};
                 const R yb = V::Load(yk);
@@ -173,7 +172,7 @@ struct VectorPixelRows {
                 for (int j = 0; j < 2; ++j) {
                     const int64_t cj = c0 + j * (kBytes / 2) * Step;
                     px[j] =
-                        TermsOf<Unit>(Chroma<Step, kBack>(u + cj), Chroma<Step, kBack>(v + cj), cg);
+                        TermsOf<Unit>(Chroma<Step, Back>(u + cj), Chroma<Step, Back>(v + cj), cg);
                     yv[j] = V::Widen8To16(yk + j * (kBytes / 2));
                 }
             }
@@ -200,19 +199,17 @@ struct VectorPixelRows {
                 V::Store24(out, r, g, b);
             else
                 V::Store24(out, b, g, r);
-        };
-        for (int32_t k = 0; k < blocks; ++k) block(int64_t(k) * kBytes, std::false_type());
-        if (last >= 0) block(last, std::true_type());
+        }
     }
-    template <int Shift, int Step>
+    template <int Shift, int Step, bool Back>
     static void YuvBlocksFor(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v,
-                             int32_t blocks, int32_t last, const int32_t* lt, bool rgbOrder) {
+                             int32_t blocks, const int32_t* lt, bool rgbOrder) {
         const bool unit = (lt[0] >> 4) == 0x10000;
         if (unit)
-            return rgbOrder ? YuvBlocks<Shift, Step, true, true>(dst, y, u, v, blocks, last, lt)
-                            : YuvBlocks<Shift, Step, true, false>(dst, y, u, v, blocks, last, lt);
-        return rgbOrder ? YuvBlocks<Shift, Step, false, true>(dst, y, u, v, blocks, last, lt)
-                        : YuvBlocks<Shift, Step, false, false>(dst, y, u, v, blocks, last, lt);
+            return rgbOrder ? YuvBlocks<Shift, Step, Back, true, true>(dst, y, u, v, blocks, lt)
+                            : YuvBlocks<Shift, Step, Back, true, false>(dst, y, u, v, blocks, lt);
+        return rgbOrder ? YuvBlocks<Shift, Step, Back, false, true>(dst, y, u, v, blocks, lt)
+                        : YuvBlocks<Shift, Step, Back, false, false>(dst, y, u, v, blocks, lt);
     }
 
     // Whole blocks from the row's start; the pixels after them, where the row
@@ -237,9 +234,14 @@ struct VectorPixelRows {
                     i = at + kBytes;
                 }
             }
+            // the whole blocks, then the last (one block from pixel last)
             const auto run = [&](auto shiftTag, auto stepTag) {
-                YuvBlocksFor<decltype(shiftTag)::value, decltype(stepTag)::value>(
-                    dst, y, u, v, blocks, last, t.lanes, rgbOrder);
+                constexpr int kShift = decltype(shiftTag)::value, kStep = decltype(stepTag)::value;
+                YuvBlocksFor<kShift, kStep, false>(dst, y, u, v, blocks, t.lanes, rgbOrder);
+                if (last < 0) return;
+                const int64_t c = int64_t(last >> kShift) * kStep;
+                YuvBlocksFor<kShift, kStep, kStep == 2>(dst + 3 * int64_t(last), y + last, u + c,
+                                                        v + c, 1, t.lanes, rgbOrder);
             };
             using S0 = std::integral_constant<int, 0>;
             using S1 = std::integral_constant<int, 1>;
