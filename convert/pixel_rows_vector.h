@@ -26,9 +26,10 @@
 //                             the pixels a halving step gives, the bytes it
 //                             reads, its loads and its store.
 // Colour arithmetic runs on the lookup block's own entries, formed from the
-// terms the pass builder checked them against: in 32-bit lanes, or modulo 2^16
-// in 16-bit lanes where only their low halves count. Internal
-// linkage: each instruction-set unit compiles its own copy.
+// terms the pass builder checked them against: in 32-bit lanes for RGB to YUV;
+// for YUV to RGB modulo 2^16 in 16-bit lanes, which keeps every bit the colour
+// sums take from them. Internal linkage: each instruction-set unit compiles
+// its own copy.
 #pragma once
 
 #include <stdint.h>
