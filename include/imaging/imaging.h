@@ -314,6 +314,35 @@ LUPEX_API MStatus MdUtilCopyStream(MStream* src, MStream* dst);
 /* The same as MdUtilsNewColorID2Old. */
 LUPEX_API uint32_t MdUtilPixelFormatNew2Old(uint32_t newId);
 
+/* ------------------------------------------------------------------------ */
+/* Colour fill                                                               */
+/* ------------------------------------------------------------------------ */
+
+/* Paints `rect` (clipped to the bitmap) with the colour's bytes c0 = bits
+   0-7, c1 = bits 8-15, c2 = bits 16-23, weighted by `opacity` in percent and
+   by an 8-bit grey mask in the bitmap's coordinates (0 full colour, 255
+   nothing; pixels beyond the mask take the opacity alone). Blends move a
+   channel opacity x 81 x (255 - m) / 2^21 of the way: 100 % without a mask
+   is the exact colour (MdBitmapFillRect) for the RGB ids, about 98.9 % of the
+   way for planar 4:2:0, whose edges round down to even and whose chroma
+   samples blend at their even pixel. Ids: RGB565, BGR565, RGB24, BGR24,
+   ARGB32 and ABGR32 (their fourth byte 255 without a mask, kept with one),
+   I420 (BT.601 video range) and I420 full range. Returns 0 (also for
+   opacity 0 without a mask); 2 for a null bitmap, rectangle or plane, an
+   opacity outside 0 to 100, or a mask that is not 8-bit grey or has no
+   plane 0; 3 for a bitmap or mask not at least 1 x 1 or another colour id;
+   4 (any other failure becomes 2). */
+LUPEX_API MStatus MdBitmapFillColor(OMCM_CMgr* manager, MdBitmap* bitmap, uint32_t colour,
+                                    MIntRect* rect, MdBitmap* mask, int32_t opacity);
+/* Writes the colour into every pixel of `rect`: for the 16-bit RGB ids the
+   5-6-5 word (little-endian), for the 24- and 32-bit RGB and ARGB ids the
+   bytes MdBitmapFillColor writes; other ids take c0 (1 byte per pixel), c0
+   c1, c0 c1 c2 or c0 c1 c2 255 by their pixel size, and ids without a pixel
+   size nothing. Returns 0; 2 for a null bitmap or rectangle, a rectangle
+   reaching outside the bitmap or a plane that cannot hold its rows. */
+LUPEX_API MStatus MdBitmapFillRect(MdBitmap* bitmap, uint8_t c0, uint8_t c1, uint8_t c2,
+                                   MIntRect* rect);
+
 /* Writes a raw buffer of BMP rows (rows of ((width * bits + 31) / 32) * 4
    bytes, in the order BMP readers take them for a positive height) to a BMP
    file with its headers, and for 16 bits the 5-6-5 masks, for 1, 2, 4 and 8
