@@ -136,9 +136,7 @@ struct Weights {
     int32_t opacity;
     const MdBitmap* mask;
     int32_t full() const { return opacity * kOpacityUnit * 256; }
-    bool masked(int32_t x, int32_t y) const {
-        return mask && x < mask->width && y < mask->height;
-    }
+    bool masked(int32_t x, int32_t y) const { return mask && x < mask->width && y < mask->height; }
     int32_t at(int32_t x, int32_t y) const {
         const uint8_t m = mask->plane[0][int64_t(y) * mask->pitch[0] + x];
         return opacity * kOpacityUnit * (255 - m);
@@ -207,8 +205,9 @@ void FillRgb(MdBitmap* b, Kind k, const Colour& c, const MIntRect& r, const Weig
 MStatus FillI420(OMCM_CMgr* manager, MdBitmap* b, Kind k, const Colour& c, MIntRect r,
                  const Weights& wt) {
     uint32_t y = 0, u = 0, v = 0;
-    const MStatus status = k == Kind::I420 ? MdUtilRGB2YUV(manager, c.c0, c.c1, c.c2, &y, &u, &v)
-                                           : MdUtilRGB2YUV_YCbCr(manager, c.c0, c.c1, c.c2, &y, &u, &v);
+    const MStatus status = k == Kind::I420
+                               ? MdUtilRGB2YUV(manager, c.c0, c.c1, c.c2, &y, &u, &v)
+                               : MdUtilRGB2YUV_YCbCr(manager, c.c0, c.c1, c.c2, &y, &u, &v);
     if (status != MOK) return status;
     r = {r.left & ~1, r.top & ~1, r.right & ~1, r.bottom & ~1};
     if (r.right - r.left < 2 || r.bottom - r.top < 2) return MOK;

@@ -12,21 +12,6 @@
 namespace lupex::imaging {
 namespace {
 
-// What a load owns until it returns.
-struct LoadResources {
-    MCodec* codec = nullptr;
-    MdBitmap temporary = {};
-    MdBitmap* target = nullptr;
-    bool allocatedTarget = false;
-    bool succeeded = false;
-
-    ~LoadResources() {
-        MCodec_Destroy(codec);
-        if (temporary.plane[0]) MdBitmapFree(&temporary);
-        if (allocatedTarget && !succeeded) MdBitmapFree(target);
-    }
-};
-
 MStatus DecodeIntoBitmap(OMCM_CMgr* manager, MStream* stream, int32_t format, MdBitmap* bitmap,
                          bool alphaFlag, int32_t alpha, LoadResources* own) {
     MStatus status = MCodec_DecodeCreate(manager, stream, 0, &own->codec);
@@ -37,17 +22,8 @@ MStatus DecodeIntoBitmap(OMCM_CMgr* manager, MStream* stream, int32_t format, Md
     MdSize image = {};
     status = MCodec_GetProp(codec, MCODEC_PROP_IMAGE_SIZE, &image, int32_t(sizeof image));
     if (status != MOK) return status;
-    if (bitmap->width < 1 || bitmap->height < 1) {
-        bitmap->width = image.width;
-        bitmap->height = image.height;
-    }
-    if (!bitmap->plane[0]) {
-        status = MdBitmapAlloc(bitmap);
-        if (status != MOK) return status;
-        own->allocatedTarget = true;
-    } else if (!BitmapHoldsRows(*bitmap)) {
-        return MERR_INVALID_PARAM;
-    }
+    status = PrepareLoadTarget(image, bitmap, own);
+    if (status != MOK) return status;
 
     const bool jpeg = format == MD_FILE_FORMAT_JPEG;
     const bool gif = format == MD_FILE_FORMAT_GIF;
@@ -88,21 +64,8 @@ MStatus DecodeIntoBitmap(OMCM_CMgr* manager, MStream* stream, int32_t format, Md
         MCodec_SetProp(codec, MCODEC_PROP_BMP_DECODE_OPTION, &option, int32_t(sizeof option));
     }
 
-    if (delivered.width == bitmap->width && delivered.height == bitmap->height) {
-        if (gif) {
-            GifFrameInfo frame = {};
-            status =
-                MCodec_GetProp(codec, MCODEC_PROP_GIF_FRAME_INFO, &frame, int32_t(sizeof frame));
-            if (status != MOK) return status;
-            const int32_t w = frame.width, h = frame.height;
-            const bool rowByRow =
-                w >= bitmap->width || h >= bitmap->height || frame.interlaced != 0;
-            return MdBitmapDecodeLines(codec, passes, rowByRow, w, h, bitmap, frame.left,
-                                       frame.top);
-        }
-        return MdBitmapDecodeLines(codec, passes, false, bitmap->width, bitmap->height, bitmap, 0,
-                                   0);
-    }
+    if (delivered.width == bitmap->width && delivered.height == bitmap->height)
+        return DecodeImageInto(codec, format, passes, bitmap);
 
     MdBitmap& temp = own->temporary;
     temp.colorId = bitmap->colorId;
@@ -142,22 +105,25 @@ MStatus MdBitmapFillPlanes(uint8_t value, MdBitmap* bitmap) {
     return MOK;
 }
 
-MStatus MdBitmapDecodeLines(MCodec* codec, int32_t passes, bool rowByRow, int32_t lineWidth,
-                            int32_t lineCount, MdBitmap* bitmap, int32_t left, int32_t top) {
+MStatus DecodeLinesFrom(const LineSource& source, int32_t passes, bool rowByRow, int32_t lineWidth,
+                        int32_t lineCount, MdBitmap* bitmap, int32_t left, int32_t top, bool blend,
+                        uint32_t sourceId) {
     if (!bitmap) return MERR_INVALID_PARAM;
     if (passes < 1) return MERR_FAILED;
-    if (!rowByRow && left == 0 && top == 0) {
+    // A blend works on rows: whatever the frame's place, it takes the row path.
+    if (!blend && !rowByRow && left == 0 && top == 0) {
         MStatus status = MOK;
         for (int32_t pass = 0; pass < passes && status == MOK; ++pass) {
             int32_t first = 0, count = lineCount;
-            status = MCodec_DecodeScanlines(codec, bitmap->plane, bitmap->pitch, &first, &count);
+            status = source.decode(source.object, bitmap->plane, bitmap->pitch, &first, &count);
         }
         return status;
     }
     uint32_t bits = 8;
     MStatus status = MdUtilsFormatColorID(bitmap->colorId, nullptr, nullptr, &bits, nullptr);
     if (status != MOK) return status;
-    const int64_t rowBytes = ((int64_t(bits) * lineWidth + 31) >> 5) << 2;
+    const uint32_t rowBits = blend ? 32 : bits;
+    const int64_t rowBytes = ((int64_t(rowBits) * lineWidth + 31) >> 5) << 2;
     if (rowBytes <= 0 || rowBytes > INT32_MAX) return MERR_INVALID_PARAM;
     auto* row = static_cast<uint8_t*>(MMemAlloc(nullptr, int32_t(rowBytes)));
     if (!row) return MERR_NO_MEMORY;
@@ -169,17 +135,26 @@ MStatus MdBitmapDecodeLines(MCodec* codec, int32_t passes, bool rowByRow, int32_
         lineCount < int64_t(bitmap->height) - top ? lineCount : int64_t(bitmap->height) - top;
     const int64_t copyBytes = width > 0 ? (int64_t(bits) * width + 7) / 8 : 0;
     const bool visible = left >= 0 && top >= 0 && width > 0 && height > 0 && bitmap->plane[0];
-    for (int32_t pass = 0; pass < passes && status == MOK; ++pass) {
+    bool stopped = false;
+    for (int32_t pass = 0; pass < passes && status == MOK && !stopped; ++pass) {
         for (int32_t i = 0; i < lineCount; ++i) {
             uint8_t* planes[3] = {row, nullptr, nullptr};
             int32_t pitches[3] = {int32_t(rowBytes), 0, 0};
             int32_t first = 0, count = 1;
-            status = MCodec_DecodeScanlines(codec, planes, pitches, &first, &count);
+            status = source.decode(source.object, planes, pitches, &first, &count);
             if (status != MOK) break;
             if (visible && first >= 0 && first < height) {
                 uint8_t* dst = bitmap->plane[0] + (int64_t(top) + first) * bitmap->pitch[0] +
                                int64_t(bits) * left / 8;
-                std::memcpy(dst, row, size_t(copyBytes));
+                if (blend)
+                    status = MdBlendArgbRow(int32_t(width), dst, bitmap->colorId, row, sourceId);
+                else
+                    std::memcpy(dst, row, size_t(copyBytes));
+                if (status != MOK) break;
+            }
+            if (source.afterRow && source.afterRow(source.context, i + 1)) {
+                stopped = true;
+                break;
             }
         }
     }
@@ -187,17 +162,85 @@ MStatus MdBitmapDecodeLines(MCodec* codec, int32_t passes, bool rowByRow, int32_
     return status;
 }
 
-MStatus MdBitmapLoadInternal(OMCM_CMgr* manager, MStream* stream, int32_t format, MdBitmap* bitmap,
-                             bool alphaFlag, int32_t alpha) {
-    if (!manager || !stream || !bitmap || bitmap->colorId == 0) return MERR_INVALID_PARAM;
-    if (format == 0) {
+MStatus MdBitmapDecodeLinesBlend(MCodec* codec, int32_t passes, bool rowByRow, int32_t lineWidth,
+                                 int32_t lineCount, MdBitmap* bitmap, int32_t left, int32_t top,
+                                 bool blend, uint32_t sourceId) {
+    LineSource source;
+    source.decode = [](void* object, uint8_t** planes, int32_t* pitches, int32_t* first,
+                       int32_t* count) {
+        return MCodec_DecodeScanlines(static_cast<MCodec*>(object), planes, pitches, first, count);
+    };
+    source.object = codec;
+    return DecodeLinesFrom(source, passes, rowByRow, lineWidth, lineCount, bitmap, left, top, blend,
+                           sourceId);
+}
+
+MStatus MdBitmapDecodeLines(MCodec* codec, int32_t passes, bool rowByRow, int32_t lineWidth,
+                            int32_t lineCount, MdBitmap* bitmap, int32_t left, int32_t top) {
+    return MdBitmapDecodeLinesBlend(codec, passes, rowByRow, lineWidth, lineCount, bitmap, left,
+                                    top, false, 0);
+}
+
+MStatus DecodeImageInto(MCodec* codec, int32_t format, int32_t passes, MdBitmap* bitmap) {
+    if (format != MD_FILE_FORMAT_GIF)
+        return MdBitmapDecodeLines(codec, passes, false, bitmap->width, bitmap->height, bitmap, 0,
+                                   0);
+    GifFrameInfo frame = {};
+    MStatus status =
+        MCodec_GetProp(codec, MCODEC_PROP_GIF_FRAME_INFO, &frame, int32_t(sizeof frame));
+    if (status != MOK) return status;
+    const int32_t w = frame.width, h = frame.height;
+    const bool rowByRow = w >= bitmap->width || h >= bitmap->height || frame.interlaced != 0;
+    return MdBitmapDecodeLines(codec, passes, rowByRow, w, h, bitmap, frame.left, frame.top);
+}
+
+LoadResources::~LoadResources() {
+    MCodec_Destroy(codec);
+    if (temporary.plane[0]) MdBitmapFree(&temporary);
+    if (allocatedTarget && !succeeded) MdBitmapFree(target);
+}
+
+MStatus CheckLoadFormat(OMCM_CMgr* manager, MStream* stream, int32_t* format, uint32_t colorId) {
+    if (*format == 0) {
         uint32_t detected = 0;
         MStatus status = MdGetImgFileFormat(manager, stream, &detected);
         if (status != MOK) return FilterStatus(status, kLoadAllowList);
-        format = int32_t(detected);
+        *format = int32_t(detected);
     }
-    if (!MdUtils_bSupportedFileFormat(uint32_t(format))) return MERR_INVALID_PARAM;
-    if (IsYuvFamily(bitmap->colorId) && format != MD_FILE_FORMAT_JPEG) return MERR_UNSUPPORTED;
+    if (!MdUtils_bSupportedFileFormat(uint32_t(*format))) return MERR_INVALID_PARAM;
+    if (IsYuvFamily(colorId) && *format != MD_FILE_FORMAT_JPEG) return MERR_UNSUPPORTED;
+    return MOK;
+}
+
+MStatus PrepareLoadTarget(const MdSize& image, MdBitmap* bitmap, LoadResources* own) {
+    if (bitmap->width < 1 || bitmap->height < 1) {
+        bitmap->width = image.width;
+        bitmap->height = image.height;
+    }
+    if (!bitmap->plane[0]) {
+        MStatus status = MdBitmapAlloc(bitmap);
+        if (status != MOK) return status;
+        own->allocatedTarget = true;
+        own->target = bitmap;
+        return MOK;
+    }
+    return BitmapHoldsRows(*bitmap) ? MOK : MERR_INVALID_PARAM;
+}
+
+void PlanesAtRow(const MdBitmap& b, int32_t row, uint8_t* planes[3]) {
+    uint32_t vSub = 1;
+    MdUtilsFormatColorID(b.colorId, nullptr, &vSub, nullptr, nullptr);
+    for (int k = 0; k < 3; ++k) {
+        const int64_t r = k == 0 ? row : row / int64_t(vSub ? vSub : 1);
+        planes[k] = b.plane[k] ? b.plane[k] + r * b.pitch[k] : nullptr;
+    }
+}
+
+MStatus MdBitmapLoadInternal(OMCM_CMgr* manager, MStream* stream, int32_t format, MdBitmap* bitmap,
+                             bool alphaFlag, int32_t alpha) {
+    if (!manager || !stream || !bitmap || bitmap->colorId == 0) return MERR_INVALID_PARAM;
+    MStatus checked = CheckLoadFormat(manager, stream, &format, bitmap->colorId);
+    if (checked != MOK) return checked;
 
     StreamPositionGuard restore(stream);
     MStreamSeek(stream, MSTREAM_SEEK_START, 0);
@@ -218,11 +261,8 @@ MStatus MdBitmapLoad(OMCM_CMgr* manager, MStream* stream, int32_t format, MdBitm
 
 MStatus MdBitmapLoad2(OMCM_CMgr* manager, const char* fileName, int32_t format, MdBitmap* bitmap) {
     if (!fileName || !bitmap) return MERR_INVALID_PARAM;
-    MStream* stream = MStreamOpenFromFileS(fileName, MSTREAM_MODE_READ);
-    if (!stream) return MERR_OPEN;
-    MStatus status = MdBitmapLoad(manager, stream, format, bitmap);
-    MStreamClose(stream);
-    return FilterStatus(status, kLoadAllowList);
+    return LoadFromFile(fileName,
+                        [&](MStream* s) { return MdBitmapLoad(manager, s, format, bitmap); });
 }
 
 int32_t MdUtils_bSupportedFileFormat(uint32_t format) {

@@ -176,6 +176,13 @@ void ReleaseBandStore(BandStore* band);
 void ApplyChromaTables(const MCodec* codec, uint8_t* const* planes, const int32_t* pitches,
                        int32_t width, int32_t rows);
 
+// Adds to each sample of the two chroma planes (planes 1 and 2) of `rows`
+// planar rows, `width` pixels wide, the entry of its table (256 values, null:
+// the plane is left alone) for the luma sample at the group's first pixel,
+// clamped to 0..255.
+void AddChromaOffsets(uint8_t* const* planes, const int32_t* pitches, int64_t width, int64_t rows,
+                      uint32_t hSub, uint32_t vSub, const int32_t* const tables[2]);
+
 // The DCT scale of region mode: shift 0 to 3 (the component delivers
 // 1/2^shift) and the size it then decodes. Images of 15 pixels or less on a
 // side, and empty sizes, are never scaled.

@@ -75,8 +75,8 @@ MStatus OpenDirectComponent(MIDec* d, void* source, const char* fileName, uint32
                             int32_t openValue, const uint32_t* excluded, int32_t excludedCount) {
     uint32_t ids[kMaxCandidates] = {};
     const uint32_t type = MdUtilsFileFormatToCodecType(format);
-    MStatus status =
-        MdUtilsFindCodecComponents(d->manager, MD_COMPONENT_ROLE_DECODER | type, ids, kMaxCandidates);
+    MStatus status = MdUtilsFindCodecComponents(d->manager, MD_COMPONENT_ROLE_DECODER | type, ids,
+                                                kMaxCandidates);
     if (status != MOK) return status;
     if (ids[0] == 0) return MERR_UNSUPPORTED;
     status = MERR_UNSUPPORTED;
@@ -421,8 +421,8 @@ MStatus MIDec_Wrapper_GetProp(MIDec* d, uint32_t id, void* value, int32_t size) 
             if (vector) return MCodec_GetPropInternal(d->codec, id, value, size);
             if (!SizeIs(size, sizeof(MIntRect))) return MERR_INVALID_PARAM;
             MdSize s = {};
-            MStatus status = MCodec_GetPropInternal(d->codec, MCODEC_PROP_OUTPUT_SIZE, &s,
-                                                    int32_t(sizeof s));
+            MStatus status =
+                MCodec_GetPropInternal(d->codec, MCODEC_PROP_OUTPUT_SIZE, &s, int32_t(sizeof s));
             if (status != MOK) return status;
             const MIntRect r = {0, 0, s.width, s.height};
             std::memcpy(value, &r, sizeof r);
@@ -482,7 +482,8 @@ MStatus MIDec_Wrapper_SetProp(MIDec* d, uint32_t id, void* value, int32_t size) 
 MStatus MIDec_Scanlines(MIDec* decoder, uint8_t** planes, int32_t* pitches, int32_t* firstLine,
                         int32_t* lineCount) {
     if (!decoder || !planes || !pitches || !lineCount) return MERR_INVALID_PARAM;
-    if (decoder->wrapped) return MIDec_WrappedScanlines(decoder, planes, pitches, firstLine, lineCount);
+    if (decoder->wrapped)
+        return MIDec_WrappedScanlines(decoder, planes, pitches, firstLine, lineCount);
     return MIDec_DirectScanlines(decoder, planes, pitches, firstLine, lineCount);
 }
 

@@ -62,8 +62,8 @@ struct MIDec {
     int32_t compose;
     GifFrameInfo frame;
     MIDecComposeCanvas canvas;
-    MdSize scaledSize;     // what the component is told to deliver
-    int32_t deliveryScale; // 1, 2, 4 or 8; 0 until told
+    MdSize scaledSize;      // what the component is told to deliver
+    int32_t deliveryScale;  // 1, 2, 4 or 8; 0 until told
     double cropFactorX, cropFactorY;
     lupex::imaging::MIDecSnapshot snapshot;
     int32_t alphaSet;

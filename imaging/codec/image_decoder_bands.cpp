@@ -87,9 +87,10 @@ MStatus PrepareDelivery(MIDec* d) {
 
 // The post-processor's orientation bits: the rotation's, then mirroring.
 uint32_t PostProcessorOrientation(int32_t rotation, int32_t mirror) {
-    uint32_t o = rotation == 90 ? MPP_ROTATE_90 : rotation == 180 ? MPP_ROTATE_180
-                                                : rotation == 270 ? MPP_ROTATE_270
-                                                                  : 0;
+    uint32_t o = rotation == 90    ? MPP_ROTATE_90
+                 : rotation == 180 ? MPP_ROTATE_180
+                 : rotation == 270 ? MPP_ROTATE_270
+                                   : 0;
     if (mirror == 1) o ^= MPP_ORIENT_MIRROR;
     if (mirror == 2) o ^= MPP_ORIENT_FLIP;
     return o;
@@ -115,8 +116,7 @@ MStatus MakePostProcessor(MIDec* d, HeldWrapper* held) {
         if ((w & 1) && w > 1 && d->source.hSub == 2) --w;
         if ((h & 1) && h > 1 && d->source.vSub == 2) --h;
     }
-    if (d->resizeMode == 8)
-        d->resizeMode = int64_t(W) * H * 10 < int64_t(w) * h * 8 ? 2 : 1;
+    if (d->resizeMode == 8) d->resizeMode = int64_t(W) * H * 10 < int64_t(w) * h * 8 ? 2 : 1;
     MPP_IMAGE_DESC dst, src;
     MPP_PARAM param;
     std::memset(&dst, 0, sizeof dst);
@@ -132,7 +132,8 @@ MStatus MakePostProcessor(MIDec* d, HeldWrapper* held) {
     param.orientation = PostProcessorOrientation(d->rotation, d->mirror);
     param.mode = MPP_MODE_SPLIT;
     param.alpha = d->alphaSet ? uint32_t(d->alpha) : 255u;
-    MStatus status = MdPPWrapperCreateEx(d->manager, &held->wrapper, &dst, &src, &param, &held->mpp);
+    MStatus status =
+        MdPPWrapperCreateEx(d->manager, &held->wrapper, &dst, &src, &param, &held->mpp);
     if (status != MOK) return status;
     d->snapshot = {dst, src, param};
     return MOK;
@@ -198,7 +199,8 @@ MStatus NeedsOf(MIDec* d, const MIntRect& held, const MIntRect& part, Extent* e)
         for (int k = 0; k < PlaneCount(l); ++k) {
             if (sizes[k] < 0 || pitches[k] < 0) return MERR_UNSUPPORTED;
             if (pitches[k] == 0) continue;
-            e->pitch[k] = e->pitch[k] > o.byte[k] + pitches[k] ? e->pitch[k] : o.byte[k] + pitches[k];
+            e->pitch[k] =
+                e->pitch[k] > o.byte[k] + pitches[k] ? e->pitch[k] : o.byte[k] + pitches[k];
             const int64_t rows = o.row[k] + CeilDiv(sizes[k], pitches[k]);
             if (rows > e->rows[k]) e->rows[k] = rows;
         }
@@ -303,7 +305,8 @@ MStatus SetComponentCrop(MIDec* d, const MIntRect& need, MIntRect* delivered) {
                      int32_t(Clamp(int64_t(need.right * d->cropFactorX + 0.999999), 0, W)),
                      int32_t(Clamp(int64_t(need.bottom * d->cropFactorY + 0.999999), 0, H))};
     MStatus status = ComponentSet(d, MCODEC_PROP_CROP, &crop, int32_t(sizeof crop));
-    if (status == MOK) status = ComponentGet(d, MCODEC_PROP_CROP, delivered, int32_t(sizeof *delivered));
+    if (status == MOK)
+        status = ComponentGet(d, MCODEC_PROP_CROP, delivered, int32_t(sizeof *delivered));
     return status;
 }
 
@@ -347,8 +350,7 @@ MIntRect Intersection(const MIntRect& a, const MIntRect& b) {
 // a component of packed lines is asked for every row of its crop).
 MStatus DecodeCrop(MIDec* d, uint8_t** planes, int32_t* pitches, int32_t rows) {
     int32_t first = 0, count = d->planar ? 1 : rows;
-    return MCodecDecoderOps(d->component)
-        ->Scanlines(d->component, planes, pitches, &first, &count);
+    return MCodecDecoderOps(d->component)->Scanlines(d->component, planes, pitches, &first, &count);
 }
 
 // The buffer that holds `crop` for this band: the previous buffer when it
@@ -476,13 +478,12 @@ MStatus MIDec_DirectScanlines(MIDec* d, uint8_t** planes, int32_t* pitches, int3
     status = FillBuffer(d, crop, &buffer);
     if (status != MOK) return status;
     if (same) {
-        CopyPart(d->source, buffer->plane, buffer->pitch, buffer->crop, planes, pitches, band, band);
+        CopyPart(d->source, buffer->plane, buffer->pitch, buffer->crop, planes, pitches, band,
+                 band);
     } else {
-        status = lupex::convert::ProcessAtPoints(held.mpp, planes, MIntPoint{R.left, band.top},
-                                                 &band, pitches, buffer->plane,
-                                                 MIntPoint{buffer->crop.left - ss.left,
-                                                           buffer->crop.top - ss.top},
-                                                 buffer->pitch);
+        status = lupex::convert::ProcessAtPoints(
+            held.mpp, planes, MIntPoint{R.left, band.top}, &band, pitches, buffer->plane,
+            MIntPoint{buffer->crop.left - ss.left, buffer->crop.top - ss.top}, buffer->pitch);
         if (status != MOK) return status;
     }
     *lineCount = band.bottom - band.top;

@@ -97,8 +97,8 @@ MStatus MIEnc_SetProp(MIEnc* e, uint32_t id, void* value, int32_t size) {
             if (Take(value, size, &v) != MOK) return MERR_INVALID_PARAM;
             e->rowsColorId = v;
             uint32_t oldId = MdUtilsNewColorID2Old(v);
-            MStatus status = MCodec_SetProp(e->codec, MCODEC_PROP_ENCODER_FORMAT, &oldId,
-                                            int32_t(sizeof oldId));
+            MStatus status =
+                MCodec_SetProp(e->codec, MCODEC_PROP_ENCODER_FORMAT, &oldId, int32_t(sizeof oldId));
             if (status == MOK) e->rowsColorId = MdUtilsOldColorID2New(oldId);
             return status;
         }

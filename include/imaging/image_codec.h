@@ -112,8 +112,7 @@ LUPEX_API MStatus MIEnc_Create(OMCM_CMgr* manager, MStream* stream, uint32_t fil
                                int32_t width, int32_t height, uint32_t colorId, MIEnc** encoder);
 /* Not supported: 3. */
 LUPEX_API MStatus MIEnc_CreateEx(OMCM_CMgr* manager, MStream* stream, uint32_t fileFormat,
-                                 int32_t width, int32_t height, uint32_t colorId,
-                                 MIEnc** encoder);
+                                 int32_t width, int32_t height, uint32_t colorId, MIEnc** encoder);
 /* Properties: 2 image size; 3 colour id of the rows (declared to the codec
    object); 5 YUV variant of YUV encoded data; 0x1008 colour id of the
    encoded data; 0x2101 JPEG quality; 0x2102 header bytes (1 to 65535,
