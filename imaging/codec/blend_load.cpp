@@ -150,8 +150,8 @@ MStatus DrawTransparent(OMCM_CMgr* manager, MStream* stream, int32_t format, MdB
         if (status != MOK) return status;
         if (gif && sameSize) {
             // Each delivered row is blended straight onto the bitmap.
-            const bool rowByRow = frame.width > b.width || frame.height > b.height ||
-                                  frame.interlaced != 0;
+            const bool rowByRow =
+                frame.width > b.width || frame.height > b.height || frame.interlaced != 0;
             return MdBitmapDecodeLinesBlend(codec, d.passes, rowByRow, frame.width, frame.height,
                                             &b, frame.left, frame.top, true, MD_COLOR_ARGB32);
         }
@@ -165,8 +165,8 @@ MStatus DrawTransparent(OMCM_CMgr* manager, MStream* stream, int32_t format, MdB
             over = &scaled.b;
         }
         if (status != MOK) return status;
-        return MdBlendArgbRows(b.width, b.height, b.plane[0], b.colorId, b.pitch[0],
-                               over->plane[0], MD_COLOR_ARGB32, over->pitch[0]);
+        return MdBlendArgbRows(b.width, b.height, b.plane[0], b.colorId, b.pitch[0], over->plane[0],
+                               MD_COLOR_ARGB32, over->pitch[0]);
     }
     status = SetOutputFormat(codec, b.colorId);
     if (status != MOK) return status;
@@ -213,9 +213,8 @@ MStatus MdBlendArgbRows(int32_t width, int32_t rows, uint8_t* destination, uint3
                         int32_t sourcePitch) {
     if (!destination || !source) return MERR_INVALID_PARAM;
     for (int32_t y = 0; y < rows; ++y) {
-        MStatus status =
-            MdBlendArgbRow(width, destination + int64_t(y) * destinationPitch, destinationId,
-                           source + int64_t(y) * sourcePitch, sourceId);
+        MStatus status = MdBlendArgbRow(width, destination + int64_t(y) * destinationPitch,
+                                        destinationId, source + int64_t(y) * sourcePitch, sourceId);
         if (status != MOK) return status;
     }
     return MOK;

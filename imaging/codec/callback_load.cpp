@@ -71,13 +71,14 @@ MStatus LinesWithCallback(MIDec* d, int32_t passes, bool rowByRow, int32_t lineW
             return Report(p->callback, p->user, kProgress, rows, p->stop);
         };
         source.context = &progress;
-        return DecodeLinesFrom(source, passes, true, lineWidth, lineCount, bitmap, left, top,
-                               false, 0);
+        return DecodeLinesFrom(source, passes, true, lineWidth, lineCount, bitmap, left, top, false,
+                               0);
     }
     const bool strips = format == MD_FILE_FORMAT_BMP || format == MD_FILE_FORMAT_JPEG;
     MStatus failure = MOK;
     for (int32_t pass = 0; pass < passes && !stop->stopped; ++pass) {
-        const int32_t step = strips && lineCount > kCallbackStripRows ? kCallbackStripRows : lineCount;
+        const int32_t step =
+            strips && lineCount > kCallbackStripRows ? kCallbackStripRows : lineCount;
         for (int32_t y = 0; y < lineCount && !stop->stopped; y += step) {
             uint8_t* planes[3];
             PlanesAtRow(*bitmap, y, planes);
@@ -144,7 +145,8 @@ MStatus LoadThroughDecoder(OMCM_CMgr* manager, MStream* stream, int32_t format, 
     bool rowByRow = false;
     if (gif) {
         GifFrameInfo frame = {};
-        status = MIDec_GetProp(d.decoder, MCODEC_PROP_GIF_FRAME_INFO, &frame, int32_t(sizeof frame));
+        status =
+            MIDec_GetProp(d.decoder, MCODEC_PROP_GIF_FRAME_INFO, &frame, int32_t(sizeof frame));
         if (status != MOK) return status;
         lineWidth = frame.width;
         lineCount = frame.height;
@@ -174,7 +176,8 @@ MStatus CallbackLoad(OMCM_CMgr* manager, MStream* stream, int32_t format, MdBitm
     MStreamSeek(stream, MSTREAM_SEEK_START, 0);
     LoadResources own;
     Stop stop;
-    MStatus status = LoadThroughDecoder(manager, stream, format, bitmap, callback, user, &own, &stop);
+    MStatus status =
+        LoadThroughDecoder(manager, stream, format, bitmap, callback, user, &own, &stop);
     own.succeeded = status == MOK;
     if (stop.stopped) {
         own.succeeded = stop.answer == MOK;

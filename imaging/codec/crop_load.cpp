@@ -170,8 +170,16 @@ MStatus CropToStream(OMCM_CMgr* manager, MStream* input, int32_t viewWidth, int3
     if (status == MOK) status = SetWord(c.decoder, MCODEC_PROP_RESIZE_MODE, 2);
     uint32_t format = MdUtilPixelFormatNew2Old(MD_COLOR_RGB565);
     if (status == MOK && outputFormat == MD_FILE_FORMAT_JPEG)
-        status =
-            MCodec_GetProp(c.decoder, MCODEC_PROP_COMPONENT_FORMAT, &format, int32_t(sizeof format));
+        status = MCodec_GetProp(c.decoder, MCODEC_PROP_COMPONENT_FORMAT, &format,
+                                int32_t(sizeof format));
+    if (status != MOK) return status;
+    // A subsampled file starts on a whole chroma sample: its planes cannot
+    // begin inside one.
+    uint32_t hSub = 1, vSub = 1, bits = 8, planes = 1;
+    MdUtilsFormatOldColorID(format, &hSub, &vSub, &bits, &planes);
+    rect->left -= rect->left % int32_t(hSub);
+    rect->top -= rect->top % int32_t(vSub);
+    status = SetRect(c.decoder, MCODEC_PROP_REGION, *rect);
     if (status == MOK) status = SetWord(c.decoder, MCODEC_PROP_PIXEL_FORMAT, format);
     if (status != MOK) return status;
 
@@ -191,7 +199,8 @@ MStatus CropToStream(OMCM_CMgr* manager, MStream* input, int32_t viewWidth, int3
     status = MdBitmapAlloc(&c.strip);
     if (status != MOK) return status;
     for (int32_t top = rect->top; top < rect->bottom;) {
-        const int32_t bottom = top + kCropBandRows < rect->bottom ? top + kCropBandRows : rect->bottom;
+        const int32_t bottom =
+            top + kCropBandRows < rect->bottom ? top + kCropBandRows : rect->bottom;
         SetRect(c.decoder, MCODEC_PROP_REGION, {rect->left, top, rect->right, bottom});
         int32_t first = top - rect->top, count = bottom - top;
         status = MCodec_DecodeScanlines(c.decoder, c.strip.plane, c.strip.pitch, &first, &count);
@@ -241,7 +250,8 @@ MStatus MdBitmapLoadFilewithCrop2(OMCM_CMgr* manager, const char* fileName, int3
 MStatus MdBitmapJpgFileCrop(OMCM_CMgr* manager, MStream* input, int32_t viewWidth,
                             int32_t viewHeight, MIntRect* rect, int32_t outputFormat,
                             MStream* output) {
-    if (!manager || !input || !output || !CropArgumentsValid(viewWidth, viewHeight, rect, outputFormat))
+    if (!manager || !input || !output ||
+        !CropArgumentsValid(viewWidth, viewHeight, rect, outputFormat))
         return MERR_INVALID_PARAM;
     if (!IsJpegStream(manager, input)) return MERR_INVALID_PARAM;
     const Position entry = {input, MStreamTell(input)};

@@ -48,7 +48,8 @@ MStatus OpenDecoder(OMCM_CMgr* manager, MStream* input, Attempt* a, uint32_t* fo
     MStatus status = MCodec_DecodeCreate(manager, input, 0, &a->decoder);
     if (status != MOK) return status;
     uint32_t delivered = 0;
-    status = MCodec_GetProp(a->decoder, MCODEC_PROP_PIXEL_FORMAT, &delivered, int32_t(sizeof delivered));
+    status =
+        MCodec_GetProp(a->decoder, MCODEC_PROP_PIXEL_FORMAT, &delivered, int32_t(sizeof delivered));
     *format = delivered == MD_OLD_COLOR_GRAY8 ? MD_OLD_COLOR_GRAY8 : MD_OLD_COLOR_I420;
     return status;
 }
@@ -105,7 +106,8 @@ MStatus MdFileResizeDirect(OMCM_CMgr* manager, MStream* input, MStream* output, 
     Attempt a;
     uint32_t format = 0;
     status = OpenDecoder(manager, input, &a, &format);
-    if (status == MOK) status = OpenEncoder(manager, output, format, width, height, quality, &a.encoder);
+    if (status == MOK)
+        status = OpenEncoder(manager, output, format, width, height, quality, &a.encoder);
     uint8_t* planes[3];
     int32_t pitches[3];
     if (status == MOK) status = AllocPlanes(format, width, kStripRows, &a, planes, pitches);
@@ -115,7 +117,8 @@ MStatus MdFileResizeDirect(OMCM_CMgr* manager, MStream* input, MStream* output, 
         MIntRect region = {0, top, width, top + rows};
         status = MCodec_SetProp(a.decoder, MCODEC_PROP_REGION, &region, int32_t(sizeof region));
         int32_t first = top, count = rows;
-        if (status == MOK) status = MCodec_DecodeScanlines(a.decoder, planes, pitches, &first, &count);
+        if (status == MOK)
+            status = MCodec_DecodeScanlines(a.decoder, planes, pitches, &first, &count);
         // Only the rows the image has: a last strip of grey MCU rows holds 8.
         int32_t encode = rows;
         if (status == MOK) status = MCodec_EncodeScanlines(a.encoder, planes, pitches, &encode);
@@ -140,7 +143,8 @@ MStatus MdFileResizeToTarget(OMCM_CMgr* manager, MStream* input, MStream* output
     const int32_t h = height / yDivisor < 1 ? 1 : height / yDivisor;
     uint8_t* planes[3];
     int32_t pitches[3];
-    if (status == MOK) status = AllocPlanes(format, w, (int64_t(h) + 15) / 16 * 16, &a, planes, pitches);
+    if (status == MOK)
+        status = AllocPlanes(format, w, (int64_t(h) + 15) / 16 * 16, &a, planes, pitches);
     if (status == MOK) status = SetDecoderOutput(a.decoder, format, w, h);
     if (status == MOK) {
         int32_t first = 0, count = h;
@@ -186,7 +190,8 @@ MStatus MdFileResizeInternal(OMCM_CMgr* manager, MStream* input, MStream* output
     if (status != MOK) return status;
     MStreamSeek(input, MSTREAM_SEEK_START, 0);
     if (format != MD_FILE_FORMAT_JPEG) return MERR_INVALID_PARAM;
-    if (maxBytes <= 0) return MdFileResizeDirect(manager, input, output, width, height, kDirectQuality);
+    if (maxBytes <= 0)
+        return MdFileResizeDirect(manager, input, output, width, height, kDirectQuality);
     if (int64_t(image.width) * image.height * (bits / 8) <= kSmallImageBytes)
         return MdFileResizeToTarget(manager, input, output, width, height, maxBytes, 1, 1,
                                     kDirectQuality, nullptr);

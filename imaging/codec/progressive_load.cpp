@@ -135,8 +135,8 @@ MStatus Start(MdBitmapLoadContext* c, MStream* stream, int32_t scale, int32_t re
         }
     }
     if (!c->intermediate && s.copyAtEnd) {
-        status = AllocBitmap(&c->intermediateRecord, target->colorId, target->width,
-                             target->height);
+        status =
+            AllocBitmap(&c->intermediateRecord, target->colorId, target->width, target->height);
         if (status != MOK) return status;
         c->intermediate = c->working = &c->intermediateRecord;
     }
@@ -172,8 +172,8 @@ MStatus Start(MdBitmapLoadContext* c, MStream* stream, int32_t scale, int32_t re
         status = MdPPWrapperCreateEx(c->manager, &c->wrapper, &dst, &src, &param, &c->mpp);
         if (status != MOK) return status;
     } else {
-        status = SetWord(c->codec, MCODEC_PROP_PIXEL_FORMAT,
-                         MdUtilPixelFormatNew2Old(target->colorId));
+        status =
+            SetWord(c->codec, MCODEC_PROP_PIXEL_FORMAT, MdUtilPixelFormatNew2Old(target->colorId));
         if (status != MOK) return status;
     }
     if (c->band && yuv && (s.uTable || s.vTable)) {
@@ -201,8 +201,8 @@ MStatus StartInternal(OMCM_CMgr* manager, MStream* stream, int32_t format, MdBit
     if (scale != 1 && scale != 2 && scale != 4 && scale != 8) return MERR_INVALID_PARAM;
     // The steps write the target's own planes.
     if (!BitmapHoldsRows(*bitmap)) return MERR_INVALID_PARAM;
-    auto* c = static_cast<MdBitmapLoadContext*>(
-        MMemAlloc(nullptr, int32_t(sizeof(MdBitmapLoadContext))));
+    auto* c =
+        static_cast<MdBitmapLoadContext*>(MMemAlloc(nullptr, int32_t(sizeof(MdBitmapLoadContext))));
     if (!c) return MERR_NO_MEMORY;
     std::memset(c, 0, sizeof *c);
     c->manager = manager;
@@ -243,9 +243,9 @@ MStatus DoStep(MdBitmapLoadContext* c) {
                              uint32_t(c->vSub), tables);
         }
         const MIntRect rows = {0, a, work->width, a + n};
-        status = lupex::convert::ProcessAtPoints(c->mpp, work->plane, MIntPoint{0, 0}, &rows,
-                                                 work->pitch, band.plane, MIntPoint{0, a},
-                                                 band.pitch);
+        status =
+            lupex::convert::ProcessAtPoints(c->mpp, work->plane, MIntPoint{0, 0}, &rows,
+                                            work->pitch, band.plane, MIntPoint{0, a}, band.pitch);
         if (status != MOK) return status;
     }
     c->linesDecoded += n;
@@ -264,9 +264,10 @@ void CopyRows(const MdBitmap& from, MdBitmap* to) {
     const int64_t rows = (int64_t(from.height) + l.vSub - 1) / l.vSub;
     const int64_t bytes = (int64_t(from.width) + l.hSub - 1) / l.hSub * l.interleave;
     for (int k = 1; k < (l.interleave == 2 ? 2 : 3); ++k) {
-        const uint8_t* src = l.interleave == 2 && from.plane[2] < from.plane[1] ? from.plane[2]
-                                                                                 : from.plane[k];
-        uint8_t* dst = l.interleave == 2 && to->plane[2] < to->plane[1] ? to->plane[2] : to->plane[k];
+        const uint8_t* src =
+            l.interleave == 2 && from.plane[2] < from.plane[1] ? from.plane[2] : from.plane[k];
+        uint8_t* dst =
+            l.interleave == 2 && to->plane[2] < to->plane[1] ? to->plane[2] : to->plane[k];
         for (int64_t y = 0; y < rows; ++y)
             std::memcpy(dst + y * to->pitch[k], src + y * from.pitch[k], size_t(bytes));
     }
