@@ -224,13 +224,16 @@ TEST(FillRules, ArgumentsAndShortcuts) {
     const struct {
         uint32_t id;
         std::vector<uint8_t> bytes;
-    } pixels[] = {{MD_COLOR_RGB32, {1, 2, 3, 255}}, {MD_COLOR_ARGB32, {3, 2, 1, 255}},
-                  {MD_COLOR_GRAY8, {1}},            {MD_COLOR_RGB666, {1, 2, 3}},
-                  {MD_COLOR_RGB565, {0x10, 0x00}},  {MD_COLOR_BGR24, {1, 2, 3}}};
+    } pixels[] = {{MD_COLOR_RGB32, {0x80, 0x40, 0x20, 255}},
+                  {MD_COLOR_ARGB32, {0x20, 0x40, 0x80, 255}},
+                  {MD_COLOR_GRAY8, {0x80}},
+                  {MD_COLOR_RGB666, {0x80, 0x40, 0x20}},
+                  {MD_COLOR_RGB565, {0x04, 0x82}},
+                  {MD_COLOR_BGR24, {0x80, 0x40, 0x20}}};
     for (const auto& px : pixels) {
         OwnedBitmap t(px.id, 5, 4);
         MIntRect r = {1, 1, 4, 3};
-        ASSERT_EQ(MdBitmapFillRect(t.get(), 1, 2, 3, &r), MOK);
+        ASSERT_EQ(MdBitmapFillRect(t.get(), 0x80, 0x40, 0x20, &r), MOK);
         const size_t n = px.bytes.size();
         for (int y = 0; y < 4; ++y)
             for (int x = 0; x < 5; ++x) {

@@ -92,9 +92,9 @@ TEST_F(JpegDecoder, DctScaleRule) {
         EXPECT_EQ(d->deliveryScale, c.scale) << c.w << "x" << c.h;
         if (c.scale == 8 && c.rotation == 0) {
             MdSize delivered = {};
-            EXPECT_EQ(d->component->ops->GetProp(d->component, MCODEC_PROP_OUTPUT_SIZE,
-                                                 &delivered, 8),
-                      MOK);
+            EXPECT_EQ(
+                d->component->ops->GetProp(d->component, MCODEC_PROP_OUTPUT_SIZE, &delivered, 8),
+                MOK);
             // The last band's crop: the component delivers at 500 x 375 scale.
             EXPECT_EQ(d->scaledSize.width, 500);
             EXPECT_EQ(d->scaledSize.height, 375);
@@ -154,9 +154,10 @@ TEST_F(JpegDecoder, TurnsAndMirrorsMatchLibyuv) {
         libyuv::RotationMode mode;
         bool mirrorAfter;
     };
-    for (const Case c : {Case{90, 0, libyuv::kRotate90, false}, Case{180, 0, libyuv::kRotate180, false},
-                         Case{270, 0, libyuv::kRotate270, false}, Case{0, 1, libyuv::kRotate0, true},
-                         Case{90, 1, libyuv::kRotate90, true}, Case{0, 2, libyuv::kRotate180, true}}) {
+    for (const Case c :
+         {Case{90, 0, libyuv::kRotate90, false}, Case{180, 0, libyuv::kRotate180, false},
+          Case{270, 0, libyuv::kRotate270, false}, Case{0, 1, libyuv::kRotate0, true},
+          Case{90, 1, libyuv::kRotate90, true}, Case{0, 2, libyuv::kRotate180, true}}) {
         d = Open(jpeg);
         SetOutput(d, W, H);
         int32_t rotation = c.rotation, mirror = c.mirror;

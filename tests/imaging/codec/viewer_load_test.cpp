@@ -73,8 +73,8 @@ TEST_F(ViewerLoad, ProgressiveStepsEqualThePlainLoad) {
         ASSERT_EQ(MdBitmapLoad(manager_.get(), a.get(), MD_FILE_FORMAT_JPEG, plain.get()), MOK);
         MdBitmapLoadContext* context = nullptr;
         int32_t steps = 0;
-        ASSERT_EQ(MdBitmapLoadStartEx(manager_.get(), b.get(), MD_FILE_FORMAT_JPEG, stepped.get(), 8,
-                                      2, &context, &steps, 0),
+        ASSERT_EQ(MdBitmapLoadStartEx(manager_.get(), b.get(), MD_FILE_FORMAT_JPEG, stepped.get(),
+                                      8, 2, &context, &steps, 0),
                   MOK);
         EXPECT_EQ(steps, (c.h + 15) / 16);
         for (int i = 0; i < steps; ++i) ASSERT_EQ(MdBitmapLoadDoStep(context), MOK);
@@ -177,17 +177,18 @@ TEST_F(ViewerLoad, OffsetTablesAndDitheredBands) {
     std::vector<uint8_t> tables(2 * 256 * 4);
     std::memcpy(tables.data(), uTable.data(), 1024);
     std::memcpy(tables.data() + 1024, vTable.data(), 1024);
-    const std::vector<uint8_t> adjusted = PythonBytes(
-        "W, H = " + std::to_string(W) + ", " + std::to_string(H) + "\n"
-        "t = inp[1].view(np.int32).reshape(2, 256)\n"
-        "p = inp[0]\n"
-        "y = p[:W*H].reshape(H, W).astype(np.int32)\n"
-        "c = p[W*H:].reshape(2, H//2, W//2).astype(np.int32)\n"
-        "luma = y[0::2, 0::2]\n"
-        "c[0] = np.clip(c[0] + t[0][luma], 0, 255)\n"
-        "c[1] = np.clip(c[1] + t[1][luma], 0, 255)\n"
-        "out = np.concatenate([y.ravel(), c.ravel()])",
-        {yuv.Visible(), tables});
+    const std::vector<uint8_t> adjusted =
+        PythonBytes("W, H = " + std::to_string(W) + ", " + std::to_string(H) +
+                        "\n"
+                        "t = inp[1].view(np.int32).reshape(2, 256)\n"
+                        "p = inp[0]\n"
+                        "y = p[:W*H].reshape(H, W).astype(np.int32)\n"
+                        "c = p[W*H:].reshape(2, H//2, W//2).astype(np.int32)\n"
+                        "luma = y[0::2, 0::2]\n"
+                        "c[0] = np.clip(c[0] + t[0][luma], 0, 255)\n"
+                        "c[1] = np.clip(c[1] + t[1][luma], 0, 255)\n"
+                        "out = np.concatenate([y.ravel(), c.ravel()])",
+                    {yuv.Visible(), tables});
     ASSERT_EQ(adjusted.size(), yuv.Visible().size());
     std::memcpy(yuv->plane[0], adjusted.data(), size_t(W) * H);  // pitches are the width here
     for (int k = 1; k < 3; ++k)
@@ -230,11 +231,12 @@ TEST_F(ViewerLoad, BlendRowsEqualNumpy) {
         std::vector<uint8_t> ours = dst;
         ASSERT_EQ(MdBlendArgbRow(n, ours.data(), c.id, src.data(), MD_COLOR_ARGB32), MOK);
         const std::string body =
-            std::string("s = inp[0].reshape(-1, 4).astype(np.int32)\n"
-                        "a = s[:, 3]\n"
-                        "def mix(d, t):\n"
-                        "    m = d + (((t - d) * a) >> 8)\n"
-                        "    return np.where(a == 255, t, np.where(a == 0, d, m))\n") +
+            std::string(
+                "s = inp[0].reshape(-1, 4).astype(np.int32)\n"
+                "a = s[:, 3]\n"
+                "def mix(d, t):\n"
+                "    m = d + (((t - d) * a) >> 8)\n"
+                "    return np.where(a == 255, t, np.where(a == 0, d, m))\n") +
             (c.bytes == 3 ? std::string(c.rule) +
                                 "\nd = inp[1].reshape(-1, 3).astype(np.int32)\n"
                                 "o = d.copy()\n"
@@ -293,7 +295,8 @@ TEST_F(ViewerLoad, TransparentGifOverBitmapsEqualsPillow) {
                 "if is565:\n"
                 "    keep = np.ones((24, 32), bool)\n"
                 "    keep[top:top+h, left:left+w] = (inp[1].reshape(h, w) == 3)\n"
-                "    word = ((a[:, :, 0] >> 3) << 11) | ((a[:, :, 1] >> 2) << 5) | (a[:, :, 2] >> 3)\n"
+                "    word = ((a[:, :, 0] >> 3) << 11) | ((a[:, :, 1] >> 2) << 5) | (a[:, :, 2] >> "
+                "3)\n"
                 "    word = np.where(keep, wd, word)\n"
                 "    out = word.astype('<u2').view(np.uint8).ravel()\n"
                 "else:\n"
@@ -329,8 +332,8 @@ TEST_F(ViewerLoad, CroppedLoadMatchesTheViewSizeLoad) {
         for (int y = 0; y < part.height; ++y) {
             ours.insert(ours.end(), part.plane[0] + size_t(y) * part.pitch[0],
                         part.plane[0] + size_t(y) * part.pitch[0] + 3 * part.width);
-            const uint8_t* row = view->plane[0] + size_t(rect.top + y) * view->pitch[0] +
-                                 3 * size_t(rect.left);
+            const uint8_t* row =
+                view->plane[0] + size_t(rect.top + y) * view->pitch[0] + 3 * size_t(rect.left);
             ref.insert(ref.end(), row, row + 3 * part.width);
         }
         EXPECT_GE(Psnr(ours.data(), ref.data(), ours.size()), 40.0);
@@ -359,7 +362,8 @@ TEST_F(ViewerLoad, CroppedGifIsCutFromTheDecodedImage) {
     MIntRect rect = {20, 10, 60, 50};
     OwnedBitmap out(MD_COLOR_RGB24, 40, 40);
     MemoryStream stream(gif);
-    ASSERT_EQ(MdBitmapLoadFilewithCrop(manager_.get(), stream.get(), 80, 60, &rect, out.get()), MOK);
+    ASSERT_EQ(MdBitmapLoadFilewithCrop(manager_.get(), stream.get(), 80, 60, &rect, out.get()),
+              MOK);
     EXPECT_EQ(rect.left, 0);
     EXPECT_EQ(rect.right, 40);
     EXPECT_EQ(rect.bottom, 40);
@@ -369,7 +373,8 @@ TEST_F(ViewerLoad, CroppedGifIsCutFromTheDecodedImage) {
             const int index = s.rows[size_t(5 + y / 2) * 40 + 10 + x / 2];
             const uint8_t* p = &s.palette[size_t(index) * 4];
             const uint8_t* q = out->plane[0] + size_t(y) * out->pitch[0] + 3 * size_t(x);
-            ASSERT_EQ(std::vector<uint8_t>(q, q + 3), std::vector<uint8_t>(p, p + 3)) << x << "," << y;
+            ASSERT_EQ(std::vector<uint8_t>(q, q + 3), std::vector<uint8_t>(p, p + 3))
+                << x << "," << y;
         }
 }
 
@@ -433,8 +438,8 @@ TEST_F(ViewerLoad, JpegFileCrops) {
     std::vector<uint8_t> cut = jpeg;
     cut.resize(cut.size() / 4);
     WriteFile(dir / "cut.jpg", cut);
-    const MStatus status = MdBitmapJpgFileCrop2(manager_.get(), (dir / "cut.jpg").c_str(), 320,
-                                                240, &r2, MD_FILE_FORMAT_JPEG, none.c_str());
+    const MStatus status = MdBitmapJpgFileCrop2(manager_.get(), (dir / "cut.jpg").c_str(), 320, 240,
+                                                &r2, MD_FILE_FORMAT_JPEG, none.c_str());
     if (status != MOK) EXPECT_FALSE(std::filesystem::exists(none));
     std::filesystem::remove(none);
     EXPECT_EQ(MdBitmapJpgFileCrop2(manager_.get(), gifName.c_str(), 100, 100, &r2,

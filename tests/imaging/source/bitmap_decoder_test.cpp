@@ -58,7 +58,8 @@ TEST(BitmapDecoder, Properties) {
     EXPECT_EQ(MDecoder_MBitmapGetProp(c.get(), 0x1234, &kind, 4), MERR_INVALID_PARAM);
 
     MdSize size = {20, 13};
-    EXPECT_EQ(MDecoder_MBitmapSetProp(c.get(), MCODEC_PROP_OUTPUT_SIZE, &size, 8), MERR_UNSUPPORTED);
+    EXPECT_EQ(MDecoder_MBitmapSetProp(c.get(), MCODEC_PROP_OUTPUT_SIZE, &size, 8),
+              MERR_UNSUPPORTED);
     size = {20, 12};
     EXPECT_EQ(MDecoder_MBitmapSetProp(c.get(), MCODEC_PROP_OUTPUT_SIZE, &size, 8), MOK);
     EXPECT_EQ(MDecoder_MBitmapSetProp(c.get(), MCODEC_PROP_IMAGE_SIZE, &size, 8), MERR_UNSUPPORTED);
@@ -183,9 +184,10 @@ TEST_P(BitmapSource, StripsEqualOneBitmap) {
         RectPlanes shape(id, {0, top, W, top + rows});
         size_t at = 0;
         for (int k = 0; k < shape.count; ++k) {
-            uint8_t* plane = k == 0 ? s->get()->plane[0]
-                                    : (shape.count == 2 ? std::min(s->get()->plane[1], s->get()->plane[2])
-                                                        : s->get()->plane[k]);
+            uint8_t* plane =
+                k == 0 ? s->get()->plane[0]
+                       : (shape.count == 2 ? std::min(s->get()->plane[1], s->get()->plane[2])
+                                           : s->get()->plane[k]);
             for (int y = 0; y < shape.rows[k]; ++y, at += size_t(shape.bytes[k]))
                 std::memcpy(plane + size_t(y) * s->get()->pitch[k], bytes.data() + at,
                             size_t(shape.bytes[k]));
@@ -210,14 +212,17 @@ TEST_P(BitmapSource, StripsEqualOneBitmap) {
     // More strips than rows, a strip of another width, or too short a strip.
     std::vector<MdBitmap> bad = strips;
     bad[1].width = W - 2;
-    EXPECT_EQ(MIDec_SetProp(d, MCODEC_PROP_STRIP_LIST, bad.data(), int32_t(bad.size() * sizeof(MdBitmap))),
+    EXPECT_EQ(MIDec_SetProp(d, MCODEC_PROP_STRIP_LIST, bad.data(),
+                            int32_t(bad.size() * sizeof(MdBitmap))),
               MERR_INVALID_PARAM);
     bad = strips;
     bad[2].height = 9;
-    EXPECT_EQ(MIDec_SetProp(d, MCODEC_PROP_STRIP_LIST, bad.data(), int32_t(bad.size() * sizeof(MdBitmap))),
+    EXPECT_EQ(MIDec_SetProp(d, MCODEC_PROP_STRIP_LIST, bad.data(),
+                            int32_t(bad.size() * sizeof(MdBitmap))),
               MERR_INVALID_PARAM);
     std::vector<MdBitmap> many(H + 1, strips[0]);
-    EXPECT_EQ(MIDec_SetProp(d, MCODEC_PROP_STRIP_LIST, many.data(), int32_t(many.size() * sizeof(MdBitmap))),
+    EXPECT_EQ(MIDec_SetProp(d, MCODEC_PROP_STRIP_LIST, many.data(),
+                            int32_t(many.size() * sizeof(MdBitmap))),
               MERR_INVALID_PARAM);
     MIDec_Destroy(d);
     for (OwnedBitmap* s : owned) delete s;
