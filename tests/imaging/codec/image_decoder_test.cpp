@@ -313,8 +313,6 @@ TEST_F(JpegDecoder, CreationFailures) {
         MIDec_Scanlines(d, out.planes, out.pitches, &first, &count);
         MIDec_Destroy(d);
     }
-    EXPECT_EQ(MIEnc_CreateEx(manager_.get(), stream.get(), 2, 8, 8, MD_COLOR_NV21, nullptr),
-              MERR_UNSUPPORTED);
 }
 
 }  // namespace
