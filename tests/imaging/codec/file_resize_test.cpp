@@ -53,8 +53,8 @@ TEST_F(FileResize, WithoutALimit) {
         const std::string in = dir_ / "in.jpg", out = dir_ / "out.jpg";
         WriteFile(in, Cjpeg(Photo("chelsea", 320, 240, c.grey), "-quality 95"));
         ASSERT_EQ(MdFileResize(manager_.get(), in.c_str(), c.w, c.h, 0, out.c_str()), MOK);
-        EXPECT_EQ(Identify(out), std::to_string(c.w) + " " + std::to_string(c.h) + " " + c.space +
-                                     " 90");
+        EXPECT_EQ(Identify(out),
+                  std::to_string(c.w) + " " + std::to_string(c.h) + " " + c.space + " 90");
         EXPECT_EQ(DjpegWords(out), "");
     }
 }
@@ -114,8 +114,8 @@ TEST_F(FileResize, UnderALimitTakesTheSearchsQuality) {
         EXPECT_LE(file.size(), size_t(maxBytes));
         const std::string name = dir_ / "limited.jpg";
         WriteFile(name, file);
-        EXPECT_EQ(Identify(name), std::to_string(c.outW) + " " + std::to_string(c.outH) +
-                                      " sRGB " + std::to_string(expected));
+        EXPECT_EQ(Identify(name), std::to_string(c.outW) + " " + std::to_string(c.outH) + " sRGB " +
+                                      std::to_string(expected));
         EXPECT_EQ(DjpegWords(name), "");
     }
     // Nothing fits: 2, and the file form leaves no file.
@@ -139,7 +139,8 @@ TEST_F(FileResize, BadInput) {
     WriteFile(gif, GifStream(16, 16));
     // An existing output under a refused input stays as it was.
     WriteFile(out, std::vector<uint8_t>{1, 2, 3});
-    EXPECT_EQ(MdFileResize(manager_.get(), gif.c_str(), 32, 32, 0, out.c_str()), MERR_INVALID_PARAM);
+    EXPECT_EQ(MdFileResize(manager_.get(), gif.c_str(), 32, 32, 0, out.c_str()),
+              MERR_INVALID_PARAM);
     EXPECT_EQ(ReadFile(out).size(), 3u);
     EXPECT_EQ(MdFileResize(manager_.get(), (dir_ / "missing.jpg").c_str(), 32, 32, 0, out.c_str()),
               MERR_OPEN);
@@ -158,7 +159,8 @@ TEST_F(FileResize, BadInput) {
         WriteFile(name, cut);
         std::filesystem::remove(out);
         for (int limit : {0, 2000}) {
-            const MStatus s = MdFileResize(manager_.get(), name.c_str(), 40, 30, limit, out.c_str());
+            const MStatus s =
+                MdFileResize(manager_.get(), name.c_str(), 40, 30, limit, out.c_str());
             EXPECT_TRUE(s == MOK || s == 2 || s == 3 || s == 4 || s == 0x1001 || s == 0x1005 ||
                         s == 0x1006 || s == 0x1007 || s == 0x1008)
                 << s;

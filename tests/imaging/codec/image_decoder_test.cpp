@@ -315,5 +315,98 @@ TEST_F(JpegDecoder, CreationFailures) {
     }
 }
 
+// A wrapped decoder composes each delivered GIF frame row onto the caller's
+// canvas at the frame's place, skipping the transparent index: Pillow's
+// paste of the frame with its transparency as the mask. The frame rows come
+// from the raster component standing in for the GIF decoder.
+TEST(WrappedDecoder, ComposesFramesLikePillow) {
+    Manager manager;
+    TestRasterSettings& s = RasterSettings();
+    s = TestRasterSettings();
+    s.width = 32;
+    s.height = 24;
+    s.frame.left = 4;
+    s.frame.top = 3;
+    s.frame.width = 20;
+    s.frame.height = 12;
+    s.frame.delay = 7;
+    s.frame.disposal = 2;
+    s.frame.transparent = 1;
+    s.frame.transparentIndex = 2;
+    s.rows.resize(20 * 12);
+    Rng rng(21);
+    for (uint8_t& v : s.rows) v = uint8_t(rng.Below(8));
+    s.palette.resize(8 * 4);
+    rng.Fill(s.palette.data(), s.palette.size());
+    ASSERT_EQ(OMCM_RegisterEx(manager.get(), MD_COMPONENT_ID_GIF_DECODER, MD_COMPONENT_ROLE_DECODER,
+                              MD_CODEC_TYPE_GIF, 3, CreateTestRasterDecoder),
+              MOK);
+    const std::vector<uint8_t> gif = GifStream(32, 24);
+    for (uint32_t id :
+         {uint32_t(MD_COLOR_RGB24), uint32_t(MD_COLOR_RGB565), uint32_t(MD_COLOR_ABGR32)}) {
+        const int bpp = id == MD_COLOR_RGB24 ? 3 : id == MD_COLOR_RGB565 ? 2 : 4;
+        std::vector<uint8_t> canvas(size_t(32) * 24 * bpp + 5);
+        rng.Fill(canvas.data(), canvas.size());
+        const std::vector<uint8_t> before(canvas.begin(), canvas.end() - 5);
+        MemoryStream stream(gif);
+        MIDec* d = nullptr;
+        ASSERT_EQ(MIDec_Create(manager.get(), stream.get(), 0, &d), MOK);
+        MIDecComposeCanvas c = {id, 32, 24, 32 * bpp, {0, 0}, canvas.data()};
+        EXPECT_EQ(MIDec_SetProp(d, MIDEC_PROP_COMPOSE_CANVAS, &c, int32_t(sizeof c) - 1),
+                  MERR_INVALID_PARAM);
+        ASSERT_EQ(MIDec_SetProp(d, MIDEC_PROP_COMPOSE_CANVAS, &c, int32_t(sizeof c)), MOK);
+        GifFrameInfo frame = {};
+        ASSERT_EQ(MIDec_GetProp(d, MCODEC_PROP_GIF_FRAME_INFO, &frame, int32_t(sizeof frame)), MOK);
+        int32_t delay = 0, disposal = 0;
+        EXPECT_EQ(MIDec_GetProp(d, MCODEC_PROP_FRAME_DELAY, &delay, 4), MOK);
+        EXPECT_EQ(MIDec_GetProp(d, MCODEC_PROP_FRAME_DISPOSAL, &disposal, 4), MOK);
+        EXPECT_EQ(delay, 7);
+        EXPECT_EQ(disposal, 2);
+        uint32_t format = 0;
+        EXPECT_EQ(MIDec_GetProp(d, MCODEC_PROP_PIXEL_FORMAT, &format, 4), MOK);
+        EXPECT_EQ(format, MD_COLOR_INDEX8);
+        ASSERT_EQ(MIDec_GetProp(d, MCODEC_PROP_GIF_FRAME_INFO, &frame, int32_t(sizeof frame)), MOK);
+        std::vector<uint8_t> row(20);
+        for (int y = 0; y < frame.height; ++y) {
+            uint8_t* planes[3] = {row.data(), nullptr, nullptr};
+            int32_t pitches[3] = {20, 0, 0};
+            int32_t first = 0, count = 1;
+            ASSERT_EQ(MIDec_Scanlines(d, planes, pitches, &first, &count), MOK);
+            EXPECT_EQ(first, y);
+        }
+        MIDec_Destroy(d);
+        const std::vector<uint8_t> geometry = {uint8_t(bpp)};
+        const std::vector<uint8_t> expected = PythonBytes(
+            "from PIL import Image\n"
+            "bpp = int(inp[3][0])\n"
+            "pal = inp[2].reshape(-1, 4)\n"
+            "frame = Image.frombytes('P', (20, 12), inp[1].tobytes())\n"
+            "frame.putpalette(pal[:, [2, 1, 0]].ravel().tolist())\n"
+            "frame.info['transparency'] = 2\n"
+            "rgba = frame.convert('RGBA')\n"
+            "drawn = np.zeros((24, 32), bool)\n"
+            "drawn[3:15, 4:24] = inp[1].reshape(12, 20) != 2\n"
+            "canvas = Image.new('RGBA', (32, 24), (0, 0, 0, 0))\n"
+            "canvas.paste(rgba, (4, 3), rgba)\n"
+            "a = np.asarray(canvas).astype(np.int32)\n"
+            "if bpp == 3:\n"
+            "    old = inp[0].reshape(24, 32, 3)\n"
+            "    new = a[:, :, [2, 1, 0]]\n"
+            "elif bpp == 2:\n"
+            "    old = inp[0].view('<u2').reshape(24, 32)\n"
+            "    new = ((a[:, :, 0] >> 3) << 11) | ((a[:, :, 1] >> 2) << 5) | (a[:, :, 2] >> 3)\n"
+            "else:\n"
+            "    old = inp[0].reshape(24, 32, 4)\n"
+            "    new = a.copy(); new[:, :, 3] = 255\n"
+            "m = drawn if bpp == 2 else drawn[:, :, None]\n"
+            "out = np.where(m, new, old).astype('<u2' if bpp == 2 else np.uint8)\n"
+            "out = out.view(np.uint8).ravel()\n",
+            {before, s.rows, s.palette, geometry});
+        EXPECT_EQ(std::vector<uint8_t>(canvas.begin(), canvas.end() - 5), expected)
+            << std::hex << id;
+        EXPECT_EQ(s.live, 0);
+    }
+}
+
 }  // namespace
 }  // namespace lupex::test::imaging

@@ -83,8 +83,9 @@ TEST_F(ImageEncoder, Nv21AndRgb24Rows) {
 TEST_F(ImageEncoder, Properties) {
     GrowingStream out;
     MIEnc* e = nullptr;
-    ASSERT_EQ(MIEnc_Create(manager_.get(), out.get(), MD_FILE_FORMAT_JPEG, 32, 16, MD_COLOR_NV21, &e),
-              MOK);
+    ASSERT_EQ(
+        MIEnc_Create(manager_.get(), out.get(), MD_FILE_FORMAT_JPEG, 32, 16, MD_COLOR_NV21, &e),
+        MOK);
     uint8_t header[4] = {0xFF, 0xFE, 0x00, 0x02};
     EXPECT_EQ(MIEnc_SetProp(e, MCODEC_PROP_HEADER_BYTES, header, 0), MERR_INVALID_PARAM);
     EXPECT_EQ(MIEnc_SetProp(e, MCODEC_PROP_HEADER_BYTES, header, 65536), MERR_INVALID_PARAM);
@@ -105,8 +106,9 @@ TEST_F(ImageEncoder, Properties) {
     EXPECT_EQ(MIEnc_Scanlines(nullptr, nullptr, nullptr, nullptr), MERR_INVALID_PARAM);
     EXPECT_EQ(MIEnc_Create(manager_.get(), out.get(), 16, 32, 16, MD_COLOR_NV21, &e),
               MERR_UNSUPPORTED);
-    EXPECT_EQ(MIEnc_Create(manager_.get(), out.get(), MD_FILE_FORMAT_JPEG, 0, 16, MD_COLOR_NV21, &e),
-              MERR_INVALID_PARAM);
+    EXPECT_EQ(
+        MIEnc_Create(manager_.get(), out.get(), MD_FILE_FORMAT_JPEG, 0, 16, MD_COLOR_NV21, &e),
+        MERR_INVALID_PARAM);
     EXPECT_EQ(MIEnc_CreateEx(manager_.get(), out.get(), 2, 8, 8, MD_COLOR_NV21, &e),
               MERR_UNSUPPORTED);
 }

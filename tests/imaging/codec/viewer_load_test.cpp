@@ -554,5 +554,114 @@ TEST_F(ViewerLoad, AlphaAndDitheredLoads) {
     EXPECT_EQ(MdBitmapLoadEx2(manager_.get(), name.c_str(), 0, dithered.get(), 1), MOK);
 }
 
+bool LoadStatus(MStatus s) {
+    return s == MOK || s == MERR_INVALID_PARAM || s == MERR_UNSUPPORTED || s == MERR_NO_MEMORY ||
+           s == MERR_BAD_HEADER || s == MERR_SHORT_READ || s == MERR_OPEN;
+}
+
+// Unfiltered results (the progressive steps, the dithered load, the callback
+// load's own failures): the load's statuses, or a decoder's translated ones.
+bool DecoderStatus(MStatus s) {
+    return LoadStatus(s) || s == MERR_FAILED || s == MERR_NO_COMPONENT;
+}
+
+// Damaged, cut and foreign inputs through every load: only their statuses,
+// planes a load allocated gone again when it fails, the stream back where
+// it was, no output file left by a failed file crop (the sanitizers watch
+// the rest).
+TEST_F(ViewerLoad, DamagedInputsGiveOnlyTheirStatuses) {
+    std::vector<std::vector<uint8_t>> inputs;
+    for (const auto& entry : std::filesystem::directory_iterator(DataDir() / "jpeg" / "seeds")) {
+        const std::vector<uint8_t> file = ReadFile(entry.path());
+        inputs.push_back(file);
+        for (size_t keep : {file.size() / 3, 2 * file.size() / 3, file.size() - 1})
+            inputs.emplace_back(file.begin(), file.begin() + std::ptrdiff_t(keep));
+        std::vector<uint8_t> flipped = file;
+        Rng rng(file.size());
+        for (size_t i = 200; i < flipped.size(); i += 97) flipped[i] ^= uint8_t(1 + rng.Below(255));
+        inputs.push_back(flipped);
+    }
+    inputs.push_back({});
+    inputs.push_back({0xFF, 0xD8, 0xFF});
+    inputs.push_back(GifStream(8, 8));
+    TempDir dir;
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        const std::vector<uint8_t>& bytes = inputs[i];
+        MemoryStream stream(bytes);
+        MdImgFileInfo info = {};
+        if (MdGetImgFileInfo(manager_.get(), stream.get(), &info) == MOK &&
+            int64_t(info.width) * info.height > (int64_t(1) << 22))
+            continue;
+        MStreamSeek(stream.get(), MSTREAM_SEEK_START, bytes.empty() ? 0 : 1);
+        const int32_t at = MStreamTell(stream.get());
+        for (uint32_t id : {uint32_t(MD_COLOR_RGB24), uint32_t(MD_COLOR_RGB565)}) {
+            MdBitmap b = {};
+            b.colorId = id;
+            EXPECT_TRUE(
+                LoadStatus(MdBitmapLoadWithTransColor(manager_.get(), stream.get(), 0, &b)));
+            EXPECT_EQ(MStreamTell(stream.get()), at);
+            if (b.plane[0]) MdBitmapFree(&b);
+            b = {};
+            b.colorId = id;
+            MIntRect rect = {3, 3, 41, 31};
+            const MStatus crop =
+                MdBitmapLoadFilewithCrop(manager_.get(), stream.get(), 64, 48, &rect, &b);
+            EXPECT_TRUE(LoadStatus(crop)) << crop;
+            if (crop != MOK) EXPECT_EQ(b.plane[0], nullptr);
+            MdBitmapFree(&b);
+            b = {};
+            b.colorId = id;
+            std::vector<int> seen;
+            const MStatus called =
+                MdUtilsLoadWithCallBack(manager_.get(), stream.get(), 0, &b, Count, &seen);
+            EXPECT_TRUE(DecoderStatus(called)) << called;
+            if (called != MOK) EXPECT_EQ(b.plane[0], nullptr);
+            MdBitmapFree(&b);
+            b = {};
+            b.colorId = id;
+            EXPECT_TRUE(LoadStatus(MdUtilsLoad(manager_.get(), stream.get(), 0, &b)));
+            MdBitmapFree(&b);
+            MStreamSeek(stream.get(), MSTREAM_SEEK_START, at);
+            OwnedBitmap target(id, 40, 30);
+            EXPECT_TRUE(
+                DecoderStatus(MdBitmapLoadEx(manager_.get(), stream.get(), 0, target.get(), 1)));
+            MdBitmapLoadContext* context = nullptr;
+            int32_t steps = 0;
+            const MStatus started =
+                MdBitmapLoadStart(manager_.get(), stream.get(), MD_FILE_FORMAT_JPEG, target.get(),
+                                  2, 2, &context, &steps);
+            EXPECT_TRUE(DecoderStatus(started)) << started;
+            MStatus step = MOK;
+            for (int k = 0; started == MOK && k < steps && step == MOK; ++k) {
+                step = MdBitmapLoadDoStep(context);
+                EXPECT_TRUE(DecoderStatus(step)) << step;
+            }
+            if (started == MOK && step == MOK) MdBitmapLoadEnd(context);
+            MStreamSeek(stream.get(), MSTREAM_SEEK_START, at);
+        }
+        const std::string in = dir / "in.bin", out = dir / "out.jpg";
+        WriteFile(in, bytes);
+        MIntRect rect = {0, 0, 32, 24};
+        const MStatus fileCrop = MdBitmapJpgFileCrop2(manager_.get(), in.c_str(), 64, 48, &rect,
+                                                      MD_FILE_FORMAT_JPEG, out.c_str());
+        EXPECT_TRUE(LoadStatus(fileCrop)) << fileCrop;
+        if (fileCrop != MOK) EXPECT_FALSE(std::filesystem::exists(out)) << i;
+        std::filesystem::remove(out);
+    }
+    MdBitmap b = {};
+    b.colorId = MD_COLOR_RGB24;
+    const std::string missing = dir / "missing.jpg";
+    EXPECT_EQ(MdBitmapLoadWithTransColor2(manager_.get(), missing.c_str(), 0, &b), MERR_OPEN);
+    EXPECT_EQ(MdBitmapLoadEx2(manager_.get(), missing.c_str(), 0, &b, 1), MERR_OPEN);
+    MIntRect rect = {0, 0, 8, 8};
+    EXPECT_EQ(MdBitmapLoadFilewithCrop2(manager_.get(), missing.c_str(), 8, 8, &rect, &b),
+              MERR_OPEN);
+    EXPECT_EQ(MdUtilsLoad2WithCallBack(manager_.get(), missing.c_str(), 0, &b, Count, nullptr),
+              MERR_OPEN);
+    EXPECT_EQ(MdUtilsLoad2(manager_.get(), missing.c_str(), 0, &b), MERR_OPEN);
+    EXPECT_EQ(MdUtilsLoad2(manager_.get(), nullptr, 0, &b), MERR_INVALID_PARAM);
+    EXPECT_EQ(b.plane[0], nullptr);
+}
+
 }  // namespace
 }  // namespace lupex::test::imaging
