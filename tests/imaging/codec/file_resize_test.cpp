@@ -124,7 +124,8 @@ TEST_F(FileResize, UnderALimitTakesTheSearchsQuality) {
     EXPECT_EQ(MdFileResize(manager_.get(), in.c_str(), 150, 110, 300, out.c_str()),
               MERR_INVALID_PARAM);
     EXPECT_FALSE(std::filesystem::exists(out));
-    MemoryStream stream(ReadFile(in));
+    const std::vector<uint8_t> bytes = ReadFile(in);
+    MemoryStream stream(bytes);
     GrowingStream empty;
     EXPECT_EQ(MdFileResizeStream(manager_.get(), stream.get(), 150, 110, 300, empty.get()),
               MERR_INVALID_PARAM);
