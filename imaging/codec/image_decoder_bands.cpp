@@ -337,6 +337,12 @@ bool Remainder(const MIntRect& previous, const MIntRect& next, MIntRect* rest) {
     return false;
 }
 
+// Packed 4:2:2 pixels come in pairs that share their chroma bytes: a pair
+// is read or written whole.
+bool PackedPairs(uint32_t id, const ColorLayout& l) {
+    return IsYuvFamily(id) && l.planes == 1 && l.bits == 16;
+}
+
 bool IsEmpty(const MIntRect& r) {
     return r.left >= r.right || r.top >= r.bottom;
 }
@@ -433,6 +439,8 @@ MStatus MIDec_DirectScanlines(MIDec* d, uint8_t** planes, int32_t* pitches, int3
     if (!d->component) return MERR_INVALID_PARAM;
     const int32_t count = *lineCount;
     if (count < 0) return MERR_INVALID_PARAM;
+    // A packed 4:2:2 row starts on a whole pair (and holds the last pair whole).
+    if (PackedPairs(d->outputColorId, d->output) && (R.left & 1)) return MERR_INVALID_PARAM;
     MStatus status = PrepareDelivery(d);
     if (status != MOK) return status;
 
@@ -459,6 +467,10 @@ MStatus MIDec_DirectScanlines(MIDec* d, uint8_t** planes, int32_t* pitches, int3
     }
     const MIntRect& ss = d->scaledSourceRect;
     need = {need.left + ss.left, need.top + ss.top, need.right + ss.left, need.bottom + ss.top};
+    if (PackedPairs(d->sourceColorId, d->source)) {
+        need.left &= ~1;
+        need.right = need.right + 1 < ss.right ? (need.right + 1) & ~1 : ss.right;
+    }
     if (IsEmpty(need)) return MERR_UNSUPPORTED;
     if (!d->planar && !SameRect(need, ss)) return MERR_INVALID_PARAM;
 
