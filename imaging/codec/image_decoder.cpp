@@ -105,6 +105,8 @@ MStatus OpenDirectComponent(MIDec* d, void* source, const char* fileName, uint32
         if (status == MOK) {
             d->component = component;
             d->ownsComponent = 1;
+            if (id == MD_COMPONENT_ID_MBITMAP_DECODER)
+                d->sourceBitmap = static_cast<const MdBitmap*>(source);
             return MOK;
         }
         component->ops->Close(component);
@@ -332,6 +334,7 @@ MStatus DirectSet(MIDec* d, uint32_t id, void* value, int32_t size) {
             // What the component delivers may change with any of its settings.
             MIDec_InvalidateBuffers(d);
             d->deliveryScale = 0;
+            if (id == MCODEC_PROP_STRIP_LIST) d->sourceBitmap = nullptr;
             return ComponentSet(d, id, value, size);
     }
 }

@@ -73,6 +73,9 @@ struct MIDec {
     int32_t directOutput;
     int32_t wrapped;
     MCodec* codec;
+    // The bitmap an owned in-memory bitmap decoder reads, while no strip list
+    // replaces it: its planes serve the bands without a copy.
+    const MdBitmap* sourceBitmap;
 };
 
 namespace lupex::imaging {

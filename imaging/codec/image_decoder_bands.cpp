@@ -427,6 +427,30 @@ bool DeliveryFitsCaller(MIDec* d, const MIntRect& crop, const MIntRect& band, in
     return true;
 }
 
+// Source bytes the decode of a band's crop may span when it takes the bands
+// ahead with it.
+constexpr int64_t kAheadBudget = 16 << 20;
+
+// `need` grown to the source the rest of the region needs below `band`, or
+// as much of it as the budget holds (whole bands' worth of output rows).
+MIntRect WithBandsAhead(MIDec* d, MPP_HANDLE mpp, const MIntRect& band, const MIntRect& need) {
+    const ColorLayout& l = d->source;
+    const int64_t perPixel = l.planes == 3 ? 8 + 16 / int64_t(l.hSub * l.vSub) : l.bits;
+    const auto bytes = [&](const MIntRect& r) {
+        return (int64_t(r.right) - r.left) * (int64_t(r.bottom) - r.top) * perPixel / 8;
+    };
+    const int32_t rows = band.bottom - band.top;
+    int64_t ahead = d->region.bottom - band.top;
+    for (; ahead > rows; ahead = (ahead + rows) / 2) {
+        MIntRect out = {band.left, band.top, band.right, int32_t(band.top + ahead)}, src = {};
+        if (MPPAlign(mpp, &out, &src) != MOK) break;
+        const MIntRect& ss = d->scaledSourceRect;
+        src = {src.left + ss.left, src.top + ss.top, src.right + ss.left, src.bottom + ss.top};
+        if (bytes(src) <= kAheadBudget) return src;
+    }
+    return need;
+}
+
 }  // namespace
 
 MStatus MIDec_DirectScanlines(MIDec* d, uint8_t** planes, int32_t* pitches, int32_t* firstLine,
@@ -473,6 +497,25 @@ MStatus MIDec_DirectScanlines(MIDec* d, uint8_t** planes, int32_t* pitches, int3
     }
     if (IsEmpty(need)) return MERR_UNSUPPORTED;
     if (!d->planar && !SameRect(need, ss)) return MERR_INVALID_PARAM;
+
+    // An owned bitmap source is read where it lies.
+    if (d->sourceBitmap) {
+        const MdBitmap& b = *d->sourceBitmap;
+        const MIntRect whole = {0, 0, b.width, b.height};
+        if (same)
+            CopyPart(d->source, b.plane, b.pitch, whole, planes, pitches, band, band);
+        else
+            status =
+                lupex::convert::ProcessAtPoints(held.mpp, planes, MIntPoint{R.left, band.top},
+                                                &band, pitches, b.plane, MIntPoint{0, 0}, b.pitch);
+        if (status == MOK) *lineCount = band.bottom - band.top;
+        return status;
+    }
+    // Turned bands of a JPEG each need source columns from every MCU row,
+    // which the decoder reaches only by decoding those rows whole: the bands
+    // ahead are decoded with this one, within a budget of source bytes.
+    if (SwapsAxes(d->orientation) && d->fileFormat == MD_FILE_FORMAT_JPEG)
+        need = WithBandsAhead(d, held.mpp, band, need);
 
     MIntRect crop = {};
     status = SetComponentCrop(d, need, &crop);

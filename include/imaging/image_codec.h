@@ -85,11 +85,11 @@ LUPEX_API MStatus MIDec_SetProp(MIDec* decoder, uint32_t id, void* value, int32_
    its top into the caller's planes, whose first row and column are the
    band's top row and the region's left column (chroma planes at the sample of
    that pixel; packed 4:2:2 rows of whole pixel pairs, from an even column); a
-   count reaching the region's bottom from its top decodes the whole region. *lineCount becomes the rows delivered. A wrapped decoder
-   delivers the component's next lines (*firstLine their first image row).
-   Returns 0; 2 for NULL arguments or a packed 4:2:2 region from an odd
-   column; 5 for a region outside the output; 3 for a conversion the
-   post-processor does not make; 4; a component status. */
+   count reaching the region's bottom from its top decodes the whole region. *lineCount becomes the
+   rows delivered. A wrapped decoder delivers the component's next lines (*firstLine their first
+   image row). Returns 0; 2 for NULL arguments or a packed 4:2:2 region from an odd column; 5 for a
+   region outside the output; 3 for a conversion the post-processor does not make; 4; a component
+   status. */
 LUPEX_API MStatus MIDec_Scanlines(MIDec* decoder, uint8_t** planes, int32_t* pitches,
                                   int32_t* firstLine, int32_t* lineCount);
 /* Closes an owned component, frees the buffers and the object. Returns 0
