@@ -146,8 +146,12 @@ struct ChromaAxis {
     int32_t divisor;
     int32_t mirrorSum;  // A, or -1 along an axis that is not mirrored
     int32_t Index(int32_t v) const {
-        return mirrorSum < 0 ? v / divisor - first / divisor
-                             : (mirrorSum - first) / divisor - (mirrorSum - v) / divisor;
+        return mirrorSum < 0 ? Quotient(v) - Quotient(first)
+                             : Quotient(mirrorSum - first) - Quotient(mirrorSum - v);
+    }
+    // v / divisor, without a division for the usual divisors.
+    int32_t Quotient(int32_t v) const {
+        return divisor == 2 ? v / 2 : divisor == 1 ? v : v / divisor;
     }
 };
 

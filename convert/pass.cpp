@@ -11,7 +11,7 @@ namespace {
 
 // Geometry is held in 16.16 int32 positions, so every coordinate and extent a
 // pass may sample stays below 2^15.
-constexpr int32_t kMaxCoordinate = 32767;
+constexpr int32_t kMaxCoordinate = MPP_MAX_COORDINATE;
 
 bool ValidSize(int32_t v) {
     return v >= 1 && v <= kMaxCoordinate;

@@ -17,12 +17,13 @@ struct GatherPlan {
     uint8_t shuffle[kMaxColumns / 16][32];
 };
 
+// Unless a member says otherwise, the rows written do not overlap the rows read.
 struct RowKernels {
     // dst[2i] = first[i], dst[2i + 1] = second[i]
     void (*interleave)(uint8_t* dst, const uint8_t* first, const uint8_t* second, int32_t n);
     // first[i] = src[2i], second[i] = src[2i + 1]
     void (*deinterleave)(const uint8_t* src, uint8_t* first, uint8_t* second, int32_t n);
-    // the two bytes of each of n pairs exchanged
+    // the two bytes of each of n pairs exchanged; dst may be src
     void (*swapPairs)(uint8_t* dst, const uint8_t* src, int32_t n);
     // dst[i] = src[n - 1 - i]
     void (*reverse)(uint8_t* dst, const uint8_t* src, int32_t n);
@@ -74,6 +75,11 @@ struct RowKernels {
     void (*reverse24)(uint8_t* dst, const uint8_t* src, int32_t n);
     void (*reverse32)(uint8_t* dst, const uint8_t* src, int32_t n);
 };
+
+// A plain copy through the C library, out of line: a call site that knows a
+// bound on n would otherwise be expanded into a string instruction, which is
+// slow on misaligned rows.
+void CopyBytes(uint8_t* dst, const uint8_t* src, int32_t n);
 
 // The variants: scalar reference, SSE4.2 (the baseline), AVX2 (nullptr when
 // the CPU lacks it), and the one in use.

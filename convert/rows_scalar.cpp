@@ -61,9 +61,6 @@ void Halve2x2(uint8_t* dst, const uint8_t* r0, const uint8_t* r1, int32_t n) {
             uint8_t((((r0[2 * i] + r0[2 * i + 1]) >> 1) + ((r1[2 * i] + r1[2 * i + 1]) >> 1)) >> 1);
 }
 
-void Copy(uint8_t* dst, const uint8_t* src, int32_t n) {
-    memcpy(dst, src, size_t(n));
-}
 void NoFence() {}
 
 void PlanGather(const int32_t*, int32_t, GatherPlan* plan) {
@@ -171,13 +168,17 @@ void ReversePixels(uint8_t* dst, const uint8_t* src, int32_t n) {
 
 }  // namespace
 
+void CopyBytes(uint8_t* dst, const uint8_t* src, int32_t n) {
+    memcpy(dst, src, size_t(n));
+}
+
 const RowKernels& ScalarRowKernels() {
-    static const RowKernels k = {
-        Interleave,       Deinterleave,    SwapPairs,      Reverse,        ReversePairs,
-        LerpPerColumn,    LerpStep2,       LerpRows,       Halve2x2,       Copy,
-        Interleave,       Deinterleave,    NoFence,        PlanGather,     Gather,
-        EvenPairs,        Transpose,       TransposePairs, TransposeSplit, TransposeMerge,
-        ReversePixels<3>, ReversePixels<4>};
+    static const RowKernels k = {Interleave,       Deinterleave,    SwapPairs,      Reverse,
+                                 ReversePairs,     LerpPerColumn,   LerpStep2,      LerpRows,
+                                 Halve2x2,         CopyBytes,       Interleave,     Deinterleave,
+                                 NoFence,          PlanGather,      Gather,         EvenPairs,
+                                 Transpose,        TransposePairs,  TransposeSplit, TransposeMerge,
+                                 ReversePixels<3>, ReversePixels<4>};
     return k;
 }
 

@@ -69,6 +69,8 @@ struct OneToOneSampler {
         : dx(a.ctx->srcOrgX - a.ctx->dstOrgX), dy(a.ctx->srcOrgY - a.ctx->dstOrgY) {}
     int32_t Col(int32_t x) const { return x + dx; }
     int32_t Row(int32_t y) const { return y + dy; }
+    // Whether columns [left, right) read consecutive source columns.
+    bool UnitRun(int32_t, int32_t) const { return true; }
 };
 
 // Nearest: column (x - dox) xs + sox, unclamped (the pass's area maps inside the
@@ -87,6 +89,11 @@ struct NearestSampler {
         const int32_t r =
             int32_t(uint32_t(int64_t(y - ctx->dstOrgY) * ys + int64_t(ctx->srcOrgY) * 65536)) >> 16;
         return r < ctx->srcClip.top ? ctx->srcClip.top : r;
+    }
+    // With unit steps columns advance one by one, but for the wrap of a 16.16
+    // position past 2^31, which shows as end columns not n - 1 apart.
+    bool UnitRun(int32_t left, int32_t right) const {
+        return xs == 0x10000 && Col(right - 1) - Col(left) == right - 1 - left;
     }
 };
 
@@ -110,6 +117,7 @@ struct BilinearSampler {
     ColumnSample ColAt(int32_t x) const { return ZonedColumn(x, ColPos(x), ctx, true); }
     int32_t Col(int32_t x) const { return ColAt(x).col; }
     int32_t Row(int32_t y) const { return RowAt(y).row; }
+    bool UnitRun(int32_t, int32_t) const { return false; }
 };
 
 // The generic converter's nearest sampling: positions as the nearest kernels
@@ -131,6 +139,7 @@ struct ZonedNearestSampler {
             int32_t(uint32_t(int64_t(y - ctx->dstOrgY) * ys + int64_t(ctx->srcOrgY) * 65536));
         return BilinearRow(pos, ctx->srcClip).row;
     }
+    bool UnitRun(int32_t, int32_t) const { return false; }
 };
 
 // ---- Layouts -----------------------------------------------------------------
@@ -221,9 +230,38 @@ inline void StoreRow(uint8_t* out, int64_t step, const uint8_t* row, int32_t n,
     }
 }
 
-// Bands of at least this many pixels are larger than the caches; their plain
-// copies and interleaves write past them.
-inline constexpr int64_t kStreamPixels = int64_t(1) << 21;
+// A row copy: those of edge bands, a few bytes long, inline (a call costs more
+// than the bytes), the rest through the C library.
+inline void CopyRow(uint8_t* dst, const uint8_t* src, int32_t n) {
+    if (n > 16) return CopyBytes(dst, src, n);
+    const auto ends = [&](auto unit) {
+        decltype(unit) a, b;
+        const int32_t k = int32_t(sizeof unit);
+        memcpy(&a, src, k);
+        memcpy(&b, src + n - k, k);
+        memcpy(dst, &a, k);
+        memcpy(dst + n - k, &b, k);
+    };
+    if (n >= 8) return ends(uint64_t());
+    if (n >= 4) return ends(uint32_t());
+    for (int32_t i = 0; i < n; ++i) dst[i] = src[i];
+}
+
+// An edge band a few pixels wide touches one cache line in each of many rows,
+// which the hardware fetches late: the lines kAhead rows on are asked for early.
+inline constexpr int32_t kNarrow = 16, kAhead = 8;
+inline void PrefetchAhead(const uint8_t* in, int64_t inPitch, uint8_t* out, int64_t outPitch) {
+    __builtin_prefetch(in + kAhead * inPitch);
+    __builtin_prefetch(out + kAhead * outPitch, 1);
+}
+
+// Bands of at least this many pixels write past the caches (their plain copies
+// and interleaves). Measured on a 32 MiB last-level cache: streaming a 1:1
+// 4:2:0 job first pays between 4 and 6 million pixels and costs up to a
+// quarter more below that, where the frame stays cached between calls; 8 Mi pixels
+// (12 MiB written, 25 MiB with the source) keeps every frame that fits on
+// plain stores and streams 12-megapixel frames.
+inline constexpr int64_t kStreamPixels = int64_t(1) << 23;
 
 inline bool StreamsBand(const MIntRect& b) {
     return int64_t(b.right - b.left) * (b.bottom - b.top) >= kStreamPixels;
@@ -258,11 +296,12 @@ void RunLumaOneToOne(const KernelArgs& a, Orient o, const Sampler& s, bool strea
         for (int32_t y = 0; y < rowCount; ++y) {
             const uint8_t* in = first + y * sp;
             uint8_t* out = dst + y * d.y;
+            if (n <= kNarrow && y + kAhead < rowCount) PrefetchAhead(in, sp, out, d.y);
             if (kSrcStride == 1 && d.x == 1) {
                 if (stream)
                     rows.copyStream(out, in, n);
                 else
-                    memcpy(out, in, size_t(n));
+                    CopyRow(out, in, n);
             } else if (kSrcStride == 1 && d.x == -1) {
                 rows.reverse(out - (n - 1), in, n);
             } else {
@@ -286,6 +325,21 @@ void RunLumaOneToOne(const KernelArgs& a, Orient o, const Sampler& s, bool strea
     }
 }
 
+// Whether every column of the band is a middle-zone pair two source pixels on
+// from the last and every row a pair, all with weight one half.
+template <class Sampler>
+bool HalvesWholeRows(const Sampler& s, const MIntRect& b) {
+    const ColumnSample first = s.ColAt(b.left);
+    if (first.weight != 0x8000) return false;
+    for (int32_t x = b.left + 1; x < b.right; ++x) {
+        const ColumnSample c = s.ColAt(x);
+        if (c.weight != 0x8000 || c.col != first.col + 2 * (x - b.left)) return false;
+    }
+    for (int32_t y = b.top; y < b.bottom; ++y)
+        if (s.RowAt(y).weight != 0x8000) return false;
+    return true;
+}
+
 template <int kSrcStride, int kDstStride, class Sampler>
 void RunLuma(const KernelArgs& a, Orient o, const Sampler& s, bool stream) {
     if constexpr (Sampler::kOneToOne) {
@@ -300,6 +354,20 @@ void RunLuma(const KernelArgs& a, Orient o, const Sampler& s, bool stream) {
     uint8_t* dst = a.dst[0];
     const RowKernels& rows = Rows();
     if constexpr (!Sampler::kBilinear) {
+        // Rows of consecutive source pixels are copied whole.
+        if (kSrcStride == 1 && d.x == 1 && !a.lumaMap && s.UnitRun(b.left, b.right)) {
+            const uint8_t* in = src + s.Col(b.left);
+            for (int32_t y = b.top; y < b.bottom; ++y) {
+                uint8_t* out = dst + int64_t(y - b.top) * d.y;
+                if (n <= kNarrow && y + kAhead < b.bottom)
+                    PrefetchAhead(in + int64_t(s.Row(y)) * sp, sp, out, d.y);
+                if (stream)
+                    rows.copyStream(out, in + int64_t(s.Row(y)) * sp, n);
+                else
+                    CopyRow(out, in + int64_t(s.Row(y)) * sp, n);
+            }
+            return;
+        }
         int32_t cols[kChunk];
         uint8_t tmp[kChunk];
         GatherPlan plan;
@@ -315,7 +383,7 @@ void RunLuma(const KernelArgs& a, Orient o, const Sampler& s, bool stream) {
                 uint8_t* out = dst + int64_t(y - b.top) * d.y + int64_t(c0) * d.x;
                 uint8_t* t = (d.x == 1 && !a.lumaMap) ? out : tmp;
                 if (unit && t == out) {
-                    memcpy(out, in + cols[0], size_t(m));
+                    CopyBytes(out, in + cols[0], m);
                     continue;
                 }
                 rows.gather(t, in, cols, m, &plan);
@@ -324,7 +392,21 @@ void RunLuma(const KernelArgs& a, Orient o, const Sampler& s, bool stream) {
         }
     } else {
         // Bilinear: each of the two source rows is interpolated along x first,
-        // then the pair along y; a weight of 0 reads no neighbour.
+        // then the pair along y; a weight of 0 reads no neighbour. The exact 2:1
+        // reduction of whole rows goes row by row over the band's width, both
+        // source rows and both columns of each output halved at once.
+        if (d.x == 1 && !a.lumaMap && HalvesWholeRows(s, b)) {
+            const int32_t c0 = s.ColAt(b.left).col;
+            for (int32_t y = b.top; y < b.bottom; ++y) {
+                const uint8_t* r0 = src + int64_t(s.RowAt(y).row) * sp + c0;
+                if (n <= kNarrow && y + kAhead < b.bottom) {
+                    PrefetchAhead(r0, 2 * sp, dst + int64_t(y - b.top) * d.y, d.y);
+                    __builtin_prefetch(r0 + sp + 2 * kAhead * sp);
+                }
+                rows.halve2x2(dst + int64_t(y - b.top) * d.y, r0, r0 + sp, n);
+            }
+            return;
+        }
         int32_t col[kChunk];
         uint16_t wx[kChunk];
         uint8_t na[kChunk], nb[kChunk], h0[kChunk], h1[kChunk], out1[kChunk];
@@ -364,7 +446,7 @@ void RunLuma(const KernelArgs& a, Orient o, const Sampler& s, bool stream) {
                     // Rows interpolated for the previous output row are reused.
                     if (haveRow0 != r.row) {
                         if (haveRow1 == r.row)
-                            memcpy(h0, h1, size_t(m));
+                            CopyBytes(h0, h1, m);
                         else
                             horizontal(src + int64_t(r.row) * sp, h0);
                         haveRow0 = r.row;
@@ -376,7 +458,7 @@ void RunLuma(const KernelArgs& a, Orient o, const Sampler& s, bool stream) {
                         }
                         rows.lerpRows(t, h0, h1, r.weight, m);
                     } else {
-                        memcpy(t, h0, size_t(m));
+                        CopyBytes(t, h0, m);
                     }
                 }
                 if (t == out1) StoreRow(out, d.x, out1, m, a.lumaMap);
@@ -613,11 +695,12 @@ class PickAxis {
         const int32_t d = slots_.divisor;
         int32_t x0, x1;
         if (slots_.mirrorSum < 0) {
-            const int32_t start = (k + lo_ / d) * d;
+            const int32_t start = (k + slots_.Quotient(lo_)) * d;
             x0 = start;
             x1 = start + d - 1;
         } else {
-            const int32_t q = (slots_.mirrorSum - lo_) / d - k;  // destination sample index
+            const int32_t q =
+                slots_.Quotient(slots_.mirrorSum - lo_) - k;  // destination sample index
             x0 = slots_.mirrorSum - q * d - d + 1;
             x1 = slots_.mirrorSum - q * d;
         }
@@ -756,27 +839,33 @@ void RunChroma(const KernelArgs& a, Orient o, const Sampler& s, bool stream) {
     // run of consecutive destination samples.
     const bool simple = au.x == Dst::kChroma && av.x == Dst::kChroma && p.gx == (1 << dhs) &&
                         p.gy == (1 << dvs) && !gx.Mirrored() && !gy.Mirrored();
-    if constexpr (Sampler::kOneToOne) {
-        // With the source chroma advancing one sample per group, whole group rows
-        // move as runs between their two end groups (which the band may cut).
-        if (simple && !grey && !a.chromaMap && shs == dhs && gx.count() >= 3) {
-            const int32_t kFirst = offsetOf(0), kSecond = offsetOf(1),
-                          kLast = offsetOf(gx.count() - 1);
-            const int32_t n = gx.count() - 2;
-            for (int32_t j = 0; j < gy.count(); ++j) {
-                const uint8_t *su, *sv;
-                sourceRow(j, &su, &sv);
-                uint8_t* du = a.dst[1] + j * au.y;
-                uint8_t* dv = a.dst[2] + j * av.y;
-                du[0] = su[kFirst];
-                dv[0] = sv[kFirst];
-                CopyChromaRun<Src, Dst>(su + kSecond, sv + kSecond, du + Dst::kChroma,
-                                        dv + Dst::kChroma, n, stream);
-                du[(n + 1) * Dst::kChroma] = su[kLast];
-                dv[(n + 1) * Dst::kChroma] = sv[kLast];
+    // With the source chroma advancing one sample per group, whole group rows
+    // move as runs between their two end groups (which the band may cut).
+    if (simple && !grey && !a.chromaMap && shs == dhs && gx.count() >= 3 &&
+        s.UnitRun(b.left, b.right)) {
+        const int32_t kFirst = offsetOf(0), kSecond = offsetOf(1), kLast = offsetOf(gx.count() - 1);
+        const int32_t n = gx.count() - 2;
+        // End groups that follow on as well make one run of the whole row.
+        const bool whole = kFirst == kSecond - Src::kChroma && kLast == kSecond + n * Src::kChroma;
+        for (int32_t j = 0; j < gy.count(); ++j) {
+            const uint8_t *su, *sv;
+            sourceRow(j, &su, &sv);
+            uint8_t* du = a.dst[1] + j * au.y;
+            uint8_t* dv = a.dst[2] + j * av.y;
+            if (whole) {
+                CopyChromaRun<Src, Dst>(su + kFirst, sv + kFirst, du, dv, n + 2, stream);
+                continue;
             }
-            return;
+            du[0] = su[kFirst];
+            dv[0] = sv[kFirst];
+            CopyChromaRun<Src, Dst>(su + kSecond, sv + kSecond, du + Dst::kChroma,
+                                    dv + Dst::kChroma, n, stream);
+            du[(n + 1) * Dst::kChroma] = su[kLast];
+            dv[(n + 1) * Dst::kChroma] = sv[kLast];
         }
+        return;
+    }
+    if constexpr (Sampler::kOneToOne) {
         if (RunChromaBlocks<Src, Dst>(a, s, gx, gy, au, av, Transposes(o, a.ctx),
                                       shs == dhs && svs == dvs, grey, shs, svs, stream))
             return;
@@ -790,8 +879,9 @@ void RunChroma(const KernelArgs& a, Orient o, const Sampler& s, bool stream) {
             koff[i] = offsetOf(c0 + i);
             if (i > 1 && i < m - 1 && koff[i] != koff[i - 1] + Src::kChroma) consecutive = false;
         }
-        // Unmirrored, the picked offsets never step back, as the planned gather needs.
-        const bool planned = simple && !grey && Src::kChroma == 1;
+        // Unmirrored, the picked offsets never step back, as the planned gather
+        // needs; fewer than 16 groups (an edge band) make no vector.
+        const bool planned = simple && !grey && Src::kChroma == 1 && m >= 16;
         if (planned) Rows().planGather(koff, m, &plan);
         for (int32_t k = 0; k < gy.count(); ++k) {
             int32_t j0, j1;
@@ -802,9 +892,19 @@ void RunChroma(const KernelArgs& a, Orient o, const Sampler& s, bool stream) {
             if (simple) {
                 uint8_t* du = a.dst[1] + c0 * au.x + j0 * au.y;
                 uint8_t* dv = a.dst[2] + c0 * av.x + j0 * av.y;
+                if (m <= kNarrow / 2 && su && k + kAhead < gy.count()) {
+                    PrefetchAhead(su + koff[0], a.srcPitch[1], du, au.y);
+                    PrefetchAhead(sv + koff[0], a.srcPitch[2], dv, av.y);
+                }
                 if (grey) {
                     const uint8_t g = a.chromaMap ? a.chromaMap[0x80] : 0x80;
                     for (int32_t i = 0; i < m; ++i) du[i * Dst::kChroma] = dv[i * Dst::kChroma] = g;
+                } else if (m <= 4 && !a.chromaMap) {
+                    // An edge band's few groups, inline.
+                    for (int32_t i = 0; i < m; ++i) {
+                        du[i * Dst::kChroma] = su[koff[i]];
+                        dv[i * Dst::kChroma] = sv[koff[i]];
+                    }
                 } else if (consecutive && m > 2 && !a.chromaMap) {
                     GatherChroma<Src, Dst>(su, sv, du, dv, koff, 1);
                     CopyChromaRun<Src, Dst>(su + koff[1], sv + koff[1], du + Dst::kChroma,

@@ -12,6 +12,8 @@ packages=(
     libgif-dev giflib-tools gifsicle imagemagick libimage-exiftool-perl exif
     icoutils libtiff-tools libopencv-dev
     python3 python3-numpy python3-opencv python3-skimage python3-pil
+    # photographs the learned tables never saw, for the upscaler quality test
+    lomiri-wallpapers-16.04
     # fuzz targets: clang's libFuzzer and sanitizer runtimes
     clang libclang-rt-14-dev
     # benchmarks

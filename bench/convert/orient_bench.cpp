@@ -47,7 +47,7 @@ void NV21ToI420Rotate(benchmark::State& state, uint32_t orientation) {
         state, what, [&] { MPProcess(handle, dst.p, nullptr, dst.pitch, src.p, src.pitch); },
         [&] {
             // NV21's pairs are V, U: libyuv's NV12 with U and V written the other way.
-            libyuv::NV12ToI420Rotate(src.p[0], src.pitch[0], src.c1.data(), src.pitch[1], ref.p[0],
+            libyuv::NV12ToI420Rotate(src.p[0], src.pitch[0], src.pairs, src.pitch[1], ref.p[0],
                                      ref.pitch[0], ref.p[2], ref.pitch[2], ref.p[1], ref.pitch[1],
                                      w, h, Mode(orientation));
         });
@@ -65,9 +65,9 @@ void NV21Rotate(benchmark::State& state, uint32_t orientation) {
         [&] {
             libyuv::RotatePlane(src.p[0], src.pitch[0], ref.p[0], ref.pitch[0], w, h,
                                 Mode(orientation));
-            libyuv::RotatePlane_16(reinterpret_cast<const uint16_t*>(src.c1.data()),
-                                   src.pitch[1] / 2, reinterpret_cast<uint16_t*>(ref.c1.data()),
-                                   ref.pitch[1] / 2, (w + 1) / 2, (h + 1) / 2, Mode(orientation));
+            libyuv::RotatePlane_16(reinterpret_cast<const uint16_t*>(src.pairs), src.pitch[1] / 2,
+                                   reinterpret_cast<uint16_t*>(ref.pairs), ref.pitch[1] / 2,
+                                   (w + 1) / 2, (h + 1) / 2, Mode(orientation));
         });
     MPPDestroy(handle);
 }
@@ -113,8 +113,8 @@ void BM_NV21Mirror(benchmark::State& state) {
     Pair(
         state, what, [&] { MPProcess(handle, dst.p, nullptr, dst.pitch, src.p, src.pitch); },
         [&] {
-            libyuv::NV12Mirror(src.p[0], src.pitch[0], src.c1.data(), src.pitch[1], ref.p[0],
-                               ref.pitch[0], ref.c1.data(), ref.pitch[1], w, h);
+            libyuv::NV12Mirror(src.p[0], src.pitch[0], src.pairs, src.pitch[1], ref.p[0],
+                               ref.pitch[0], ref.pairs, ref.pitch[1], w, h);
         });
     MPPDestroy(handle);
 }

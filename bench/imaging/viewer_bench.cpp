@@ -97,7 +97,11 @@ struct PeerBands {
     std::vector<uint8_t> y, u, v, y2, u2, v2;
     Nv21 out;
     PeerBands(int width, int height, int turn, int scale)
-        : w(width), h(height), rotation(turn), sw(kWidth / scale), sh(kHeight / scale),
+        : w(width),
+          h(height),
+          rotation(turn),
+          sw(kWidth / scale),
+          sh(kHeight / scale),
           out(turn ? height : width, turn ? width : height) {
         y.resize(size_t(sw) * sh);
         u.resize(size_t(sw / 2) * (sh / 2));
@@ -213,8 +217,9 @@ struct PeerResize {
     bool Once() {
         unsigned char* planes[3] = {decode.y.data(), decode.u.data(), decode.v.data()};
         int strides[3] = {decode.sw, decode.sw / 2, decode.sw / 2};
-        if (tjDecompressToYUVPlanes(decode.tj, decode.jpeg.data(), (unsigned long)decode.jpeg.size(),
-                                    planes, decode.sw, strides, decode.sh, 0) != 0)
+        if (tjDecompressToYUVPlanes(decode.tj, decode.jpeg.data(),
+                                    (unsigned long)decode.jpeg.size(), planes, decode.sw, strides,
+                                    decode.sh, 0) != 0)
             return false;
         const unsigned char* in[3] = {planes[0], planes[1], planes[2]};
         unsigned long size = capacity;
@@ -228,7 +233,8 @@ struct PeerResize {
 int QualityOf(OMCM_CMgr* manager, const std::vector<uint8_t>& file) {
     auto dqt = [](const std::vector<uint8_t>& j) {
         for (size_t i = 2; i + 4 < j.size(); ++i)
-            if (j[i] == 0xFF && j[i + 1] == 0xDB) return std::vector<uint8_t>(j.begin() + i, j.begin() + i + 69);
+            if (j[i] == 0xFF && j[i + 1] == 0xDB)
+                return std::vector<uint8_t>(j.begin() + i, j.begin() + i + 69);
         return std::vector<uint8_t>();
     };
     const std::vector<uint8_t> want = dqt(file);
@@ -311,9 +317,10 @@ void BM_ResizeLimited(benchmark::State& state) {
     state.counters["ms"] = best;
     state.counters["bytes"] = double(ours.bytes);
     state.counters["quality"] = quality;
-    std::printf("MdFileResizeStream 4000x3000 -> 2000x1500 under 400 KB: %.1f ms, %zu bytes, "
-                "quality %d\n",
-                best, ours.bytes, quality);
+    std::printf(
+        "MdFileResizeStream 4000x3000 -> 2000x1500 under 400 KB: %.1f ms, %zu bytes, "
+        "quality %d\n",
+        best, ours.bytes, quality);
 }
 
 BENCHMARK(BM_Bands1000x750)->Iterations(1)->Unit(benchmark::kMillisecond);

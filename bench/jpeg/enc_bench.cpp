@@ -10,7 +10,6 @@
 #include <cstring>
 #include <map>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "common/mosaic.h"
@@ -68,6 +67,19 @@ struct Sink {
 };
 
 std::map<std::string, double> sizes;
+
+// TurboJPEG's two forward transforms. Without a flag it takes its fast DCT
+// for qualities under 96 (so at q90), so the accurate one is asked for by
+// TJFLAG_ACCURATEDCT.
+struct PeerMode {
+    int flags;
+    const char* label;  // as printed
+    const char* key;    // of the size table
+};
+constexpr PeerMode kPeerModes[2] = {
+    {TJFLAG_ACCURATEDCT, "accurate DCT, TJFLAG_ACCURATEDCT", "turbo-accurate"},
+    {0, "default flags: fast DCT below q96", "turbo-default"},
+};
 
 // One encode of the mosaic into the sink, in bands of 32 lines as the
 // encoding codec object hands them over; false when it fails.
@@ -128,13 +140,13 @@ void BM_LupexEncode(benchmark::State& state) {
 
 void BM_TurboJpegEncode(benchmark::State& state) {
     const Yuv420& yuv = Mosaic();
-    int flags = int(state.range(0)) ? TJFLAG_FASTDCT : 0;
+    const PeerMode& mode = kPeerModes[state.range(0)];
     Turbo t;
     for (auto _ : state) {
-        if (!t.Encode(yuv, flags)) state.SkipWithError(tjGetErrorStr2(t.h));
+        if (!t.Encode(yuv, mode.flags)) state.SkipWithError(tjGetErrorStr2(t.h));
         benchmark::DoNotOptimize(t.out);
     }
-    sizes[flags ? "turbo-fastdct" : "turbo"] = double(t.size);
+    sizes[mode.key] = double(t.size);
     state.counters["bytes"] = double(t.size);
     state.SetItemsProcessed(int64_t(state.iterations()) * kWidth * kHeight);
 }
@@ -143,15 +155,14 @@ void BM_TurboJpegEncode(benchmark::State& state) {
 // a shared machine whose load changes between benchmarks.
 void BM_EncodeSideBySide(benchmark::State& state) {
     const Yuv420& yuv = Mosaic();
-    const int flags = int(state.range(0)) ? TJFLAG_FASTDCT : 0;
+    const PeerMode& mode = kPeerModes[state.range(0)];
     Sink sink;
     sink.bytes.resize(size_t(kWidth) * kHeight * 2);
     Turbo t;
+    const std::string label = std::string("encode 4:2:0 q90 side by side (") + mode.label + ")";
     lupex::bench::TimeSideBySide(
-        state, {"TurboJPEG", "turbo_ms", 15, lupex::bench::Pick::kFastest},
-        flags ? "encode 4:2:0 q90 side by side (fast DCT)"
-              : "encode 4:2:0 q90 side by side (accurate DCT)",
-        [&] { LupexEncodeOnce(yuv, sink); }, [&] { t.Encode(yuv, flags); });
+        state, {"TurboJPEG", "turbo_ms", 15, lupex::bench::Pick::kFastest}, label.c_str(),
+        [&] { LupexEncodeOnce(yuv, sink); }, [&] { t.Encode(yuv, mode.flags); });
 }
 
 BENCHMARK(BM_LupexEncode)->Unit(benchmark::kMillisecond);
@@ -163,15 +174,15 @@ BENCHMARK(BM_EncodeSideBySide)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::k
 int main(int argc, char** argv) {
     // Time and size on one line for each TurboJPEG mode.
     return lupex::bench::RunWithRatios(argc, argv, {}, [](const lupex::bench::RatioReporter& r) {
-        for (auto [name, label, size] :
-             {std::tuple{"BM_TurboJpegEncode/0", "accurate DCT", "turbo"},
-              std::tuple{"BM_TurboJpegEncode/1", "fast DCT", "turbo-fastdct"}}) {
+        for (int m = 0; m < 2; ++m) {
+            const std::string name = "BM_TurboJpegEncode/" + std::to_string(m);
             const double time = r.Ratio({"", "BM_LupexEncode", name});
             if (std::isnan(time)) continue;
             printf(
                 "ratio encode 4:2:0 q%d vs TurboJPEG (%s): time lupex / turbojpeg = %.3f, size = "
                 "%.4f\n",
-                kQuality, label, time, sizes.at("lupex") / sizes.at(size));
+                kQuality, kPeerModes[m].label, time,
+                sizes.at("lupex") / sizes.at(kPeerModes[m].key));
         }
     });
 }

@@ -43,9 +43,10 @@ struct Dsp {
     void (*bitmapRow)(const uint8_t* const map[5], int32_t xEnd, uint8_t* above, uint8_t* row,
                       uint8_t* below);
 
-    // Trained refinement of the block at a grid pixel of a planar plane.
-    void (*trained2x)(uint8_t* grid, int32_t pitch, const int16_t* table);
-    void (*trained3x)(uint8_t* grid, int32_t pitch, const int16_t* table);
+    // Trained refinement of the block at a grid pixel of a planar plane: the
+    // outputs the class's entry of `outputs` selects (every output when NULL).
+    void (*trained2x)(uint8_t* grid, int32_t pitch, const int16_t* table, const uint8_t* outputs);
+    void (*trained3x)(uint8_t* grid, int32_t pitch, const int16_t* table, const uint8_t* outputs);
 
     // Horizontal bilinear pass of one single-channel source row over the first
     // n column entries (index in bits 0-15 below srcWidth - 1, Q7 weight in
@@ -55,11 +56,11 @@ struct Dsp {
 
     // One bitmap row of the trained drivers: for every set bit k of the bytes
     // b = 1 .. bytes - 1, the block of pixel x = 8b - 6 + k (x <= lastX) at
-    // line + n x, n being 2 or 3.
+    // line + n x, n being 2 or 3, with the outputs selected as by trained2x.
     void (*refineRow2x)(const uint8_t* bits, int32_t bytes, int32_t lastX, uint8_t* line,
-                        int32_t pitch, const int16_t* table);
+                        int32_t pitch, const int16_t* table, const uint8_t* outputs);
     void (*refineRow3x)(const uint8_t* bits, int32_t bytes, int32_t lastX, uint8_t* line,
-                        int32_t pitch, const int16_t* table);
+                        int32_t pitch, const int16_t* table, const uint8_t* outputs);
 };
 
 // The best table this CPU runs.

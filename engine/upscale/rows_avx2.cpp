@@ -23,8 +23,8 @@ using Rows = VectorRows<Avx2>;
 }  // namespace
 
 // Factor-3 block with rows 1 and 2 side by side, one in each 128-bit lane.
-void Finish3x(uint8_t* g, int32_t pitch, __m128i taps, const int16_t* w) {
-    Row0Of3x(g, taps, w);
+void Finish3x(uint8_t* g, int32_t pitch, __m128i taps, const int16_t* w, uint32_t use) {
+    Row0Of3x(g, taps, w, use);
     const int16_t* b1 = w + 26;
     const int16_t* b2 = w + 65;
     const __m256i order = _mm256_broadcastsi128_si256(TripleOrder());
@@ -46,10 +46,8 @@ void Finish3x(uint8_t* g, int32_t pitch, __m128i taps, const int16_t* w) {
                             _mm256_setzero_si256());
     const uint32_t r1 = uint32_t(_mm256_extract_epi32(packed, 0)),
                    r2 = uint32_t(_mm256_extract_epi32(packed, 4));
-    uint8_t* d1 = g + pitch;
-    uint8_t* d2 = g + 2 * pitch;
-    d1[0] = uint8_t(r1), d1[1] = uint8_t(r1 >> 8), d1[2] = uint8_t(r1 >> 16);
-    d2[0] = uint8_t(r2), d2[1] = uint8_t(r2 >> 8), d2[2] = uint8_t(r2 >> 16);
+    StoreSelected3(g + pitch, r1, use, 2);
+    StoreSelected3(g + 2 * pitch, r2, use, 5);
 }
 
 }  // namespace lupex::upscale::avx2

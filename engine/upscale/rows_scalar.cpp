@@ -125,26 +125,26 @@ void LerpRow1(const uint8_t* s, int32_t, const int32_t* columns, int32_t n, int3
     }
 }
 
-template <int N, void (*Kernel)(uint8_t*, int32_t, const int16_t*)>
+template <int N, void (*Kernel)(uint8_t*, int32_t, const int16_t*, const uint8_t*)>
 void RefineRow(const uint8_t* bits, int32_t bytes, int32_t lastX, uint8_t* line, int32_t pitch,
-               const int16_t* table) {
+               const int16_t* table, const uint8_t* outputs) {
     for (int32_t b = 1; b < bytes; ++b) {
         for (uint32_t byte = bits[b]; byte; byte &= byte - 1) {
             const int32_t x = 8 * b - 6 + __builtin_ctz(byte);
             if (x > lastX) break;
-            Kernel(line + N * x, pitch, table);
+            Kernel(line + N * x, pitch, table, outputs);
         }
     }
 }
 
 void RefineRow2x(const uint8_t* bits, int32_t bytes, int32_t lastX, uint8_t* line, int32_t pitch,
-                 const int16_t* table) {
-    RefineRow<2, Trained2x<Q14Groups, 1>::Run>(bits, bytes, lastX, line, pitch, table);
+                 const int16_t* table, const uint8_t* outputs) {
+    RefineRow<2, Trained2x<Q14Groups, 1>::Apply>(bits, bytes, lastX, line, pitch, table, outputs);
 }
 
 void RefineRow3x(const uint8_t* bits, int32_t bytes, int32_t lastX, uint8_t* line, int32_t pitch,
-                 const int16_t* table) {
-    RefineRow<3, Trained3x::Run>(bits, bytes, lastX, line, pitch, table);
+                 const int16_t* table, const uint8_t* outputs) {
+    RefineRow<3, Trained3x::Apply>(bits, bytes, lastX, line, pitch, table, outputs);
 }
 
 }  // namespace lupex::upscale::scalar
@@ -155,8 +155,8 @@ const Dsp& ScalarDsp() {
     static const Dsp dsp = {
         scalar::CubicH2,     scalar::CubicV2,   scalar::AverageRows,
         scalar::CubicH3,     scalar::CubicV3,   scalar::ThirdsRows,
-        scalar::EdgeRow,     scalar::BitmapRow, Trained2x<Q14Groups, 1>::Run,
-        Trained3x::Run,      scalar::LerpRow1,  scalar::RefineRow2x,
+        scalar::EdgeRow,     scalar::BitmapRow, Trained2x<Q14Groups, 1>::Apply,
+        Trained3x::Apply,    scalar::LerpRow1,  scalar::RefineRow2x,
         scalar::RefineRow3x,
     };
     return dsp;

@@ -41,9 +41,9 @@ void BitmapRowFrom(const uint8_t* const map[5], int32_t x0, int32_t xEnd, uint8_
 
 void LerpRow1(const uint8_t* s, int32_t srcWidth, const int32_t* columns, int32_t n, int32_t* line);
 void RefineRow2x(const uint8_t* bits, int32_t bytes, int32_t lastX, uint8_t* line, int32_t pitch,
-                 const int16_t* table);
+                 const int16_t* table, const uint8_t* outputs);
 void RefineRow3x(const uint8_t* bits, int32_t bytes, int32_t lastX, uint8_t* line, int32_t pitch,
-                 const int16_t* table);
+                 const int16_t* table, const uint8_t* outputs);
 
 }  // namespace scalar
 }  // namespace lupex::upscale

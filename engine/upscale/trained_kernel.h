@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/upscale/cubic_math.h"
+#include "engine/upscale/osc.h"
 
 namespace lupex::upscale {
 
@@ -23,6 +24,25 @@ inline constexpr int8_t kTapDy3x[kTaps3x] = {-2, -1, -1, -1, 0, 0, 0, 0, 0, 1, 1
 // (2,1), (0,2), (1,2), (2,2).
 inline constexpr int8_t kOut3xDx[8] = {1, 2, 0, 1, 2, 0, 1, 2};
 inline constexpr int8_t kOut3xDy[8] = {0, 0, 1, 1, 1, 2, 2, 2};
+
+// Which outputs of each class the library's own tables apply (generated with
+// the tables): bit j of entry c is set when output j of class c (kernel output
+// order) takes the class's filter, and clear where the trainer found the cubic
+// fill better on photographs the filter was not fitted on; the drivers then
+// leave the cubic fill's value there. Tables of other origin apply every
+// output, as do the exported kernels.
+extern const uint8_t kLearnedOutputs2x[kClasses2x];
+extern const uint8_t kLearnedOutputs3x[kClasses3x];
+constexpr uint32_t kAllOutputs = 0xFF;
+
+inline const uint8_t* LearnedOutputsOf(const int16_t* table) {
+    if (table == sr_param_data || table == sr_param_data_2x_9) return kLearnedOutputs2x;
+    if (table == sr_param_data_3x_13) return kLearnedOutputs3x;
+    return nullptr;
+}
+inline uint32_t OutputsOfClass(const uint8_t* outputs, int32_t c) {
+    return outputs ? outputs[c] : kAllOutputs;
+}
 
 // Class of n taps: bit k when tap k exceeds the integer mean
 // (sum x multiplier) >> 16; a pattern and its complement (top bit set) share
@@ -67,16 +87,22 @@ constexpr int Index3x(int c, int k, int o) {
 }
 
 // Factor-2 block at a grid pixel; `Stride` bytes per pixel (2 for the luma of
-// YUYV rows).
+// YUYV rows). Apply writes the outputs `outputs` selects for the class (all
+// when NULL).
 template <class Layout, int Stride>
 struct Trained2x {
     static void Run(uint8_t* g, int32_t pitch, const int16_t* table) {
+        Apply(g, pitch, table, nullptr);
+    }
+    static void Apply(uint8_t* g, int32_t pitch, const int16_t* table, const uint8_t* outputs) {
         int32_t t[kTaps2x];
         for (int k = 0; k < kTaps2x; ++k)
             t[k] = g[2 * kTapDy2x[k] * pitch + 2 * Stride * kTapDx2x[k]];
         const int32_t c = ClassOf2x(t);
+        const uint32_t use = OutputsOfClass(outputs, c);
         uint8_t* out[3] = {g + Stride, g + pitch, g + pitch + Stride};
         for (int j = 0; j < 3; ++j) {
+            if (!((use >> j) & 1)) continue;
             int32_t s = 0;
             for (int k = 0; k < kTaps2x; ++k) s += t[k] * table[Layout::Index(c, k, j)];
             *out[j] = Clamp255(s >> Layout::kShift);
@@ -86,10 +112,15 @@ struct Trained2x {
 
 struct Trained3x {
     static void Run(uint8_t* g, int32_t pitch, const int16_t* table) {
+        Apply(g, pitch, table, nullptr);
+    }
+    static void Apply(uint8_t* g, int32_t pitch, const int16_t* table, const uint8_t* outputs) {
         int32_t t[kTaps3x];
         for (int k = 0; k < kTaps3x; ++k) t[k] = g[3 * kTapDy3x[k] * pitch + 3 * kTapDx3x[k]];
         const int32_t c = ClassOf3x(t);
+        const uint32_t use = OutputsOfClass(outputs, c);
         for (int o = 0; o < 8; ++o) {
+            if (!((use >> o) & 1)) continue;
             int32_t s = 0;
             for (int k = 0; k < kTaps3x; ++k) s += t[k] * table[Index3x(c, k, o)];
             g[kOut3xDy[o] * pitch + kOut3xDx[o]] = Clamp255(s >> 13);

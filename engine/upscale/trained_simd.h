@@ -46,9 +46,17 @@ inline __m128i Gather2x(const uint8_t* g, int32_t pitch) {
                                                             -1, -1, -1, -1, -1)));
 }
 
+// Stores those of the three low bytes of `v` at d[0 .. 2] whose outputs
+// (bits first .. first + 2 of `use`) are selected.
+inline void StoreSelected3(uint8_t* d, uint32_t v, uint32_t use, int first) {
+    for (int j = 0; j < 3; ++j)
+        if ((use >> (first + j)) & 1) d[j] = uint8_t(v >> (8 * j));
+}
+
 // Each pair of taps meets its four weight values in one multiply-add; value 0
-// of a tap's group is padding and lands in lane 0.
-inline void Finish2x(uint8_t* g, int32_t pitch, __m128i taps, const int16_t* w) {
+// of a tap's group is padding and lands in lane 0. Writes the outputs `use`
+// selects.
+inline void Finish2x(uint8_t* g, int32_t pitch, __m128i taps, const int16_t* w, uint32_t use) {
     const __m128i t16 = _mm_unpacklo_epi8(taps, _mm_setzero_si128());  // taps 0..7 as 16-bit
     const __m128i t8 = _mm_set1_epi32(_mm_extract_epi8(taps, 8));
     auto group = [&](int k) {
@@ -66,9 +74,9 @@ inline void Finish2x(uint8_t* g, int32_t pitch, __m128i taps, const int16_t* w) 
     const __m128i v = _mm_packus_epi16(
         _mm_packs_epi32(_mm_srai_epi32(acc, 14), _mm_setzero_si128()), _mm_setzero_si128());
     const uint32_t out = uint32_t(_mm_cvtsi128_si32(v));
-    g[1] = uint8_t(out >> 8);
-    g[pitch] = uint8_t(out >> 16);
-    g[pitch + 1] = uint8_t(out >> 24);
+    if (use & 1) g[1] = uint8_t(out >> 8);
+    if (use & 2) g[pitch] = uint8_t(out >> 16);
+    if (use & 4) g[pitch + 1] = uint8_t(out >> 24);
 }
 
 // The 13 diamond taps of the block at g, in the low bytes. From the fourth
@@ -113,7 +121,7 @@ inline __m128i TapPair3x(__m128i taps, int k) {
 // Row 0 of a factor-3 block, (1, 0) and (2, 0), from the pair section:
 // [a0 b0 a1 b1 a2 b2 a3 b3] is shuffled to [a0 a1 b0 b1 a2 a3 b2 b3] so that
 // one multiply-add takes two taps of both outputs.
-inline void Row0Of3x(uint8_t* g, __m128i taps, const int16_t* w) {
+inline void Row0Of3x(uint8_t* g, __m128i taps, const int16_t* w, uint32_t use) {
     const __m128i pairOrder = _mm_setr_epi8(0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15);
     __m128i row0 = _mm_setzero_si128();
     for (int k = 0; k < 12; k += 4) {
@@ -124,8 +132,8 @@ inline void Row0Of3x(uint8_t* g, __m128i taps, const int16_t* w) {
     }
     row0 = _mm_add_epi32(row0, _mm_shuffle_epi32(row0, 0x4E));  // lanes 0 + 2, 1 + 3
     const int32_t t12 = _mm_extract_epi8(taps, 12);
-    g[1] = Clamp255((_mm_cvtsi128_si32(row0) + t12 * w[24]) >> 13);
-    g[2] = Clamp255((_mm_extract_epi32(row0, 1) + t12 * w[25]) >> 13);
+    if (use & 1) g[1] = Clamp255((_mm_cvtsi128_si32(row0) + t12 * w[24]) >> 13);
+    if (use & 2) g[2] = Clamp255((_mm_extract_epi32(row0, 1) + t12 * w[25]) >> 13);
 }
 
 // [a b c a' b' c' . .] of a triple section -> [a a' b b' c c' 0 0]: the three
@@ -134,9 +142,10 @@ inline __m128i TripleOrder() {
     return _mm_setr_epi8(0, 1, 6, 7, 2, 3, 8, 9, 4, 5, 10, 11, -1, -1, -1, -1);
 }
 
-// Rows 1 and 2 of a factor-3 block from their triple sections.
-inline void Finish3x(uint8_t* g, int32_t pitch, __m128i taps, const int16_t* w) {
-    Row0Of3x(g, taps, w);
+// Rows 1 and 2 of a factor-3 block from their triple sections (outputs 2-4
+// and 5-7 of `use`).
+inline void Finish3x(uint8_t* g, int32_t pitch, __m128i taps, const int16_t* w, uint32_t use) {
+    Row0Of3x(g, taps, w, use);
     const int32_t t12 = _mm_extract_epi8(taps, 12);
     for (int r = 1; r <= 2; ++r) {
         const int16_t* base = w + (r == 1 ? 26 : 65);
@@ -150,11 +159,7 @@ inline void Finish3x(uint8_t* g, int32_t pitch, __m128i taps, const int16_t* w) 
                                                  _mm_set1_epi32(t12)));
         const __m128i v = _mm_packus_epi16(
             _mm_packs_epi32(_mm_srai_epi32(acc, 13), _mm_setzero_si128()), _mm_setzero_si128());
-        const uint32_t out = uint32_t(_mm_cvtsi128_si32(v));
-        uint8_t* d = g + r * pitch;
-        d[0] = uint8_t(out);
-        d[1] = uint8_t(out >> 8);
-        d[2] = uint8_t(out >> 16);
+        StoreSelected3(g + r * pitch, uint32_t(_mm_cvtsi128_si32(v)), use, r == 1 ? 2 : 5);
     }
 }
 
@@ -173,15 +178,18 @@ inline int32_t ClassOfTaps(__m128i taps) {
 template <int N>
 inline constexpr int32_t kValuesPerClassOf = N == 2 ? kValuesPerClassQ14 : kValuesPerClass3x;
 
-// Writes a block's outputs from its taps and its class's weights.
-using FinishFn = void (*)(uint8_t* g, int32_t pitch, __m128i taps, const int16_t* weights);
+// Writes the selected outputs of a block from its taps and its class's weights.
+using FinishFn = void (*)(uint8_t* g, int32_t pitch, __m128i taps, const int16_t* weights,
+                          uint32_t use);
 
 // One block on its own; its column is not known, so the factor-3 taps are
 // gathered one by one.
 template <int N, FinishFn Finish>
-void TrainedBlock(uint8_t* g, int32_t pitch, const int16_t* table) {
+void TrainedBlock(uint8_t* g, int32_t pitch, const int16_t* table, const uint8_t* outputs) {
     const __m128i taps = TapsOf<N>(g, pitch, 0);
-    Finish(g, pitch, taps, table + ClassOfTaps<N>(taps) * kValuesPerClassOf<N>);
+    const int32_t c = ClassOfTaps<N>(taps);
+    if (const uint32_t use = OutputsOfClass(outputs, c))
+        Finish(g, pitch, taps, table + c * kValuesPerClassOf<N>, use);
 }
 
 // Batches of up to 32 flagged pixels: the taps and classes of a batch are
@@ -190,16 +198,17 @@ void TrainedBlock(uint8_t* g, int32_t pitch, const int16_t* table) {
 // so this gives the bytes of one pixel after the other.
 template <int N, FinishFn Finish>
 void RefineRow(const uint8_t* bits, int32_t bytes, int32_t lastX, uint8_t* line, int32_t pitch,
-               const int16_t* table) {
+               const int16_t* table, const uint8_t* outputs) {
     constexpr int32_t kValues = kValuesPerClassOf<N>;
     constexpr int kBatch = 32;
     __m128i taps[kBatch];
     const int16_t* weights[kBatch];
     uint8_t* blocks[kBatch];
+    uint32_t use[kBatch];
     int count = 0;
     auto flush = [&] {
         for (int i = 0; i < count; ++i) {
-            Finish(blocks[i], pitch, taps[i], weights[i]);
+            Finish(blocks[i], pitch, taps[i], weights[i], use[i]);
         }
         count = 0;
     };
@@ -209,7 +218,10 @@ void RefineRow(const uint8_t* bits, int32_t bytes, int32_t lastX, uint8_t* line,
             if (x > lastX) break;
             uint8_t* g = line + N * x;
             taps[count] = TapsOf<N>(g, pitch, x);
-            weights[count] = table + ClassOfTaps<N>(taps[count]) * kValues;
+            const int32_t c = ClassOfTaps<N>(taps[count]);
+            use[count] = OutputsOfClass(outputs, c);
+            if (!use[count]) continue;  // the cubic fill stays
+            weights[count] = table + c * kValues;
             for (int offset = 0; offset < kValues * 2; offset += 64)
                 _mm_prefetch(reinterpret_cast<const char*>(weights[count]) + offset, _MM_HINT_T0);
             blocks[count] = g;

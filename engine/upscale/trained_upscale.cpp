@@ -21,11 +21,13 @@ bool DriverContextValid(const OSR_CONTEXT* c, int32_t factor, int32_t bytesPerPi
            c->edgePitch >= c->srcWidth && c->edgePitch >= 4;
 }
 
-using RowRefiner = void (*)(const uint8_t*, int32_t, int32_t, uint8_t*, int32_t, const int16_t*);
+using RowRefiner = void (*)(const uint8_t*, int32_t, int32_t, uint8_t*, int32_t, const int16_t*,
+                            const uint8_t*);
 
 // Refines the flagged pixels of the bitmap rows of destination rows
 // [rowBegin, rowEnd) (multiples of n), for bitmap bytes whose first column is
-// below dstWidth - 2n. Pixels whose taps would leave the plane are skipped.
+// below dstWidth - 2n. Pixels whose taps would leave the plane are skipped, and
+// so are the outputs the table's class masks leave to the cubic fill.
 // The vector refiners read whole runs of a grid row, non-grid bytes included;
 // a row next to another band of a split ([bandFirst, bandEnd) not the whole
 // plane) reads that band's grid rows while it writes them, so it takes the
@@ -40,11 +42,12 @@ void RefineRows(const OSR_CONTEXT* c, int32_t n, int32_t rowBegin, int32_t rowEn
     const int32_t limit = c->dstWidth - 2 * n;
     int32_t bytes = 1;
     while (8 * n * (bytes - 1) + 2 * n < limit && bytes < stride) ++bytes;
+    const uint8_t* outputs = LearnedOutputsOf(table);
     for (int32_t row = rowBegin; row < rowEnd; row += n) {
         const bool seam = (bandFirst > 0 && row - n < bandFirst) ||
                           (bandEnd < c->dstHeight && row + n >= bandEnd);
         (seam ? exact : refine)(c->edgeBitmap + int64_t(row / n) * stride, bytes, lastX,
-                                c->dst + int64_t(row) * c->dstPitch, c->dstPitch, table);
+                                c->dst + int64_t(row) * c->dstPitch, c->dstPitch, table, outputs);
     }
 }
 
@@ -59,7 +62,8 @@ void RefinePackedRows(const OSR_CONTEXT* c, int32_t rowBegin, int32_t rowEnd) {
             for (uint32_t byte = bits[b]; byte; byte &= byte - 1) {
                 const int32_t x = 8 * b - 6 + __builtin_ctz(byte);
                 if (x > lastX) break;
-                Trained2x<Q13Triples, 2>::Run(line + 4 * x, c->dstPitch, sr_param_data_2x_9);
+                Trained2x<Q13Triples, 2>::Apply(line + 4 * x, c->dstPitch, sr_param_data_2x_9,
+                                                kLearnedOutputs2x);
             }
     }
 }
@@ -139,11 +143,13 @@ void OSR_VideoTrainSpatialUpScaler_3x_MF(OSR_CONTEXT* c) {
     // The byte-per-pixel map of OSR_PreProcess_EdgeDilation lives in the
     // bitmap buffer, edge-pitch bytes per row.
     const Dsp& dsp = ActiveDsp();
+    const uint8_t* outputs = LearnedOutputsOf(c->table);
     for (int32_t f = 6; f < c->dstHeight - 6; f += 3) {
         const uint8_t* marks = c->edgeBitmap + int64_t(f / 3) * c->edgePitch;
         for (int32_t col = 6; col < c->dstWidth - 6; col += 3)
             if (marks[col / 3])
-                dsp.trained3x(c->dst + int64_t(f) * c->dstPitch + col, c->dstPitch, c->table);
+                dsp.trained3x(c->dst + int64_t(f) * c->dstPitch + col, c->dstPitch, c->table,
+                              outputs);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "imaging/bitmap/bitmap_geometry.h"
 #include "imaging/bitmap/color_id.h"
 #include "imaging/bitmap/error_lists.h"
+#include "imaging/codec/codec_object.h"
 #include "imaging/detect/header_detect.h"
 
 namespace lupex::imaging {
@@ -22,7 +23,7 @@ MStatus DecodeIntoBitmap(OMCM_CMgr* manager, MStream* stream, int32_t format, Md
     MdSize image = {};
     status = MCodec_GetProp(codec, MCODEC_PROP_IMAGE_SIZE, &image, int32_t(sizeof image));
     if (status != MOK) return status;
-    status = PrepareLoadTarget(image, bitmap, own);
+    status = SizeLoadTarget(stream, image, bitmap);
     if (status != MOK) return status;
 
     const bool jpeg = format == MD_FILE_FORMAT_JPEG;
@@ -37,13 +38,17 @@ MStatus DecodeIntoBitmap(OMCM_CMgr* manager, MStream* stream, int32_t format, Md
     // Other decoders may deliver their own size; the size check after decoding looks at what they
     // do.
     if (jpeg && status != MOK) return status;
-    if (gif && !alphaFlag) MdBitmapFillPlanes(255, bitmap);
 
     int32_t resize = 2;
     MCodec_SetProp(codec, MCODEC_PROP_RESIZE_MODE, &resize, int32_t(sizeof resize));
     uint32_t oldId = MdUtilPixelFormatNew2Old(bitmap->colorId);
     status = MCodec_SetProp(codec, MCODEC_PROP_PIXEL_FORMAT, &oldId, int32_t(sizeof oldId));
     if (status != MOK) return status;
+    // A size the decoding will refuse is refused before the planes exist.
+    if (jpeg && (status = MCodec_CheckRegionLimits(codec)) != MOK) return status;
+    status = AllocLoadTarget(bitmap, own);
+    if (status != MOK) return status;
+    if (gif && !alphaFlag) MdBitmapFillPlanes(255, bitmap);
 
     int32_t passes = 1;
     MdSize delivered = {bitmap->width, bitmap->height};
@@ -212,19 +217,37 @@ MStatus CheckLoadFormat(OMCM_CMgr* manager, MStream* stream, int32_t* format, ui
     return MOK;
 }
 
-MStatus PrepareLoadTarget(const MdSize& image, MdBitmap* bitmap, LoadResources* own) {
+MStatus SizeLoadTarget(MStream* stream, const MdSize& image, MdBitmap* bitmap) {
     if (bitmap->width < 1 || bitmap->height < 1) {
-        bitmap->width = image.width;
-        bitmap->height = image.height;
+        MdSize target = image;
+        // Planes the caller made for "the image's size" were sized from the
+        // file's information: whatever size the decoder reports, the load
+        // writes no more rows or columns than that.
+        MdSize header = {};
+        if (stream && bitmap->plane[0] &&
+            MdUtilsGetImgInfoEx(stream, nullptr, &header, nullptr, nullptr) == MOK &&
+            header.width > 0 && header.height > 0)
+            target = header;
+        bitmap->width = target.width;
+        bitmap->height = target.height;
     }
-    if (!bitmap->plane[0]) {
-        MStatus status = MdBitmapAlloc(bitmap);
-        if (status != MOK) return status;
-        own->allocatedTarget = true;
-        own->target = bitmap;
-        return MOK;
-    }
-    return BitmapHoldsRows(*bitmap) ? MOK : MERR_INVALID_PARAM;
+    if (bitmap->plane[0] && !BitmapHoldsRows(*bitmap)) return MERR_INVALID_PARAM;
+    return MOK;
+}
+
+MStatus AllocLoadTarget(MdBitmap* bitmap, LoadResources* own) {
+    if (bitmap->plane[0]) return MOK;
+    MStatus status = MdBitmapAlloc(bitmap);
+    if (status != MOK) return status;
+    own->allocatedTarget = true;
+    own->target = bitmap;
+    return MOK;
+}
+
+MStatus PrepareLoadTarget(MStream* stream, const MdSize& image, MdBitmap* bitmap,
+                          LoadResources* own) {
+    MStatus status = SizeLoadTarget(stream, image, bitmap);
+    return status == MOK ? AllocLoadTarget(bitmap, own) : status;
 }
 
 void PlanesAtRow(const MdBitmap& b, int32_t row, uint8_t* planes[3]) {

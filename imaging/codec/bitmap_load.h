@@ -29,10 +29,15 @@ struct LoadResources {
 // packed YUV target of a format other than JPEG gives 3.
 MStatus CheckLoadFormat(OMCM_CMgr* manager, MStream* stream, int32_t* format, uint32_t colorId);
 
-// The target of a load: a width or height below 1 takes the image's size; a
-// null plane 0 is allocated (and owned by `own`); caller planes must hold the
-// rows (2).
-MStatus PrepareLoadTarget(const MdSize& image, MdBitmap* bitmap, LoadResources* own);
+// The target's size: a width or height below 1 takes the image's size (for
+// caller planes the size the stream's header gives, when there is a stream);
+// caller planes must hold the rows (2).
+MStatus SizeLoadTarget(MStream* stream, const MdSize& image, MdBitmap* bitmap);
+// A null plane 0 is allocated, owned by `own` until the load succeeds.
+MStatus AllocLoadTarget(MdBitmap* bitmap, LoadResources* own);
+// Both, in that order.
+MStatus PrepareLoadTarget(MStream* stream, const MdSize& image, MdBitmap* bitmap,
+                          LoadResources* own);
 
 // The body of MdBitmapLoad and of the loads with an alpha value: decodes the
 // stream's image into the bitmap (allocating its planes when plane 0 is

@@ -114,7 +114,7 @@ MStatus DrawTransparent(OMCM_CMgr* manager, MStream* stream, int32_t format, MdB
     MCodec* codec = own->codec;
     MdSize image = {};
     status = MCodec_GetProp(codec, MCODEC_PROP_IMAGE_SIZE, &image, int32_t(sizeof image));
-    if (status == MOK) status = PrepareLoadTarget(image, target, own);
+    if (status == MOK) status = PrepareLoadTarget(stream, image, target, own);
     if (status != MOK) return status;
 
     // A record of its own: BGRA targets decode as ARGB and swap back.

@@ -104,7 +104,7 @@ MStatus LoadThroughDecoder(OMCM_CMgr* manager, MStream* stream, int32_t format, 
     if (status != MOK) return status;
     MdSize image = {};
     status = MIDec_GetProp(d.decoder, MCODEC_PROP_IMAGE_SIZE, &image, int32_t(sizeof image));
-    if (status == MOK) status = PrepareLoadTarget(image, bitmap, own);
+    if (status == MOK) status = PrepareLoadTarget(stream, image, bitmap, own);
     if (status == MOK) status = SetWord(d.decoder, MCODEC_PROP_PIXEL_FORMAT, bitmap->colorId);
     MdSize output = {bitmap->width, bitmap->height};
     if (status == MOK)
@@ -203,7 +203,7 @@ MStatus PlainLoad(OMCM_CMgr* manager, MStream* stream, int32_t format, MdBitmap*
     MdSize image = {};
     if (status == MOK)
         status = MIDec_GetProp(d.decoder, MCODEC_PROP_IMAGE_SIZE, &image, int32_t(sizeof image));
-    if (status == MOK) status = PrepareLoadTarget(image, bitmap, &own);
+    if (status == MOK) status = PrepareLoadTarget(stream, image, bitmap, &own);
     if (status == MOK) status = SetWord(d.decoder, MCODEC_PROP_PIXEL_FORMAT, bitmap->colorId);
     MdSize output = {bitmap->width, bitmap->height};
     if (status == MOK)

@@ -151,6 +151,10 @@ MStatus MCodec_ConvertLines(MCodec* codec, uint8_t** planes, int32_t* pitches, i
                             int32_t* lineCount);
 // Region mode's body of MCodec_DecodeScanlines.
 MStatus MCodec_DecodeRegion(MCodec* codec, uint8_t** planes, int32_t* pitches, int32_t* lineCount);
+// What region mode would refuse for the whole output, known before anything
+// is allocated or decoded: an output or a scaled source beyond what the
+// post-processor takes (2). 0 when the job can run.
+MStatus MCodec_CheckRegionLimits(MCodec* codec);
 MStatus MCodec_Release(MCodec* codec);
 
 // True when the component's lines are planar YUV of an id the colour-id map

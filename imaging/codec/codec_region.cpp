@@ -335,7 +335,32 @@ bool DecodeDirect(MCodec* c, const MIntRect& crop, int32_t rw, int32_t rh, uint8
     return MCodec_ConvertLines(c, planes, pitches, &first, &count) == MOK;
 }
 
+// The destination and source ids of region mode, made once per pixel format.
+void EnsureRegionColorIds(MCodec* c) {
+    if (!c->dstColorId || !c->srcColorId) {
+        c->dstColorId = DecomposeOldColorId(c->callerFormat, &c->dst);
+        c->srcColorId = RegionSourceColorId(c);
+    }
+}
+
 }  // namespace
+
+MStatus MCodec_CheckRegionLimits(MCodec* c) {
+    if (!c->component) return MERR_BAD_STATE;
+    EnsureRegionColorIds(c);
+    const int32_t outW = c->outputWidth, outH = c->outputHeight;
+    const int32_t W = c->imageWidth, H = c->imageHeight;
+    if (outW <= 0 || outH <= 0 || W <= 0 || H <= 0) return MERR_INVALID_PARAM;
+    const int32_t shift = MCodec_ChooseDctScale(W, H, W, H, outW, outH).shift;
+    const int32_t srcW = (W >> shift) < 1 ? 1 : (W >> shift);
+    const int32_t srcH = (H >> shift) < 1 ? 1 : (H >> shift);
+    // The direct path hands the decoder's lines over without a post-processor.
+    if (c->srcColorId == c->dstColorId && srcW == outW && srcH == outH) return MOK;
+    if (outW > MPP_MAX_COORDINATE || outH > MPP_MAX_COORDINATE || srcW > MPP_MAX_COORDINATE ||
+        srcH > MPP_MAX_COORDINATE)
+        return MERR_INVALID_PARAM;
+    return MOK;
+}
 
 void ResetComponentWindow(MCodec* c) {
     const int32_t w = c->imageSize.width < kResetWindow ? c->imageSize.width : kResetWindow;
@@ -378,10 +403,7 @@ MStatus MCodec_DecodeRegion(MCodec* c, uint8_t** planes, int32_t* pitches, int32
         c->converter = nullptr;
         c->callerFormat = c->componentFormat;
     }
-    if (!c->dstColorId || !c->srcColorId) {
-        c->dstColorId = DecomposeOldColorId(c->callerFormat, &c->dst);
-        c->srcColorId = RegionSourceColorId(c);
-    }
+    EnsureRegionColorIds(c);
     const MIntRect R = c->region;
     const int32_t outW = c->outputWidth, outH = c->outputHeight;
     const int32_t W = c->imageWidth, H = c->imageHeight;

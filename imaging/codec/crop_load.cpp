@@ -77,7 +77,7 @@ MStatus CropInto(OMCM_CMgr* manager, MStream* stream, int32_t format, int32_t vi
         SetWord(codec, MCODEC_PROP_BMP_DECODE_OPTION, 1);
     }
     const MdSize rectSize = {rect->right - rect->left, rect->bottom - rect->top};
-    status = PrepareLoadTarget(rectSize, bitmap, own);
+    status = PrepareLoadTarget(nullptr, rectSize, bitmap, own);
     if (status != MOK) return status;
     const bool gif = format == MD_FILE_FORMAT_GIF;
     if (gif) MdBitmapFillPlanes(255, bitmap);

@@ -5,6 +5,7 @@
 #include "imaging/bitmap/bitmap_geometry.h"
 #include "imaging/bitmap/error_lists.h"
 #include "imaging/codec.h"
+#include "imaging/codec/codec_object.h"
 
 struct MdDecoder {
     MCodec* codec;
@@ -41,6 +42,8 @@ MStatus OpenStrips(OMCM_CMgr* manager, MdDecoder* d, const int32_t* outputSize) 
     uint32_t oldId = MdUtilPixelFormatNew2Old(d->colorId);
     if (status == MOK)
         status = MCodec_SetProp(d->codec, MCODEC_PROP_PIXEL_FORMAT, &oldId, int32_t(sizeof oldId));
+    // A size the strips would be refused for is refused at once.
+    if (status == MOK) status = MCodec_CheckRegionLimits(d->codec);
     return status;
 }
 

@@ -23,4 +23,11 @@ MStatus AnswerComponentVersion(int32_t* major, int32_t* minor, int32_t* build, c
 // stored under OMCM_KEY_MEMORY_HANDLE, or null (the system heap).
 MMemHandle CodecMemoryHandle(OMCM_CMgr* manager);
 
+// A component's record of `size` bytes, zero-filled, from the manager's codec
+// memory handle (*memory), with the component's MMgr (*mgr), given the
+// fast-memory manager when global data holds one. Returns 0, or 4 with
+// nothing left allocated.
+MStatus AllocateComponent(OMCM_CMgr* manager, int32_t size, void** record, MMgr** mgr,
+                          MMemHandle* memory);
+
 }  // namespace lupex::imaging

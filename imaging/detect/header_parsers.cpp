@@ -58,18 +58,31 @@ struct TiffEntry {
     uint16_t tag;
     uint16_t type;
     uint32_t count;
-    uint32_t value;  // the value field, SHORTs cut to 16 bits
+    bool inlined;    // the values fit the four-byte field and sit in it
+    uint32_t value;  // inlined: the first value (SHORTs 16 bits); else the offset of the array
 };
 
 constexpr uint16_t kTiffShort = 3, kTiffLong = 4;
+
+// Bytes of one value of each TIFF field type (BYTE, ASCII, SHORT, LONG,
+// RATIONAL, SBYTE, UNDEFINED, SSHORT, SLONG, SRATIONAL, FLOAT, DOUBLE); 0 for
+// types this parser does not know.
+int64_t TiffTypeBytes(uint16_t type) {
+    static constexpr uint8_t kBytes[13] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8};
+    return type < 13 ? kBytes[type] : 0;
+}
 
 TiffEntry LoadTiffEntry(const uint8_t* p, ByteOrder order) {
     TiffEntry e;
     e.tag = LoadU16(p, order);
     e.type = LoadU16(p + 2, order);
     e.count = LoadU32(p + 4, order);
-    // A SHORT value sits in the first two bytes of the field in either order.
-    e.value = e.type == kTiffShort ? LoadU16(p + 8, order) : LoadU32(p + 8, order);
+    // Values that fit four bytes are stored in the field itself (a SHORT in
+    // its first two bytes, in either order); a longer array is stored
+    // elsewhere and the field holds its whole 32-bit offset.
+    const int64_t bytes = int64_t(e.count) * TiffTypeBytes(e.type);
+    e.inlined = bytes <= 4;
+    e.value = e.inlined && e.type == kTiffShort ? LoadU16(p + 8, order) : LoadU32(p + 8, order);
     return e;
 }
 
@@ -175,9 +188,7 @@ MStatus ParseTiffHeader(MStream* s, int32_t streamSize, const HeaderOutputs& out
         if (e.count < samples) {
             status = MERR_UNSUPPORTED;
         } else if (e.type == kTiffShort || e.type == kTiffLong) {
-            // Arrays that fit the four-byte field are stored inline.
-            const int64_t elementBytes = e.type == kTiffShort ? 2 : 4;
-            if (int64_t(e.count) * elementBytes <= 4) {
+            if (e.inlined) {
                 *out.bits = int32_t(e.value);
             } else if (!SeekTo(s, e.value)) {
                 status = MERR_BAD_HEADER;

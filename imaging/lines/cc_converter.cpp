@@ -7,6 +7,7 @@
 
 #include "imaging/bitmap/color_id.h"
 #include "imaging/imaging.h"
+#include "imaging/lines/cc_process_at.h"
 #include "imaging/lines/line_conv_state.h"
 #include "imaging/pp_wrapper.h"
 
@@ -151,6 +152,33 @@ MStatus MCC_Process_ICO(MCC* mcc, uint8_t* destinationPlanes[3], const MIntRect*
             Row(destinationPlanes[0], destinationPitches[0], r), width, mcc->lineConverter);
     return MOK;
 }
+
+namespace lupex::imaging {
+
+MStatus MccProcessAt(MCC* mcc, uint8_t* destinationPlanes[3], const MIntPoint& point,
+                     const MIntRect& rect, const int32_t destinationPitches[3],
+                     uint8_t* sourcePlanes[3], const int32_t sourcePitches[3]) {
+    if (!mcc || !destinationPlanes || !destinationPitches || !sourcePlanes || !sourcePitches)
+        return MERR_INVALID_PARAM;
+    if (!mcc->useLineConverter)
+        return MPProcessEx(mcc->postProcessor, destinationPlanes, &point, &rect, destinationPitches,
+                           sourcePlanes, sourcePitches);
+    // The line converter starts at the planes: both move to the rectangle.
+    const MdConvertState* state = mcc->lineConverter;
+    const int64_t dx = int64_t(rect.left) - point.x, dy = int64_t(rect.top) - point.y;
+    if ((rect.left != 0 && state->sourceBits % 8) || (dx != 0 && state->destinationBits % 8))
+        return MERR_INVALID_PARAM;
+    if (!destinationPlanes[0] || !sourcePlanes[0]) return MERR_INVALID_PARAM;
+    uint8_t* source[3] = {sourcePlanes[0] + int64_t(rect.top) * sourcePitches[0] +
+                              int64_t(rect.left) * (state->sourceBits / 8),
+                          nullptr, nullptr};
+    uint8_t* destination[3] = {
+        destinationPlanes[0] + dy * destinationPitches[0] + dx * (state->destinationBits / 8),
+        nullptr, nullptr};
+    return MCC_Process(mcc, destination, &rect, destinationPitches, nullptr, source, sourcePitches);
+}
+
+}  // namespace lupex::imaging
 
 MStatus MCC_Align(MCC* mcc, MIntRect* sourceRect, MIntRect* destinationRect) {
     if (!mcc) return MERR_INVALID_PARAM;

@@ -23,10 +23,14 @@ typedef MStatus MPP_RESULT;
    0x44000000 and must then hold 2^bits entries of 4 bytes: B, G, R, unused. */
 typedef struct MPP_IMAGE_DESC {
     uint32_t colorId; /* MdColorID */
-    int32_t width;    /* pixels, 1 .. 32767 */
-    int32_t height;   /* pixels, 1 .. 32767 */
+    int32_t width;    /* pixels, 1 .. MPP_MAX_COORDINATE */
+    int32_t height;   /* pixels, 1 .. MPP_MAX_COORDINATE */
     const void* palette;
 } MPP_IMAGE_DESC;
+
+/* The largest coordinate and extent a conversion takes (geometry is held in
+   16.16 positions). */
+#define MPP_MAX_COORDINATE 32767
 
 /* Orientation bits: how the destination is laid out relative to the source. */
 typedef uint32_t MPP_ORIENTATION;

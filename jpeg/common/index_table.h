@@ -21,16 +21,27 @@ struct IndexDescriptor {
     uint8_t* block;         // the JpgIndexTable block
     int32_t blockSize;
     int64_t bitShift;  // decoder: added to every offset (scan start moved)
+    int32_t rows;      // MCU rows of the whole table
+    int32_t rowsHeld;  // MCU rows the block has room for (all of them once complete)
 };
 
 // E x (2K + 4) + 16 bytes, or -1 when it does not fit int32.
 int64_t IndexBlockSize(int64_t entries, int32_t components);
 
 // A descriptor and a zeroed block with its head written; 0x8002, or 0x8001
-// for an interval below 1 or a block that does not fit int32.
+// for an interval below 1 or a block that does not fit int32. The block has
+// room for `rowsHeld` of the MCU rows (all of them when it is not positive);
+// GrowIndex makes room for more as entries reach them.
 int32_t CreateIndex(const Allocator& a, int32_t interval, int32_t mcusPerRow, int32_t mcuRows,
-                    int32_t components, IndexDescriptor** out);
+                    int32_t components, IndexDescriptor** out, int32_t rowsHeld = 0);
 void DestroyIndex(const Allocator& a, IndexDescriptor*& index);
+// Room for MCU row `row` at least (the rows held doubled); false without memory.
+bool GrowIndex(const Allocator& a, IndexDescriptor* index, int32_t row);
+
+// Entries the block has room for.
+inline int64_t HeldEntries(const IndexDescriptor& d) {
+    return int64_t(d.entriesPerRow) * d.rowsHeld;
+}
 
 // Entry of the MCU at (x, y) (absolute).
 inline int64_t IndexEntry(const IndexDescriptor& d, int32_t x, int32_t y) {

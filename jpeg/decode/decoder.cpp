@@ -67,6 +67,7 @@ void Release(JpgDecContext* d) {
     DestroyIndex(a, d->finerIndex);
     ReleaseScans(d);
     a.Release(d->rowBuffer);
+    a.Release(d->restBlock);
     a.Release(d->work);
     a.Release(d->edgeTile);
     for (int32_t*& t : d->dequant) a.Release(t);
@@ -108,6 +109,7 @@ int32_t Init(JpgDecContext* d, const JpgDecCreateParam* p) {
     d->streamCallback = p->streamCallback;
     d->indexInterval = p->indexInterval;
     d->outputKind = kOutputSamples;
+    d->restRow = -1;
     d->fullIdct = SelectedFullIdct8();
     InstallDefaultOps(d);
     FillFromStart(d->reader);
@@ -124,8 +126,9 @@ int32_t Init(JpgDecContext* d, const JpgDecCreateParam* p) {
         FillFrameBlockTable(d);
         d->state = kStateAllScans;
     } else if (d->indexInterval > 0) {
-        if (int32_t status = CreateIndex(d->allocator, d->indexInterval, d->scanMcusPerRow,
-                                         d->scanMcuRows, d->componentCount, &d->index))
+        if (int32_t status =
+                CreateIndex(d->allocator, d->indexInterval, d->scanMcusPerRow, d->scanMcuRows,
+                            d->componentCount, &d->index, kIndexRowsAtStart))
             return status;
     }
 
@@ -160,28 +163,92 @@ int32_t SetScale(JpgDecContext* d, int32_t factor) {
     int32_t previous = d->scale;
     if (scale != previous) {
         // Coefficients a reduced transform leaves behind must not reach the
-        // transform of another scale.
+        // transform of another scale (the row buffer of progressive files is
+        // cleared when a row is next decoded at another scale).
         std::memset(d->work, 0, 64 * sizeof(int16_t));
-        if (d->rowBuffer)
-            std::memset(d->rowBuffer, 0,
-                        size_t(d->blocksPerMcu) * size_t(d->mcusPerRow) * 64 * sizeof(int16_t));
+        d->restRow = -1;  // the rest rows were made at the old scale
     }
     d->scale = scale;
     for (int t = 0; t < 4; ++t) RebuildDequantTable(d, t);
     d->reader->se = kScaleLastIndex[scale];
-    if (AllScans(d) && previous == 3 && scale != 3) {
-        // At 1/8 the AC scans kept their place while the frame rows went on:
-        // every scan starts again and is brought back to the current row.
-        int32_t row = d->mcuY;
-        RewindScans(d);
-        while (d->mcuY < row) {
-            if (int32_t status = DecodeFrameRow(d)) return status;
-            ++d->mcuY;
-        }
-    }
+    // AC scans left behind at 1/8 are brought back in step only when rows
+    // are next decoded at another scale (CatchUpScans): a caller that leaves
+    // 1/8 and returns to it without decoding costs nothing.
     return JPG_OK;
 }
 
+// Output rows of component c that the first `lines` frame lines cover at the
+// current scale.
+int64_t ComponentRows(const JpgDecContext* d, const JpgDecCompInfo* c, int64_t lines) {
+    const int64_t unit = int64_t(d->maxV) << d->scale;
+    return (lines * c->v + unit - 1) / unit;
+}
+
+// The rest planes: one MCU row of every component at the current scale.
+bool ReserveRestRows(JpgDecContext* d) {
+    int64_t total = 0, pitch[3] = {}, rows[3] = {};
+    for (int i = 0; i < d->componentCount && i < 3; ++i) {
+        const JpgDecCompInfo* c = d->comp[i];
+        pitch[i] = (int64_t(d->mcusPerRow) * 8 * c->h) >> d->scale;
+        rows[i] = (int64_t(8) * c->v) >> d->scale;
+        if (pitch[i] < 1) pitch[i] = 1;
+        if (rows[i] < 1) rows[i] = 1;
+        total += pitch[i] * rows[i];
+    }
+    if (total > d->restCapacity) {
+        d->allocator.Release(d->restBlock);
+        d->restCapacity = 0;
+        d->restBlock = d->allocator.Array<uint8_t>(total);
+        if (!d->restBlock) return false;
+        d->restCapacity = total;
+    }
+    uint8_t* at = d->restBlock;
+    for (int i = 0; i < d->componentCount && i < 3; ++i) {
+        d->restPlane[i] = at;
+        d->restPitch[i] = int32_t(pitch[i]);
+        at += pitch[i] * rows[i];
+    }
+    return true;
+}
+
+// Copies the frame lines [from, to) of the rest row into the band that
+// starts at frame line `start`; only visible rows and columns.
+void DeliverRest(JpgDecContext* d, uint8_t* const* planes, const int32_t* pitches, int64_t start,
+                 int64_t from, int64_t to) {
+    const int64_t unit = int64_t(1) << d->scale;
+    for (int i = 0; i < d->componentCount && i < 3; ++i) {
+        const JpgDecCompInfo* c = d->comp[i];
+        const int64_t first = ComponentRows(d, c, d->restRow * int64_t(8) * d->maxV);
+        int64_t visibleRows = (c->height + unit - 1) / unit,
+                visibleColumns = (c->width + unit - 1) / unit;
+        if (visibleRows < 1) visibleRows = 1;
+        if (visibleColumns > d->restPitch[i]) visibleColumns = d->restPitch[i];
+        int64_t end = ComponentRows(d, c, to);
+        if (end > visibleRows) end = visibleRows;
+        const int64_t base = ComponentRows(d, c, start);
+        for (int64_t r = ComponentRows(d, c, from); r < end; ++r)
+            std::memcpy(planes[i] + (r - base) * pitches[i],
+                        d->restPlane[i] + (r - first) * d->restPitch[i], size_t(visibleColumns));
+    }
+}
+
+// Decodes `rows` MCU rows into planes that start at frame line `at` of a band
+// starting at frame line `start`.
+int32_t DecodeMcuRows(JpgDecContext* d, uint8_t* const* planes, const int32_t* pitches,
+                      int64_t start, int64_t at, int64_t rows) {
+    for (int i = 0; i < d->componentCount; ++i) {
+        JpgDecCompInfo* c = d->comp[i];
+        c->plane = planes[i] + (ComponentRows(d, c, at) - ComponentRows(d, c, start)) * pitches[i];
+        c->pitch = pitches[i];
+    }
+    return d->ops.image(d, d->width, int32_t(rows * 8 * d->maxV));
+}
+
+// A band of frame lines [nextLine, nextLine + count) written from the first
+// row of the planes, whole MCU rows or not: a band that ends inside an MCU
+// row decodes that row into the rest planes and the next band starts with
+// its remaining lines. The band that reaches the image's bottom delivers the
+// last MCU row whole.
 int32_t Scanlines(JpgDecContext* d, uint8_t** planes, int32_t* pitches, int32_t* lines) {
     if (d->colorType > JPG_COLOR_OTHER) return JPG_ERR_UNSUPPORTED;
     if (!BindPlanes(d, planes, pitches, false)) return JPG_ERR_BAD_ARGUMENT;
@@ -189,7 +256,31 @@ int32_t Scanlines(JpgDecContext* d, uint8_t** planes, int32_t* pitches, int32_t*
     if (count < 0) count = 0;
     if (count > d->height - d->nextLine) count = d->height - d->nextLine;
     if (count < 0) count = 0;
-    int32_t status = count > 0 ? d->ops.image(d, d->width, count) : JPG_OK;
+    *lines = 0;
+    if (count == 0) return JPG_OK;
+    const int64_t mcuHeight = 8 * int64_t(d->maxV), start = d->nextLine;
+    const int64_t stop = start + count == d->height ? d->mcuRows * mcuHeight : start + count;
+    int64_t at = start;
+    if (at % mcuHeight) {
+        // Only the rest of the row the previous band started can continue it.
+        if (d->restRow != at / mcuHeight) return JPG_ERR_BAD_ARGUMENT;
+        const int64_t rowEnd = (at / mcuHeight + 1) * mcuHeight;
+        DeliverRest(d, planes, pitches, start, at, stop < rowEnd ? stop : rowEnd);
+        at = stop < rowEnd ? stop : rowEnd;
+    }
+    int32_t status = JPG_OK;
+    const int64_t whole = (stop - at) / mcuHeight;
+    if (whole > 0) {
+        status = DecodeMcuRows(d, planes, pitches, start, at, whole);
+        at += whole * mcuHeight;
+    }
+    if (status == JPG_OK && at < stop) {
+        if (!ReserveRestRows(d)) return JPG_ERR_NO_MEMORY;
+        d->restRow = -1;
+        status = DecodeMcuRows(d, d->restPlane, d->restPitch, at, at, 1);
+        d->restRow = int32_t(at / mcuHeight);
+        DeliverRest(d, planes, pitches, start, at, stop);
+    }
     d->nextLine += count;
     *lines = count;
     return status;
@@ -208,8 +299,7 @@ int32_t Position(JpgDecContext* d, int32_t x, int32_t y) {
     for (IndexDescriptor* idx : candidates) {
         if (!idx || jumped) continue;
         int64_t e = IndexEntry(*idx, x, y);
-        int64_t entries = (int64_t(idx->blockSize) - 16) / (2 * idx->components + 4);
-        if (e < 0 || e >= entries || idx->offsets[e] == 0) continue;
+        if (e < 0 || e >= HeldEntries(*idx) || idx->offsets[e] == 0) continue;
         if (ResetToBit(r, int64_t(idx->offsets[e]) + idx->bitShift) != JPG_OK) {
             lost = true;
             continue;
@@ -253,6 +343,7 @@ int32_t ReadMcus(JpgDecContext* d, JpgReadRequest* req) {
             return JPG_ERR_BAD_ARGUMENT;
     }
     d->nextLine = 0;
+    d->restRow = -1;
     if (all) {
         FillFrameBlockTable(d);
         return d->ops.dataLayer[req->kind](d, req);
@@ -322,6 +413,11 @@ int32_t ojlJpgDecoderDefaultScanlines(JpgDecContext* d, uint8_t* planes[3], int3
                                       void*, int32_t* lines, void* stream) {
     if (!d || !planes || !pitches || !lines || !stream) return JPG_ERR_BAD_ARGUMENT;
     if (AllScans(d)) return JPG_ERR_UNSUPPORTED;
+    // Every further stream decodes the same lines from its own start: its
+    // band is whole MCU rows (or reaches the bottom), never a rest to keep.
+    const int32_t mcuHeight = 8 * d->maxV;
+    if (d->nextLine % mcuHeight || (*lines % mcuHeight && *lines < d->height - d->nextLine))
+        return JPG_ERR_BAD_ARGUMENT;
     d->state = kStateHeader;
     d->sofSeen = 0;
     d->frameFixed = 1;

@@ -160,7 +160,18 @@ struct JpgDecContext {
     int32_t scanCount;
     lupex::jpeg::Scan* scans;
     lupex::jpeg::Scan* currentScan;
-    int16_t* rowBuffer;  // progressive: one frame MCU row of coefficients
+    int16_t* rowBuffer;      // progressive: one frame MCU row of coefficients
+    int32_t rowBufferScale;  // the scale its coefficients were decoded at
+
+    // The rest of an MCU row that a band ended inside: decoded whole into
+    // these planes, its remaining lines delivered by the next band.
+    uint8_t* restBlock;
+    int64_t restCapacity;
+    uint8_t* restPlane[3];
+    int32_t restPitch[3];
+    int32_t restRow;  // MCU row held, -1 for none
+    // Progressive: rows decoded at 1/8 left the AC scans behind the frame rows.
+    int32_t acScansBehind;
 
     int32_t scale;  // 0..3
     lupex::jpeg::FullIdct8Fn fullIdct;
@@ -198,6 +209,9 @@ void FillFrameBlockTable(JpgDecContext* d);
 int32_t RegisterScan(JpgDecContext* d);
 void ReleaseScans(JpgDecContext* d);
 int32_t RewindScans(JpgDecContext* d);
+// Brings every scan to frame MCU row `row`: from the top when the row lies
+// behind, or when AC scans left behind at 1/8 are needed at another scale.
+int32_t CatchUpScans(JpgDecContext* d, int32_t row);
 int32_t DecodeFrameRow(JpgDecContext* d);
 
 // Tables (decoder.cpp).

@@ -54,13 +54,14 @@ int32_t SetIndexByMemorySize(JpgDecContext* d, int32_t budget) {
     if (interval < 1) interval = 1;
     const Allocator& a = d->allocator;
     if (!d->index)
-        return CreateIndex(a, int32_t(interval), d->scanMcusPerRow, d->scanMcuRows, k, &d->index);
+        return CreateIndex(a, int32_t(interval), d->scanMcusPerRow, d->scanMcuRows, k, &d->index,
+                           kIndexRowsAtStart);
     if (d->index->emptyCount == 0) {
         int32_t finest = d->finerIndex ? d->finerIndex->interval : d->index->interval;
         if (interval >= finest) return JPG_OK;
         IndexDescriptor* finer;
-        if (int32_t status =
-                CreateIndex(a, int32_t(interval), d->scanMcusPerRow, d->scanMcuRows, k, &finer))
+        if (int32_t status = CreateIndex(a, int32_t(interval), d->scanMcusPerRow, d->scanMcuRows, k,
+                                         &finer, kIndexRowsAtStart))
             return status;
         DestroyIndex(a, d->finerIndex);
         d->finerIndex = finer;
@@ -68,8 +69,8 @@ int32_t SetIndexByMemorySize(JpgDecContext* d, int32_t budget) {
     }
     if (interval == d->index->interval) return JPG_OK;
     IndexDescriptor* fresh;
-    if (int32_t status =
-            CreateIndex(a, int32_t(interval), d->scanMcusPerRow, d->scanMcuRows, k, &fresh))
+    if (int32_t status = CreateIndex(a, int32_t(interval), d->scanMcusPerRow, d->scanMcuRows, k,
+                                     &fresh, kIndexRowsAtStart))
         return status;
     DestroyIndex(a, d->index);
     d->index = fresh;

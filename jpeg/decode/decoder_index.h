@@ -6,6 +6,11 @@
 
 namespace lupex::jpeg {
 
+// MCU rows a decoder's index has room for when it is made; it grows as the
+// decoding reaches further rows, so a frame's declared size alone never
+// sizes it.
+inline constexpr int32_t kIndexRowsAtStart = 4;
+
 // JpgDecSetIndexInfo: 0x8001 for a null table; 0x8008 for progressive and
 // multi-scan files or a block that does not fit this frame (the index in
 // place stays).

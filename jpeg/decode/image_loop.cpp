@@ -38,6 +38,7 @@ int32_t DecodeScanRows(JpgDecContext* d, int32_t lines) {
 }
 
 int32_t DecodeAllScansRows(JpgDecContext* d, int32_t lines) {
+    if (int32_t status = CatchUpScans(d, d->mcuY)) return status;
     int64_t mcuHeight = 8 * int64_t(d->maxV);
     int64_t n = (lines + mcuHeight - 1) / mcuHeight;
     for (int64_t i = 0; i < n && d->mcuY < d->mcuRows; ++i) {

@@ -286,12 +286,9 @@ int32_t ReadDnl(JpgDecContext* d) {
     int32_t payload, value;
     if (int32_t s = ReadLength(r, &payload)) return s;
     if (payload != 2 || !ReadU16(r, &value)) return JPG_ERR_BAD_DATA;
-    if (d->sosSeen && value > 0 && value != d->height) {
-        d->height = value;
-        ComputeFrameGeometry(d);
-        if (d->scanKind == JPG_SCAN_SINGLE) ApplyMainScanGeometry(d);
-        for (Scan* s = d->scans; s; s = s->next) ApplyScanGeometry(d, s);
-    }
+    // A DNL may only give the height of a frame that has none, and a frame
+    // without one is refused: the frame's own height stands, as the file's
+    // information reports it and as every caller sized its planes from it.
     return JPG_OK;
 }
 

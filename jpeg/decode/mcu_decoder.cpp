@@ -197,8 +197,10 @@ int32_t JpgDecIdxUpdate(JpgDecContext* d) {
     IndexDescriptor* idx = d->finerIndex ? d->finerIndex : d->index;
     if (!idx || idx->emptyCount <= 0) return JPG_OK;
     int64_t e = IndexEntry(*idx, d->mcuX, d->mcuY);
-    int64_t entries = (int64_t(idx->blockSize) - 16) / (2 * idx->components + 4);
-    if (e < 0 || e >= entries || idx->offsets[e] != 0) return JPG_OK;
+    // The index grows with the rows decoded, never ahead of them.
+    if (e < 0 || (e >= HeldEntries(*idx) && !GrowIndex(d->allocator, idx, d->mcuY)) ||
+        e >= HeldEntries(*idx) || idx->offsets[e] != 0)
+        return JPG_OK;
     int64_t position = BitPosition(d->reader);
     if (position <= 0 || position > UINT32_MAX) return JPG_OK;
     idx->offsets[e] = uint32_t(position);

@@ -103,11 +103,28 @@ void ReleaseScans(JpgDecContext* d) {
 int32_t RewindScans(JpgDecContext* d) {
     for (Scan* s = d->scans; s; s = s->next) RewindScan(s);
     d->mcuX = d->mcuY = 0;
+    d->acScansBehind = 0;
+    return JPG_OK;
+}
+
+int32_t CatchUpScans(JpgDecContext* d, int32_t row) {
+    if (row < d->mcuY || (d->acScansBehind && d->scale != 3)) RewindScans(d);
+    while (d->mcuY < row) {
+        if (int32_t status = DecodeFrameRow(d)) return status;
+        ++d->mcuY;
+    }
     return JPG_OK;
 }
 
 int32_t DecodeFrameRow(JpgDecContext* d) {
+    if (d->rowBufferScale != d->scale) {
+        std::memset(d->rowBuffer, 0,
+                    size_t(d->blocksPerMcu) * size_t(d->mcusPerRow) * 64 * sizeof(int16_t));
+        d->rowBufferScale = d->scale;
+    }
     for (Scan* s = d->scans; s; s = s->next) {
+        // At 1/8 an AC scan's rows pass without its data being read.
+        if (d->scale == 3 && s->acScan && s->mcuY < s->mcuRows) d->acScansBehind = 1;
         d->currentScan = s;
         int32_t rows = s->ns == 1 ? s->components[0].v : 1;
         for (int32_t y = 0; y < rows && s->mcuY < s->mcuRows; ++y) {
@@ -205,11 +222,7 @@ int32_t JpgDecPDataLayer(JpgDecContext* d, JpgReadRequest* request) {
     if (!d || !request) return JPG_ERR_BAD_ARGUMENT;
     if (request->kind != JPG_READ_COEFFICIENTS && request->kind != JPG_READ_SAMPLES)
         return JPG_ERR_UNSUPPORTED;
-    if (request->y < d->mcuY) RewindScans(d);
-    while (d->mcuY < request->y) {
-        DecodeFrameRow(d);
-        ++d->mcuY;
-    }
+    if (int32_t status = CatchUpScans(d, request->y)) return status;
     McuFn out = request->kind == JPG_READ_COEFFICIENTS ? d->ops.pOutCoef : d->ops.pOutYCbCr;
     int32_t delivered = 0, first = request->x, row = 0;
     while (delivered < request->count && d->mcuY < d->mcuRows) {

@@ -212,6 +212,11 @@ int32_t CreateEncoderFromDecoder(JpgEncContext** out, JpgDecContext* decoder, vo
 // Component structure of the sampling mode (table ids kept when keepTables),
 // block offsets, component sizes and the MCU grid; 0x8001 for a mode above 4.
 int32_t SetComponentStructure(JpgEncContext* e, bool keepTables);
+// Planar YUV input of another sampling: the colour type follows the mode,
+// so that the planes bound are those of the new layout (table ids kept). For
+// the planar types 1 to 4 and modes 0 to 3 before the header is written, else
+// 0x8001.
+int32_t SetPlanarSampling(JpgEncContext* e, int32_t mode);
 // Component widths, block offsets and MCU counts from width and height.
 void ComputeGeometry(JpgEncContext* e);
 // Lines per MCU row.

@@ -141,8 +141,7 @@ int32_t JpgEncIdxUpdate(JpgEncContext* e) {
     IndexDescriptor* d = e->index;
     if (!d || d->emptyCount <= 0) return JPG_OK;
     int64_t entry = IndexEntry(*d, e->mcuX, e->mcuY);
-    int64_t entries = (int64_t(d->blockSize) - 16) / (2 * d->components + 4);
-    if (entry < 0 || entry >= entries || d->offsets[entry] != 0) return JPG_OK;
+    if (entry < 0 || entry >= HeldEntries(*d) || d->offsets[entry] != 0) return JPG_OK;
     d->offsets[entry] = uint32_t(BitPosition(e->writer));
     for (int k = 0; k < d->components; ++k)
         d->predictors[entry * d->components + k] =

@@ -225,6 +225,16 @@ int32_t RestartQualityHeader(JpgEncContext* e) {
     return st ? st : JpgHufFlush(w);
 }
 
+// The component structure of a new sampling mode, table ids kept, with the
+// tables derived from it.
+int32_t ApplySampling(JpgEncContext* e, int32_t mode) {
+    e->samplingMode = mode;
+    if (int32_t st = SetComponentStructure(e, true)) return st;
+    JpgEncCreateQuantScale(e);
+    JpgEncCreateDeQuantScale(e);
+    return JpgEncCreateHuffTable(e);
+}
+
 int32_t SetSampling(JpgEncContext* e, int32_t mode) {
     if (mode < 0 || mode > JPG_ENC_SAMPLING_GREY) return JPG_ERR_BAD_ARGUMENT;
     if (mode == e->samplingMode) return JPG_OK;
@@ -233,11 +243,7 @@ int32_t SetSampling(JpgEncContext* e, int32_t mode) {
     if (FixedSampling(e->colorType)) return JPG_ERR_BAD_ARGUMENT;
     if (e->colorType >= JPG_ENC_YUYV && e->colorType <= JPG_ENC_VYUY && mode > 1)
         return JPG_ERR_BAD_ARGUMENT;
-    e->samplingMode = mode;
-    if (int32_t st = SetComponentStructure(e, true)) return st;
-    JpgEncCreateQuantScale(e);
-    JpgEncCreateDeQuantScale(e);
-    return JpgEncCreateHuffTable(e);
+    return ApplySampling(e, mode);
 }
 
 template <class T>
@@ -254,6 +260,20 @@ void ComputeGeometry(JpgEncContext* e) {
     e->mcusPerRow = (e->width + mcuW - 1) / mcuW;
     e->fullMcuRows = h / mcuH;
     e->mcuRows = (h + mcuH - 1) / mcuH;
+}
+
+int32_t SetPlanarSampling(JpgEncContext* e, int32_t mode) {
+    static constexpr int32_t kPlanarType[4] = {JPG_ENC_YUV420, JPG_ENC_YUV422, JPG_ENC_YUV440,
+                                               JPG_ENC_YUV444};
+    int32_t type = e->colorType;
+    if (type < JPG_ENC_YUV420 || type > JPG_ENC_YUV444 || mode < JPG_ENC_SAMPLING_420 ||
+        mode > JPG_ENC_SAMPLING_444 || e->headerWritten)
+        return JPG_ERR_BAD_ARGUMENT;
+    if (mode == e->samplingMode) return JPG_OK;
+    e->colorType = kPlanarType[mode];
+    e->layoutClass = jpg_layer_tbl[e->colorType];
+    e->sampleSteps = jpg_yccrun_tbl[e->colorType];
+    return ApplySampling(e, mode);
 }
 
 int32_t SetComponentStructure(JpgEncContext* e, bool keepTables) {

@@ -82,10 +82,13 @@ MStatus SetEncoderWord(JpgEncComponent* c, uint32_t id, int32_t value) {
 
 MStatus MEncoder_OJL2Create(OMCM_CMgr* manager, void** out) {
     if (!manager || !out) return MERR_INVALID_PARAM;
-    MMemHandle memory = lupex::imaging::CodecMemoryHandle(manager);
-    JpgEncComponent* c = static_cast<JpgEncComponent*>(MMemAlloc(memory, sizeof(JpgEncComponent)));
-    if (!c) return MERR_NO_MEMORY;
-    std::memset(c, 0, sizeof *c);
+    void* record = nullptr;
+    MMgr* mgr = nullptr;
+    MMemHandle memory = nullptr;
+    if (MStatus st = lupex::imaging::AllocateComponent(manager, int32_t(sizeof(JpgEncComponent)),
+                                                       &record, &mgr, &memory))
+        return st;
+    JpgEncComponent* c = static_cast<JpgEncComponent*>(record);
     c->ops.common.Open = MEncoder_OJL2Open;
     c->ops.common.Close = MEncoder_OJL2Close;
     c->ops.common.GetId = MEncoder_OJL2GetId;
@@ -96,13 +99,7 @@ MStatus MEncoder_OJL2Create(OMCM_CMgr* manager, void** out) {
     c->head.ops = &c->ops.common;
     c->manager = manager;
     c->memory = memory;
-    if (MMgrInit(memory, &c->mgr) != MOK) {
-        MMemFree(memory, c);
-        return MERR_NO_MEMORY;
-    }
-    void* fast = nullptr;
-    if (OMCM_GetGlobalPointer(manager, OMCM_KEY_FAST_MEMORY_MGR, &fast) == MOK && fast)
-        MMgrSetIramMgr(c->mgr, fast);
+    c->mgr = mgr;
     *out = c;
     return MOK;
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <algorithm>
 #include <cmath>
@@ -86,6 +87,15 @@ inline bool HaveTool(const std::string& tool) {
 }
 #define LUPEX_REQUIRE_TOOL(tool) \
     ASSERT_TRUE(::lupex::test::HaveTool(tool)) << "oracle tool missing: " << (tool)
+
+// The process's peak resident size so far, in bytes. A test that must not
+// touch much memory compares it before and after (ctest runs every test in
+// a process of its own).
+inline int64_t PeakRssBytes() {
+    struct rusage u = {};
+    getrusage(RUSAGE_SELF, &u);
+    return int64_t(u.ru_maxrss) * 1024;
+}
 
 // The Debian interpreter, which has numpy, OpenCV and Pillow (not a user's).
 inline const char* Python() {

@@ -138,6 +138,80 @@ TEST(RowKernels, SimdMatchesScalar) {
     }
 }
 
+// The rows whose vector code picks its stores by address (aligned stores after
+// a first vector, streaming stores on whole cache lines, a last vector ending
+// at the row's end) against the scalar rows, for every placement of source and
+// destination within a cache line and widths around the vector and line
+// sizes; no byte outside the row may change.
+TEST(RowKernels, EveryAlignmentMatchesScalar) {
+    const RowKernels& ref = convert::ScalarRowKernels();
+    constexpr int kWidths[] = {0, 1, 15, 16, 17, 31, 32, 33, 63, 64, 65, 97, 128, 161, 257};
+    constexpr size_t kMax = 2 * 257 + 64;
+    const auto line = [](std::vector<uint8_t>& v) {
+        uint8_t* p = v.data();
+        return p + ((64 - (reinterpret_cast<uintptr_t>(p) & 63)) & 63);
+    };
+    std::vector<uint8_t> inBytes(2 * kMax + 128), aBytes(kMax + 128), bBytes(kMax + 128);
+    std::vector<uint8_t> x(kMax + 128), y(kMax + 128), x2(kMax + 128), y2(kMax + 128);
+    Rng rng(7);
+    FillEdgy(&rng, inBytes.data(), inBytes.size());
+    const uint8_t* in = line(inBytes);
+    const uint8_t* in2 = in + kMax;
+    for (const RowKernels* k : Variants()) {
+        for (int n : kWidths) {
+            for (int sa = 0; sa < 64; ++sa) {
+                for (int da = 0; da < 64; ++da) {
+                    const uint8_t* s = in + sa;
+                    // The second plane of a deinterleave lies alike, or 17 bytes on.
+                    const int db = (da + (sa & 1 ? 17 : 0)) & 63;
+                    bool same = true;
+                    const auto run = [&](const char* what, auto call) {
+                        std::fill(x.begin(), x.end(), 0x5A);
+                        std::fill(y.begin(), y.end(), 0xA5);
+                        std::fill(x2.begin(), x2.end(), 0x5A);
+                        std::fill(y2.begin(), y2.end(), 0xA5);
+                        call(ref, line(x) + da, line(y) + db, true);
+                        call(*k, line(x2) + da, line(y2) + db, false);
+                        if (!same) return;
+                        same = std::equal(line(x), line(x) + kMax + 64, line(x2)) &&
+                               std::equal(line(y), line(y) + kMax + 64, line(y2));
+                        EXPECT_TRUE(same) << what << " n " << n << " source at " << sa
+                                          << " destination at " << da;
+                    };
+                    run("copyStream", [&](const RowKernels& r, uint8_t* d, uint8_t*, bool) {
+                        r.copyStream(d, s, n);
+                    });
+                    run("interleave", [&](const RowKernels& r, uint8_t* d, uint8_t*, bool) {
+                        r.interleave(d, s, in2 + da, n);
+                    });
+                    run("interleaveStream",
+                        [&](const RowKernels& r, uint8_t* d, uint8_t*, bool scalar) {
+                            (scalar ? r.interleave : r.interleaveStream)(d, s, in2 + da, n);
+                        });
+                    run("deinterleave", [&](const RowKernels& r, uint8_t* d, uint8_t* e, bool) {
+                        r.deinterleave(s, d, e, n);
+                    });
+                    run("deinterleaveStream",
+                        [&](const RowKernels& r, uint8_t* d, uint8_t* e, bool scalar) {
+                            (scalar ? r.deinterleave : r.deinterleaveStream)(s, d, e, n);
+                        });
+                    run("halve2x2", [&](const RowKernels& r, uint8_t* d, uint8_t*, bool) {
+                        r.halve2x2(d, s, in2 + da, n);
+                    });
+                    run("lerpStep2", [&](const RowKernels& r, uint8_t* d, uint8_t*, bool) {
+                        r.lerpStep2(d, s, 0x8000 - 0x1234 * (n & 1), n);
+                    });
+                    run("lerpRows", [&](const RowKernels& r, uint8_t* d, uint8_t*, bool) {
+                        r.lerpRows(d, s, in2 + da, 0x9876, n);
+                    });
+                    if (!same) return;
+                }
+            }
+        }
+        k->fence();
+    }
+}
+
 // A block of w x h units in a buffer with a margin on every side, rows `pitch`
 // bytes apart (upwards in memory when the pitch is negative).
 struct Block {

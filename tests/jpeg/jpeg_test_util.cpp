@@ -202,14 +202,15 @@ DecodeResult DecodeOurs(const std::vector<uint8_t>& jpeg, int factor, int band, 
     Geometry g = GeometryOf(d);
     int scale = ScaleOf(factor);
     Buffers b = MakeBuffers(g, scale);
-    int mcuHeight = 8 * g.maxV;
     int step = band > 0 ? band : g.height;
     for (int done = 0; r.status == JPG_OK && done < g.height;) {
         int32_t lines = step;
         uint8_t* planes[3];
         for (int i = 0; i < 3; ++i) {
-            // Each band starts at its own MCU row of the output.
-            int row = ((done / mcuHeight) * 8 * g.v[i]) >> scale;
+            // Each band starts at the first output row of component i that
+            // the frame lines from `done` on cover.
+            int64_t unit = int64_t(g.maxV) << scale;
+            int row = int((int64_t(done) * g.v[i] + unit - 1) / unit);
             planes[i] = b.planes[i] ? b.planes[i] + size_t(row) * b.pitches[i] : nullptr;
         }
         r.status = ojlJpgDecoderScanlines(d, planes, b.pitches, nullptr, &lines);

@@ -1,5 +1,6 @@
 // The learned tables: layouts, the fixed class-0 entries, exact unit sums, the
-// manifest's checksums, and the kernels' class behaviour.
+// manifest's checksums, the kernels' class behaviour, and the drivers' output
+// masks.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -11,6 +12,7 @@
 #include "engine/upscale/osc.h"
 #include "engine/upscale/trained_kernel.h"
 #include "tests/common/test_util.h"
+#include "tests/engine/upscale/upscale_test_util.h"
 
 namespace {
 
@@ -82,18 +84,20 @@ TEST(LearnedTables, ManifestChecksumsMatchTheBuiltTables) {
     const std::string manifest = text.str();
     struct Table {
         const char* name;
-        const int16_t* data;
-        size_t count;
+        const void* data;
+        size_t bytes;
     };
     lupex::test::TempDir dir;
-    for (const Table t : {Table{"sr_param_data", sr_param_data, 9216},
-                          Table{"sr_param_data_2x_9", sr_param_data_2x_9, 6912},
-                          Table{"sr_param_data_3x_13", sr_param_data_3x_13, 425984}}) {
+    for (const Table t : {Table{"sr_param_data", sr_param_data, 9216 * 2},
+                          Table{"sr_param_data_2x_9", sr_param_data_2x_9, 6912 * 2},
+                          Table{"sr_param_data_3x_13", sr_param_data_3x_13, 425984 * 2},
+                          Table{"kLearnedOutputs2x", kLearnedOutputs2x, kClasses2x},
+                          Table{"kLearnedOutputs3x", kLearnedOutputs3x, kClasses3x}}) {
         const std::regex entry("\"" + std::string(t.name) +
                                "\": \\{\\s*\"sha256\": \"([0-9a-f]{64})\"");
         std::smatch m;
         ASSERT_TRUE(std::regex_search(manifest, m, entry)) << t.name;
-        lupex::test::WriteFile(dir / t.name, t.data, t.count * 2);  // little-endian int16
+        lupex::test::WriteFile(dir / t.name, t.data, t.bytes);  // int16 little-endian, or bytes
         const auto r = lupex::test::Run("sha256sum " + dir / t.name);
         ASSERT_EQ(r.status, 0);
         EXPECT_EQ(r.output.substr(0, 64), m[1].str()) << t.name;
@@ -142,6 +146,76 @@ TEST(TrainedKernels, InversionSymmetryWithinTruncation) {
             ASSERT_GE(sum, 253);
             ASSERT_LE(sum, 255);
         }
+    }
+}
+
+// The drivers write the kernel's value at the outputs the class's mask keeps
+// and leave the cubic fill at the others: the trained path against the plain
+// path (the cubic fill) and the exported kernel run on the fill.
+TEST(TrainedKernels, DriversApplyTheOutputMasks) {
+    const uint32_t f = OSVL_PAF_NV21;
+    lupex::test::Rng rng(53);
+    for (int n : {2, 3}) {
+        const int sw = 200, sh = 96;
+        lupex::test::OwnedImage src(f, sw, sh), trained(f, n * sw, n * sh),
+            plain(f, n * sw, n * sh);
+        for (int y = 0; y < sh; ++y)
+            for (int x = 0; x < sw; ++x)
+                src.Y(x, y) = uint8_t((((x / 5) ^ (y / 3)) & 1 ? 170 : 70) + (x * y) % 23 +
+                                      int(rng.Below(12)));
+        OSC_NX* nx = nullptr;
+        ASSERT_EQ(OSC_InitSuperClarity_nX(nullptr, &nx, f, sw, sh, n * sw, n * sh), MOK);
+        OSC_PARAM p{};
+        OSC_GetDefaultParam(2, &p);
+        p.path = 3;
+        p.edgeGain = 0.0f;  // the cubic fill alone
+        ASSERT_EQ(OSC_SuperClarity_nX(nx, &src.d, &plain.d, &p), MOK);
+        p.path = 2;
+        ASSERT_EQ(OSC_SuperClarity_nX(nx, &src.d, &trained.d, &p), MOK);
+        const int stride = ((nx->edgePitch - 4) >> 3) + 2, reach = n == 2 ? 1 : 2;
+        const uint8_t* masks = n == 2 ? kLearnedOutputs2x : kLearnedOutputs3x;
+        int kept = 0, left = 0;
+        for (int sy = 2; sy <= sh - 3; ++sy)
+            for (int sx = 2; sx <= sw - 1 - reach; ++sx) {
+                if (!((nx->edgeBitmap[sy * stride + ((sx + 6) >> 3)] >> ((sx + 6) & 7)) & 1))
+                    continue;
+                const int32_t pitch = plain.d.pitch[0];
+                uint8_t* g = &plain.Y(n * sx, n * sy);
+                int32_t t[kTaps3x];
+                for (int k = 0; k < (n == 2 ? kTaps2x : kTaps3x); ++k)
+                    t[k] = n == 2 ? g[2 * kTapDy2x[k] * pitch + 2 * kTapDx2x[k]]
+                                  : g[3 * kTapDy3x[k] * pitch + 3 * kTapDx3x[k]];
+                const int c = n == 2 ? ClassOf2x(t) : ClassOf3x(t);
+                // The kernel's block, on a copy of the fill's neighbourhood
+                // (the taps reach 2n pixels).
+                const int h = 2 * n, side = 2 * h + 1;
+                std::vector<uint8_t> copy(size_t(side) * side);
+                for (int dy = -h; dy <= h; ++dy)
+                    for (int dx = -h; dx <= h; ++dx)
+                        copy[size_t(dy + h) * side + dx + h] = g[dy * pitch + dx];
+                uint8_t* cg = copy.data() + h * side + h;
+                if (n == 2)
+                    OSR_TrainingUpscaleDMD91(cg, side, sr_param_data);
+                else
+                    OSR_TrainingUpscale3x_DMD13(cg, side, sr_param_data_3x_13);
+                for (int o = 0; o < n * n - 1; ++o) {
+                    const int dx = n == 2 ? (o == 1 ? 0 : 1) : kOut3xDx[o];
+                    const int dy = n == 2 ? (o == 0 ? 0 : 1) : kOut3xDy[o];
+                    const int x = n * sx + dx, y = n * sy + dy;
+                    if ((masks[c] >> o) & 1) {
+                        ++kept;
+                        ASSERT_EQ(trained.Y(x, y), cg[dy * side + dx])
+                            << "n=" << n << " at " << x << "," << y;
+                    } else {
+                        ++left;
+                        ASSERT_EQ(trained.Y(x, y), plain.Y(x, y))
+                            << "n=" << n << " at " << x << "," << y;
+                    }
+                }
+            }
+        EXPECT_GT(kept, 0) << "n=" << n;
+        EXPECT_GT(left, 0) << "n=" << n;
+        OSC_UninitSuperClarity_nX(nullptr, &nx);
     }
 }
 

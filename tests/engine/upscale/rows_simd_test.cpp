@@ -10,6 +10,7 @@
 #include "engine/upscale/dsp.h"
 #include "engine/upscale/osc.h"
 #include "engine/upscale/rows_scalar.h"
+#include "engine/upscale/trained_kernel.h"
 #include "tests/common/test_util.h"
 
 namespace {
@@ -17,6 +18,9 @@ namespace {
 using lupex::upscale::Dsp;
 using lupex::upscale::DspFor;
 using lupex::upscale::Isa;
+using lupex::upscale::kClasses3x;
+using lupex::upscale::kLearnedOutputs2x;
+using lupex::upscale::kLearnedOutputs3x;
 using lupex::upscale::ScalarDsp;
 
 std::vector<uint8_t> Row(lupex::test::Rng& rng, int n, int kind) {
@@ -121,10 +125,23 @@ TEST_P(SimdRows, EdgeRowAndBitmapRow) {
         }
 }
 
+// Per-class output masks: every output, the library's own masks, and random
+// ones.
+struct OutputMasks {
+    std::vector<uint8_t> random;
+    explicit OutputMasks(lupex::test::Rng& rng) : random(kClasses3x) {
+        rng.Fill(random.data(), random.size());
+    }
+    std::vector<const uint8_t*> For(int n) const {
+        return {nullptr, n == 2 ? kLearnedOutputs2x : kLearnedOutputs3x, random.data()};
+    }
+};
+
 TEST_P(SimdRows, TrainedKernels) {
     const Dsp* d = simd();
     if (!d) GTEST_SKIP() << "instruction set not available on this CPU";
     lupex::test::Rng rng(14);
+    const OutputMasks masks(rng);
     const int pitch = 40;
     for (int kind = 0; kind < 3; ++kind)
         for (int trial = 0; trial < 3000; ++trial) {
@@ -134,11 +151,13 @@ TEST_P(SimdRows, TrainedKernels) {
                     : kind == 1 ? (rng.Below(2) ? 255 : 0)
                                 : uint8_t(100 + rng.Below(40));
             auto v2 = s;
-            ScalarDsp().trained2x(s.data() + 4 * pitch + 8, pitch, sr_param_data);
-            d->trained2x(v2.data() + 4 * pitch + 8, pitch, sr_param_data);
+            const uint8_t* out2 = masks.For(2)[trial % 3];
+            const uint8_t* out3 = masks.For(3)[trial % 3];
+            ScalarDsp().trained2x(s.data() + 4 * pitch + 8, pitch, sr_param_data, out2);
+            d->trained2x(v2.data() + 4 * pitch + 8, pitch, sr_param_data, out2);
             ASSERT_EQ(s, v2) << "trained2x";
-            ScalarDsp().trained3x(s.data() + 6 * pitch + 9, pitch, sr_param_data_3x_13);
-            d->trained3x(v2.data() + 6 * pitch + 9, pitch, sr_param_data_3x_13);
+            ScalarDsp().trained3x(s.data() + 6 * pitch + 9, pitch, sr_param_data_3x_13, out3);
+            d->trained3x(v2.data() + 6 * pitch + 9, pitch, sr_param_data_3x_13, out3);
             ASSERT_EQ(s, v2) << "trained3x";
         }
     // The last class of the factor-3 table: the vector loads stay inside it.
@@ -153,8 +172,8 @@ TEST_P(SimdRows, TrainedKernels) {
         s[(6 + 3 * dy[k]) * pitch + 9 + 3 * dx[k]] = v[(6 + 3 * dy[k]) * pitch + 9 + 3 * dx[k]] =
             val;
     }
-    ScalarDsp().trained3x(s.data() + 6 * pitch + 9, pitch, table.data());
-    d->trained3x(v.data() + 6 * pitch + 9, pitch, table.data());
+    ScalarDsp().trained3x(s.data() + 6 * pitch + 9, pitch, table.data(), nullptr);
+    d->trained3x(v.data() + 6 * pitch + 9, pitch, table.data(), nullptr);
     EXPECT_EQ(s, v);
 }
 
@@ -183,31 +202,36 @@ TEST_P(SimdRows, BilinearRowPass) {
 }
 
 // The row refiners, on random bitmaps over random grids (bits up to the last
-// pixel the taps allow).
+// pixel the taps allow), with each kind of output mask.
 TEST_P(SimdRows, RowRefiners) {
     const Dsp* d = simd();
     if (!d) GTEST_SKIP() << "instruction set not available on this CPU";
     lupex::test::Rng rng(15);
+    const OutputMasks masks(rng);
     for (int n : {2, 3})
-        for (int sw = 12; sw <= 60; sw += 3) {
-            const int w = n * sw, pitch = w + 3, rows = 5 * n;
-            std::vector<uint8_t> s(size_t(pitch) * rows);
-            rng.Fill(s.data(), s.size());
-            auto v = s;
-            std::vector<uint8_t> bits(sw / 8 + 4);
-            rng.Fill(bits.data(), bits.size());
-            const int bytes = int(bits.size()), lastX = sw - 1 - (n == 2 ? 1 : 2);
-            uint8_t* ls = s.data() + 2 * n * pitch;
-            uint8_t* lv = v.data() + 2 * n * pitch;
-            if (n == 2) {
-                ScalarDsp().refineRow2x(bits.data(), bytes, lastX, ls, pitch, sr_param_data);
-                d->refineRow2x(bits.data(), bytes, lastX, lv, pitch, sr_param_data);
-            } else {
-                ScalarDsp().refineRow3x(bits.data(), bytes, lastX, ls, pitch, sr_param_data_3x_13);
-                d->refineRow3x(bits.data(), bytes, lastX, lv, pitch, sr_param_data_3x_13);
+        for (const uint8_t* outputs : masks.For(n))
+            for (int sw = 12; sw <= 60; sw += 3) {
+                const int w = n * sw, pitch = w + 3, rows = 5 * n;
+                std::vector<uint8_t> s(size_t(pitch) * rows);
+                rng.Fill(s.data(), s.size());
+                auto v = s;
+                std::vector<uint8_t> bits(sw / 8 + 4);
+                rng.Fill(bits.data(), bits.size());
+                const int bytes = int(bits.size()), lastX = sw - 1 - (n == 2 ? 1 : 2);
+                uint8_t* ls = s.data() + 2 * n * pitch;
+                uint8_t* lv = v.data() + 2 * n * pitch;
+                if (n == 2) {
+                    ScalarDsp().refineRow2x(bits.data(), bytes, lastX, ls, pitch, sr_param_data,
+                                            outputs);
+                    d->refineRow2x(bits.data(), bytes, lastX, lv, pitch, sr_param_data, outputs);
+                } else {
+                    ScalarDsp().refineRow3x(bits.data(), bytes, lastX, ls, pitch,
+                                            sr_param_data_3x_13, outputs);
+                    d->refineRow3x(bits.data(), bytes, lastX, lv, pitch, sr_param_data_3x_13,
+                                   outputs);
+                }
+                ASSERT_EQ(s, v) << "factor " << n << " width " << sw;
             }
-            ASSERT_EQ(s, v) << "factor " << n << " width " << sw;
-        }
 }
 
 INSTANTIATE_TEST_SUITE_P(Isa, SimdRows, ::testing::Values(Isa::kSse42, Isa::kAvx2),

@@ -4,6 +4,7 @@
 
 #include <libyuv.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -155,6 +156,68 @@ TEST_F(LoadJpeg, OtherSizesScaleBilinearlyAfterTheDctScale) {
         for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}})
             EXPECT_GT(at, LumaPsnrMoved(ours, ref, dx, dy)) << s.w << "x" << s.h;
     }
+}
+
+std::vector<uint8_t> JpegSeed(const std::string& name) {
+    return ReadFile(DataDir() / "jpeg" / "seeds" / name);
+}
+
+// Caller planes sized from the file's information, with the size left to
+// the load: nothing is written past them, whatever the decoder meets in the
+// stream (the seed's DNL declares 16 rows for a 9-row frame).
+TEST_F(LoadJpeg, CallerPlanesSizedFromTheFileInformationHoldTheLoad) {
+    const std::vector<uint8_t> jpeg = JpegSeed("progressive_dnl_taller.jpg");
+    MemoryStream stream(jpeg);
+    MdImgFileInfo info = {};
+    ASSERT_EQ(MdGetImgFileInfo(manager_.get(), stream.get(), &info), MOK);
+    ASSERT_EQ(info.width, 17);
+    ASSERT_EQ(info.height, 9);
+    const int pitch = 18, lumaBytes = pitch * 9, chromaBytes = pitch * 5;
+    constexpr int kGuard = 64;
+    std::vector<uint8_t> luma(size_t(lumaBytes + kGuard), 0xA5),
+        chroma(size_t(chromaBytes + kGuard), 0xA5);
+    MdBitmap b = {};
+    b.colorId = MD_COLOR_NV21;
+    b.pitch[0] = b.pitch[1] = b.pitch[2] = pitch;
+    b.plane[0] = luma.data();
+    b.plane[2] = chroma.data();
+    b.plane[1] = chroma.data() + 1;
+    ASSERT_EQ(MdBitmapLoad(manager_.get(), stream.get(), MD_FILE_FORMAT_JPEG, &b), MOK);
+    EXPECT_EQ(b.width, 17);
+    EXPECT_EQ(b.height, 9);
+    for (int i = 0; i < kGuard; ++i) {
+        EXPECT_EQ(luma[size_t(lumaBytes + i)], 0xA5) << i;
+        EXPECT_EQ(chroma[size_t(chromaBytes + i)], 0xA5) << i;
+    }
+}
+
+// A 1.7 KB file declaring 40000 x 26000: the load at the image's size and a
+// strip decoder of that size are refused at once, before planes for it
+// exist; at 1/8 the same file is decoded.
+TEST_F(LoadJpeg, AHugeDeclaredFrameIsRefusedBeforeAnythingIsAllocated) {
+    const std::vector<uint8_t> jpeg = JpegSeed("progressive_declared_40000x26000.jpg");
+    const int64_t before = PeakRssBytes();
+    const auto start = std::chrono::steady_clock::now();
+    MemoryStream stream(jpeg);
+    MdBitmap b = {};
+    b.colorId = MD_COLOR_NV21;
+    EXPECT_EQ(MdBitmapLoad(manager_.get(), stream.get(), MD_FILE_FORMAT_JPEG, &b),
+              MERR_INVALID_PARAM);
+    EXPECT_EQ(b.plane[0], nullptr);
+    MdDecoder* decoder = nullptr;
+    EXPECT_EQ(MdDecoder_Create(manager_.get(), stream.get(), 0, nullptr, MD_COLOR_NV21, &decoder),
+              MERR_INVALID_PARAM);
+    EXPECT_EQ(decoder, nullptr);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 1.0);
+    EXPECT_LT(PeakRssBytes() - before, int64_t(64) << 20);
+    const int32_t eighth[2] = {5000, 3250};
+    ASSERT_EQ(MdDecoder_Create(manager_.get(), stream.get(), 0, eighth, MD_COLOR_NV21, &decoder),
+              MOK);
+    SemiPlanar strip(5000, 16);
+    EXPECT_EQ(MdDecoder_Scanlines(decoder, &strip.bitmap), MOK);
+    EXPECT_EQ(MdDecoder_Destroy(decoder), MOK);
 }
 
 // The burst road: caller planes of the preset size (here half the image),

@@ -35,9 +35,9 @@ OMCM_CMgr* Manager() {
     return manager;
 }
 
-const uint32_t kIds[] = {MD_COLOR_NV21, MD_COLOR_NV12,  MD_COLOR_I420,  MD_COLOR_I420_FULL,
-                         MD_COLOR_I422, MD_COLOR_RGB24, MD_COLOR_BGR24, MD_COLOR_RGB565,
-                         MD_COLOR_ARGB32, MD_COLOR_GRAY8, MD_COLOR_YUYV, MD_COLOR_I444};
+const uint32_t kIds[] = {MD_COLOR_NV21,   MD_COLOR_NV12,  MD_COLOR_I420,  MD_COLOR_I420_FULL,
+                         MD_COLOR_I422,   MD_COLOR_RGB24, MD_COLOR_BGR24, MD_COLOR_RGB565,
+                         MD_COLOR_ARGB32, MD_COLOR_GRAY8, MD_COLOR_YUYV,  MD_COLOR_I444};
 
 // The input's last bytes, read from its end.
 class Tail {
@@ -103,8 +103,9 @@ void Decode(MIDec* d, Tail& t) {
     Check(MIDec_SetProp(d, MCODEC_PROP_RESIZE_MODE, &mode, 4));
     MdSize size = {};
     Check(MIDec_GetProp(d, MCODEC_PROP_OUTPUT_SIZE, &size, sizeof size));
-    MIntRect region = {int32_t(t.Next(uint32_t(size.width))), int32_t(t.Next(uint32_t(size.height))),
-                       size.width - int32_t(t.Next(4)), size.height - int32_t(t.Next(4))};
+    MIntRect region = {int32_t(t.Next(uint32_t(size.width))),
+                       int32_t(t.Next(uint32_t(size.height))), size.width - int32_t(t.Next(4)),
+                       size.height - int32_t(t.Next(4))};
     if (t.Next(2)) Check(MIDec_SetProp(d, MCODEC_PROP_REGION, &region, sizeof region));
     Check(MIDec_GetProp(d, MCODEC_PROP_REGION, &region, sizeof region));
     const int32_t band = int32_t(1 + t.Next(40));
@@ -164,7 +165,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             s.height = i == strips - 1 ? b.height - rows * i : rows;
             s.plane[0] = b.plane[0] + size_t(rows) * i * b.pitch[0];
             for (int k = 1; k < 3; ++k)
-                if (b.plane[k]) s.plane[k] = b.plane[k] + size_t(rows / int32_t(v)) * i * b.pitch[k];
+                if (b.plane[k])
+                    s.plane[k] = b.plane[k] + size_t(rows / int32_t(v)) * i * b.pitch[k];
             list.push_back(s);
         }
         if (!list.empty())

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "imaging/codec/codec_test_util.h"
@@ -81,6 +82,49 @@ TEST_F(StripDecoder, RefusedStripsAndStreams) {
     EXPECT_EQ(decoder, nullptr);
     EXPECT_EQ(MdDecoder_Create(manager_.get(), stream.get(), 2, nullptr, 0, &decoder),
               MERR_INVALID_PARAM);
+}
+
+// Seconds of the fastest of three runs.
+template <class F>
+double Fastest(F&& run) {
+    double best = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        run();
+        best = std::min(
+            best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return best;
+}
+
+// Strips of a progressive photograph at 1/8 cost about what the one-shot
+// load costs: every strip continues where the last one stopped (a decoder
+// that went back to the top for each strip would take about as many times
+// longer as there are strips, here 75).
+TEST_F(StripDecoder, StripsOfAProgressiveFileAtAnEighthAreLinear) {
+    const std::vector<uint8_t> jpeg =
+        Cjpeg(Photo("astronaut", 1920, 1200), "-quality 90 -progressive");
+    const int w = 240, h = 150;
+    MStatus loadStatus = MOK, stripStatus = MOK;
+    const double whole = Fastest([&] {
+        MemoryStream stream(jpeg);
+        SemiPlanar out(w, h);
+        loadStatus = MdBitmapLoad(manager_.get(), stream.get(), 2, &out.bitmap);
+    });
+    const double strips = Fastest([&] {
+        MemoryStream stream(jpeg);
+        MdDecoder* decoder = nullptr;
+        const int32_t size[2] = {w, h};
+        stripStatus =
+            MdDecoder_Create(manager_.get(), stream.get(), 0, size, MD_COLOR_NV21, &decoder);
+        SemiPlanar strip(w, 2);
+        for (int row = 0; row < h && stripStatus == MOK; row += 2)
+            stripStatus = MdDecoder_Scanlines(decoder, &strip.bitmap);
+        MdDecoder_Destroy(decoder);
+    });
+    ASSERT_EQ(loadStatus, MOK);
+    ASSERT_EQ(stripStatus, MOK);
+    EXPECT_LT(strips, 8 * whole + 0.02) << "strips " << strips << " s, one load " << whole << " s";
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ struct HeaderSampleSet {
 // The tools the samples are made with.
 inline const char* const kHeaderSampleTools[] = {"convert",  "identify", "cjpeg",    "wrjpgcom",
                                                  "exiftool", "exif",     "gifsicle", "icotool",
-                                                 "tiffinfo", "gzip"};
+                                                 "tiffinfo", "tiffcp",   "gzip"};
 
 #define LUPEX_REQUIRE_HEADER_SAMPLE_TOOLS() \
     for (const char* tool : ::lupex::test::imaging::kHeaderSampleTools) LUPEX_REQUIRE_TOOL(tool)

@@ -222,6 +222,28 @@ for name, args in [("tle.tif", ["-depth", "8", "-endian", "LSB", "tle.tif"]),
     assert "Bits/Sample: %d" % first in info, info
     row(name, TIFF, d["ImageWidth"], d["ImageHeight"], "-", first)
 
+# TIFF files large enough for their BitsPerSample array to lie beyond 64 KiB,
+# in both byte orders, from ImageMagick and rewritten by tiffcp (which moves
+# the directory behind the image data); measured by tiffinfo.
+def tiffinfo_row(name):
+    info = out("tiffinfo", name)
+    dims = info.split("Image Width:")[1].split()
+    bits = int(info.split("Bits/Sample:")[1].split()[0])
+    row(name, TIFF, int(dims[0]), int(dims[3]), "-", bits)
+
+
+for name, size, args in [("big_le.tif", "400x250", ["-depth", "8", "-endian", "LSB"]),
+                         ("big_be.tif", "400x250", ["-depth", "8", "-endian", "MSB"]),
+                         ("big16_be.tif", "521x347", ["-depth", "16", "-endian", "MSB"]),
+                         ("big_none.tif", "1000x700", ["-depth", "8", "-compress", "None"])]:
+    sh("convert", SRC, "-resize", size + "!", *args, name)
+    tiffinfo_row(name)
+for name, source, args in [("cp_be.tif", "big_le.tif", ["-B"]),
+                           ("cp_le_lzw.tif", "big16_be.tif", ["-L", "-c", "lzw"]),
+                           ("cp_be_strips.tif", "big_none.tif", ["-B", "-r", "7"])]:
+    sh("tiffcp", *args, source, name)
+    tiffinfo_row(name)
+
 # ICO: a BMP-stored icon and a PNG-stored 256-pixel icon.
 sh("convert", SRC, "-resize", "16x16!", "i16.ico")
 sh("convert", "-size", "256x256", "xc:blue", "-alpha", "on", "png32:big.png")

@@ -10,6 +10,7 @@
 #include "common/test_util.h"
 #include "imaging/cc_converter.h"
 #include "imaging/imaging_test_util.h"
+#include "imaging/lines/cc_process_at.h"
 #include "imaging/mpp_counter.h"
 #include "imaging/pp_wrapper.h"
 
@@ -147,6 +148,48 @@ TEST(ColourConverterProcess, GreyCopy) {
     const MIntRect rect = {0, 0, 3, 2};
     ASSERT_EQ(MCC_Process(m.mcc, dp, &rect, pitches, nullptr, sp, pitches), MOK);
     EXPECT_EQ(dst, src);
+}
+
+// A rectangle converted into a buffer that starts at it equals the same
+// rectangle of the whole image's conversion, on both engines, odd corners
+// (a chroma pair split) included.
+TEST(ColourConverterProcess, RectangleIntoABufferAtItsCorner) {
+    Manager mgr;
+    constexpr int W = 24, H = 18;
+    Rng rng(9);
+    std::vector<uint8_t> y(W * H), u(W / 2 * H / 2), v(W / 2 * H / 2);
+    rng.Fill(y.data(), y.size());
+    rng.Fill(u.data(), u.size());
+    rng.Fill(v.data(), v.size());
+    struct Case {
+        uint32_t source;
+        int planes;
+    };
+    for (const Case c : {Case{15, 3}, Case{29, 1}}) {
+        Mcc m(mgr.get(), c.source, 2);
+        ASSERT_NE(m.mcc, nullptr);
+        uint8_t* sp[3] = {y.data(), c.planes == 3 ? u.data() : nullptr,
+                          c.planes == 3 ? v.data() : nullptr};
+        const int32_t spitch[3] = {W, c.planes == 3 ? W / 2 : 0, c.planes == 3 ? W / 2 : 0};
+        std::vector<uint8_t> whole(W * 3 * H);
+        uint8_t* wp[3] = {whole.data(), nullptr, nullptr};
+        const int32_t wpitch[3] = {W * 3, 0, 0};
+        const MIntRect all = {0, 0, W, H};
+        ASSERT_EQ(lupex::imaging::MccProcessAt(m.mcc, wp, MIntPoint{0, 0}, all, wpitch, sp, spitch),
+                  MOK);
+        const MIntRect rect = {5, 3, 18, 12};
+        const int w = rect.right - rect.left, h = rect.bottom - rect.top;
+        std::vector<uint8_t> part(w * 3 * h, 0xEE);
+        uint8_t* pp[3] = {part.data(), nullptr, nullptr};
+        const int32_t ppitch[3] = {w * 3, 0, 0};
+        ASSERT_EQ(lupex::imaging::MccProcessAt(m.mcc, pp, MIntPoint{rect.left, rect.top}, rect,
+                                               ppitch, sp, spitch),
+                  MOK);
+        for (int r = 0; r < h; ++r)
+            ASSERT_EQ(0, std::memcmp(&part[r * w * 3],
+                                     &whole[(rect.top + r) * W * 3 + rect.left * 3], w * 3))
+                << c.source << " row " << r;
+    }
 }
 
 // Converts a W x H block through an MCC: post-processor planes address pixel

@@ -427,6 +427,80 @@ TEST(DecoderObject, BandsAndBufferSizesDoNotChangeTheImage) {
     }
 }
 
+// Bands of any height, whole MCU rows or not, put every row where one call
+// puts it and report only the lines they wrote.
+TEST(DecoderObject, BandsOfEveryHeightMatchTheOneCallDecode) {
+    LUPEX_REQUIRE_TOOL("cjpeg");
+    const Image photo = SkimagePhoto("astronaut", 256, 192);
+    for (const char* args : {"-quality 90", "-quality 85 -progressive",
+                             "-quality 80 -sample 2x1 -restart 2", "-quality 90 -grayscale"}) {
+        const Bytes j = Cjpeg(photo, args);
+        for (int factor : {1, 4}) {
+            const DecodeResult whole = DecodeOurs(j, factor);
+            ASSERT_EQ(whole.status, JPG_OK) << args;
+            for (int band = 1; band <= 33; ++band) {
+                const DecodeResult r = DecodeOurs(j, factor, band);
+                ASSERT_EQ(r.status, JPG_OK) << args << " band " << band;
+                EXPECT_TRUE(SamePlanes(r.planes, whole.planes))
+                    << args << " 1/" << factor << " band " << band;
+            }
+        }
+    }
+}
+
+Bytes Seed(const std::string& name) {
+    return ReadFile(DataDir() / "jpeg" / "seeds" / name);
+}
+
+// A DNL never changes the frame's height: a file decodes as the same file
+// without it (the seed has DNL 16 after the first scan of a 17 x 9
+// progressive file; a baseline file gets one after its scan).
+TEST(DecoderObject, DnlLeavesTheFrameHeight) {
+    LUPEX_REQUIRE_TOOL("cjpeg");
+    const Bytes dnl = {0xFF, 0xDC, 0x00, 0x04, 0x00, 0x10};
+    const Bytes taller = Seed("progressive_dnl_taller.jpg");
+    const auto at = std::search(taller.begin(), taller.end(), dnl.begin(), dnl.end());
+    ASSERT_NE(at, taller.end());
+    const Bytes progressive = Splice(taller, size_t(at - taller.begin()), dnl.size(), {});
+    const Bytes baseline = Cjpeg(Fixture("coffee_96x64.ppm"), "-quality 80");
+    const Bytes pairs[2][2] = {{progressive, taller},
+                               {baseline, Splice(baseline, baseline.size() - 2, 0, dnl)}};
+    for (const auto& [plain, withDnl] : pairs) {
+        Decoder a(plain), b(withDnl);
+        ASSERT_EQ(b.status, JPG_OK);
+        int32_t sa[2] = {}, sb[2] = {};
+        a.Get(JPG_DEC_PROP_SIZE, sa, 8);
+        b.Get(JPG_DEC_PROP_SIZE, sb, 8);
+        EXPECT_EQ(sa[1], sb[1]);
+        const DecodeResult ra = DecodeOurs(plain), rb = DecodeOurs(withDnl);
+        EXPECT_EQ(rb.status, JPG_OK);
+        EXPECT_TRUE(SamePlanes(ra.planes, rb.planes));
+    }
+}
+
+// A tiny file declaring a 65535 x 65535 frame with an index of one entry per
+// MCU: creation sizes nothing from the declared frame, and the index still
+// records the rows that are decoded.
+TEST(DecoderObject, TheIndexGrowsWithTheRowsDecoded) {
+    const Bytes huge = Seed("grey_declared_65535x65535.jpg");
+    const int64_t before = PeakRssBytes();
+    Decoder dec(huge, 1);
+    ASSERT_EQ(dec.status, JPG_OK);
+    std::vector<uint8_t> row(65536 * 8);
+    uint8_t* planes[3] = {row.data(), row.data(), row.data()};
+    int32_t pitches[3] = {65536, 65536, 65536};
+    for (int32_t y : {0, 1, 2, 5, 9}) {
+        JpgPlaneSet out{planes, pitches};
+        JpgReadRequest req{JPG_READ_SAMPLES, 8192, 0, y, &out};
+        ASSERT_EQ(ojlJpgDecoderReadMCUs(dec.d, &req), JPG_OK) << y;
+    }
+    // Back to a recorded row: the index entry serves it.
+    JpgPlaneSet out{planes, pitches};
+    JpgReadRequest back{JPG_READ_SAMPLES, 1, 100, 3, &out};
+    EXPECT_EQ(ojlJpgDecoderReadMCUs(dec.d, &back), JPG_OK);
+    EXPECT_LT(PeakRssBytes() - before, int64_t(64) << 20);
+}
+
 // Coefficients a reduced scale stores but does not transform must not reach
 // the full transform after the scale changes back.
 TEST(DecoderObject, ScaleChangesLeaveNoStaleCoefficients) {

@@ -63,8 +63,15 @@ void Exercise(const uint8_t* data, size_t size, int32_t factor, int32_t interval
             pitches[i] = int32_t(w);
         }
         ojlJpgDecoderSetProp(d, JPG_DEC_PROP_SCALE, &factor, 4);
-        int32_t lines = v[1];
-        ojlJpgDecoderScanlines(d, ptr, pitches, nullptr, &lines);
+        // Bands of a height the input chooses, whole MCU rows or not, each
+        // from the top of the planes (they hold the whole frame).
+        const int32_t band = interval ? int32_t(size % 37) + 1 : v[1];
+        for (int32_t done = 0; done < v[1];) {
+            int32_t lines = band;
+            if (ojlJpgDecoderScanlines(d, ptr, pitches, nullptr, &lines) != JPG_OK || lines <= 0)
+                break;
+            done += lines;
+        }
         ojlJpgDecoderGetProp(d, JPG_DEC_PROP_BUILD_INDEX, &any, 4);
         JpgPlaneSet out{ptr, pitches};
         // Random access: backwards (a rewind for multi-scan files), forwards

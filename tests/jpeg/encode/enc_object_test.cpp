@@ -296,6 +296,25 @@ TEST(EncoderObject, RotatedQuantisationTablesAreTransposed) {
     }
 }
 
+// A planar 2x1 encoder switched to 1x2 reads 1x2 planes and writes a 1x2
+// frame; other inputs and a written header refuse the switch.
+TEST(EncoderObject, PlanarSamplingSwitchesTheLayoutItReads) {
+    Yuv yuv = SmallYuv(48, 40, 1, 2);
+    Fixture f(yuv, JPG_ENC_YUV422);
+    ASSERT_EQ(jpeg::SetPlanarSampling(f.e, JPG_ENC_SAMPLING_440), JPG_OK);
+    EXPECT_EQ(jpeg::SetPlanarSampling(f.e, JPG_ENC_SAMPLING_GREY), JPG_ERR_BAD_ARGUMENT);
+    ASSERT_EQ(f.Lines(0, yuv.height), JPG_OK);
+    EXPECT_EQ(jpeg::SetPlanarSampling(f.e, JPG_ENC_SAMPLING_422), JPG_ERR_BAD_ARGUMENT);
+    ASSERT_EQ(f.Finish(), JPG_OK);
+    Planes decoded = TurboPlanes(f.sink.bytes);
+    ASSERT_EQ(decoded.width[1], 48);
+    ASSERT_EQ(decoded.height[1], 20);
+    EXPECT_GE(Compare(decoded, AsPlanes(yuv)).psnr, 35.0);
+
+    Fixture grey(SmallYuv(16, 16, 0, 0), JPG_ENC_GREY, -1, JPG_ENC_SAMPLING_GREY);
+    EXPECT_EQ(jpeg::SetPlanarSampling(grey.e, JPG_ENC_SAMPLING_420), JPG_ERR_BAD_ARGUMENT);
+}
+
 // The thumbnail is the image the decoder makes of the stream at that scale.
 TEST(EncoderObject, ThumbnailEqualsTheDecodedImageAtItsScale) {
     for (int factor : {1, 2, 4, 8}) {
