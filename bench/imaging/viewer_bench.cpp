@@ -19,11 +19,10 @@
 #include <cstring>
 #include <vector>
 
+#include "common/codec_manager.h"
 #include "common/mosaic.h"
 #include "common/ratio.h"
 #include "imaging/image_codec.h"
-#include "jpeg/decoder_component.h"
-#include "jpeg/encoder_component.h"
 
 namespace {
 
@@ -31,17 +30,7 @@ using lupex::bench::PhotoMosaicJpeg;
 constexpr int kWidth = lupex::bench::kMosaicWidth, kHeight = lupex::bench::kMosaicHeight;
 constexpr int kBandRows = 16;
 
-struct Manager {
-    OMCM_CMgr* manager = nullptr;
-    Manager() {
-        OMCM_Create(nullptr, &manager);
-        OMCM_RegisterEx(manager, MD_COMPONENT_ID_JPEG_DECODER, OMCM_ROLE_DECODER, OMCM_CODEC_JPEG,
-                        OMCM_PRIORITY_DEFAULT, MDecoder_OJL2Create);
-        OMCM_RegisterEx(manager, MD_COMPONENT_ID_JPEG_ENCODER, OMCM_ROLE_ENCODER, OMCM_CODEC_JPEG,
-                        OMCM_PRIORITY_DEFAULT, MEncoder_OJL2Create);
-    }
-    ~Manager() { OMCM_Destroy(manager); }
-};
+using Manager = lupex::bench::JpegManager;
 
 // An NV21 image: Y, then the interleaved VU plane of even-rounded rows.
 struct Nv21 {

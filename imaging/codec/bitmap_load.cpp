@@ -50,24 +50,8 @@ MStatus DecodeIntoBitmap(OMCM_CMgr* manager, MStream* stream, int32_t format, Md
     if (status != MOK) return status;
     if (gif && !alphaFlag) MdBitmapFillPlanes(255, bitmap);
 
-    int32_t passes = 1;
     MdSize delivered = {bitmap->width, bitmap->height};
-    if (format == MD_FILE_FORMAT_PNG) {
-        if (MCodec_GetProp(codec, MCODEC_PROP_PASS_COUNT, &passes, int32_t(sizeof passes)) != MOK ||
-            passes < 1)
-            passes = 1;
-        uint8_t index = 255;
-        MCodec_SetProp(codec, MCODEC_PROP_TRANSPARENT_INDEX, &index, 1);
-        MdSize got = {};
-        if (MCodec_GetProp(codec, MCODEC_PROP_OUTPUT_SIZE, &got, int32_t(sizeof got)) == MOK &&
-            got.width > 0 && got.height > 0)
-            delivered = got;
-    } else if (format == MD_FILE_FORMAT_BMP) {
-        uint8_t index = 0;
-        int32_t option = 1;
-        MCodec_SetProp(codec, MCODEC_PROP_TRANSPARENT_INDEX, &index, 1);
-        MCodec_SetProp(codec, MCODEC_PROP_BMP_DECODE_OPTION, &option, int32_t(sizeof option));
-    }
+    const int32_t passes = SettleCodecFormat(codec, format, &delivered);
 
     if (delivered.width == bitmap->width && delivered.height == bitmap->height)
         return DecodeImageInto(codec, format, passes, bitmap);
@@ -205,13 +189,17 @@ LoadResources::~LoadResources() {
     if (allocatedTarget && !succeeded) MdBitmapFree(target);
 }
 
+MStatus DetectLoadFormat(OMCM_CMgr* manager, MStream* stream, int32_t* format) {
+    if (*format != 0) return MOK;
+    uint32_t detected = 0;
+    const MStatus status = MdGetImgFileFormat(manager, stream, &detected);
+    *format = int32_t(detected);
+    return status;
+}
+
 MStatus CheckLoadFormat(OMCM_CMgr* manager, MStream* stream, int32_t* format, uint32_t colorId) {
-    if (*format == 0) {
-        uint32_t detected = 0;
-        MStatus status = MdGetImgFileFormat(manager, stream, &detected);
-        if (status != MOK) return FilterStatus(status, kLoadAllowList);
-        *format = int32_t(detected);
-    }
+    MStatus status = DetectLoadFormat(manager, stream, format);
+    if (status != MOK) return FilterStatus(status, kLoadAllowList);
     if (!MdUtils_bSupportedFileFormat(uint32_t(*format))) return MERR_INVALID_PARAM;
     if (IsYuvFamily(colorId) && *format != MD_FILE_FORMAT_JPEG) return MERR_UNSUPPORTED;
     return MOK;

@@ -24,6 +24,10 @@ struct LoadResources {
     ~LoadResources();
 };
 
+// Format 0 detected from the header (MdGetImgFileFormat's status); any
+// other format kept.
+MStatus DetectLoadFormat(OMCM_CMgr* manager, MStream* stream, int32_t* format);
+
 // The format test of the loads: format 0 is detected (its failure is the
 // result, filtered); a format the loads do not take gives 2; a planar or
 // packed YUV target of a format other than JPEG gives 3.
@@ -96,9 +100,44 @@ MStatus MdBlendArgbRows(int32_t width, int32_t rows, uint8_t* destination, uint3
                         int32_t destinationPitch, const uint8_t* source, uint32_t sourceId,
                         int32_t sourcePitch);
 
-// The file-name form of a load: opens the file for reading (0x1008 when it
-// cannot be opened), runs `load` on the stream, closes it and filters the
-// status through the load allow-list.
+// What the loads settle with a decoder per format before decoding: PNG
+// reports its pass count and the size it delivers (transparent index 255);
+// BMP takes transparent index 0 and decode option 1. `get` and `set` reach
+// the decoder's properties (a codec object or an image decoder object).
+// Returns the pass count (1 unless PNG reports more); *delivered keeps its
+// value unless PNG reports a size.
+template <class Get, class Set>
+int32_t SettleFormat(int32_t format, MdSize* delivered, Get&& get, Set&& set) {
+    int32_t passes = 1;
+    if (format == MD_FILE_FORMAT_PNG) {
+        if (get(MCODEC_PROP_PASS_COUNT, &passes, int32_t(sizeof passes)) != MOK || passes < 1)
+            passes = 1;
+        uint8_t index = 255;
+        set(MCODEC_PROP_TRANSPARENT_INDEX, &index, 1);
+        MdSize got = {};
+        if (get(MCODEC_PROP_OUTPUT_SIZE, &got, int32_t(sizeof got)) == MOK && got.width > 0 &&
+            got.height > 0)
+            *delivered = got;
+    } else if (format == MD_FILE_FORMAT_BMP) {
+        uint8_t index = 0;
+        int32_t option = 1;
+        set(MCODEC_PROP_TRANSPARENT_INDEX, &index, 1);
+        set(MCODEC_PROP_BMP_DECODE_OPTION, &option, int32_t(sizeof option));
+    }
+    return passes;
+}
+
+// SettleFormat over a codec object.
+inline int32_t SettleCodecFormat(MCodec* codec, int32_t format, MdSize* delivered) {
+    return SettleFormat(
+        format, delivered,
+        [codec](uint32_t id, void* v, int32_t n) { return MCodec_GetProp(codec, id, v, n); },
+        [codec](uint32_t id, void* v, int32_t n) { return MCodec_SetProp(codec, id, v, n); });
+}
+
+// The file-name form of a load:// The file-name form of a load: opens the file for reading (0x1008
+// when it cannot be opened), runs `load` on the stream, closes it and filters the status through
+// the load allow-list.
 template <class Load>
 MStatus LoadFromFile(const char* fileName, Load&& load) {
     MStream* stream = MStreamOpenFromFileS(fileName, MSTREAM_MODE_READ);

@@ -62,25 +62,11 @@ struct Delivery {
 };
 
 void AskFormat(MCodec* codec, int32_t format, Delivery* d) {
+    d->passes = SettleCodecFormat(codec, format, &d->size);
     if (format == MD_FILE_FORMAT_PNG) {
-        if (MCodec_GetProp(codec, MCODEC_PROP_PASS_COUNT, &d->passes, int32_t(sizeof d->passes)) !=
-                MOK ||
-            d->passes < 1)
-            d->passes = 1;
-        uint8_t index = 255;
-        MCodec_SetProp(codec, MCODEC_PROP_TRANSPARENT_INDEX, &index, 1);
-        MdSize got = {};
-        if (MCodec_GetProp(codec, MCODEC_PROP_OUTPUT_SIZE, &got, int32_t(sizeof got)) == MOK &&
-            got.width > 0 && got.height > 0)
-            d->size = got;
         int32_t flag = 0;
         if (MCodec_GetProp(codec, MCODEC_PROP_PNG_TRANSPARENCY, &flag, int32_t(sizeof flag)) == MOK)
             d->transparent = flag != 0;
-    } else if (format == MD_FILE_FORMAT_BMP) {
-        uint8_t index = 0;
-        int32_t option = 1;
-        MCodec_SetProp(codec, MCODEC_PROP_TRANSPARENT_INDEX, &index, 1);
-        MCodec_SetProp(codec, MCODEC_PROP_BMP_DECODE_OPTION, &option, int32_t(sizeof option));
     } else if (format == MD_FILE_FORMAT_ICO) {
         d->transparent = true;
     }

@@ -112,24 +112,11 @@ MStatus LoadThroughDecoder(OMCM_CMgr* manager, MStream* stream, int32_t format, 
     if (status != MOK) return status;
     const bool gif = format == MD_FILE_FORMAT_GIF;
     if (gif) MdBitmapFillPlanes(255, bitmap);
-    int32_t passes = 1;
     MdSize delivered = output;
-    if (format == MD_FILE_FORMAT_PNG) {
-        if (MIDec_GetProp(d.decoder, MCODEC_PROP_PASS_COUNT, &passes, int32_t(sizeof passes)) !=
-                MOK ||
-            passes < 1)
-            passes = 1;
-        uint8_t index = 255;
-        MIDec_SetProp(d.decoder, MCODEC_PROP_TRANSPARENT_INDEX, &index, 1);
-        MdSize got = {};
-        if (MIDec_GetProp(d.decoder, MCODEC_PROP_OUTPUT_SIZE, &got, int32_t(sizeof got)) == MOK &&
-            got.width > 0 && got.height > 0)
-            delivered = got;
-    } else if (format == MD_FILE_FORMAT_BMP) {
-        uint8_t index = 0;
-        MIDec_SetProp(d.decoder, MCODEC_PROP_TRANSPARENT_INDEX, &index, 1);
-        SetWord(d.decoder, MCODEC_PROP_BMP_DECODE_OPTION, 1);
-    }
+    const int32_t passes = SettleFormat(
+        format, &delivered,
+        [&](uint32_t id, void* v, int32_t n) { return MIDec_GetProp(d.decoder, id, v, n); },
+        [&](uint32_t id, void* v, int32_t n) { return MIDec_SetProp(d.decoder, id, v, n); });
     MdBitmap* into = bitmap;
     if (delivered.width != bitmap->width || delivered.height != bitmap->height) {
         MdBitmap& temp = own->temporary;
@@ -163,12 +150,8 @@ MStatus LoadThroughDecoder(OMCM_CMgr* manager, MStream* stream, int32_t format, 
 MStatus CallbackLoad(OMCM_CMgr* manager, MStream* stream, int32_t format, MdBitmap* bitmap,
                      LoadCallback callback, void* user) {
     if (!stream || !bitmap) return MERR_INVALID_PARAM;
-    if (format == 0) {
-        uint32_t detected = 0;
-        MStatus status = MdGetImgFileFormat(manager, stream, &detected);
-        if (status != MOK) return status;
-        format = int32_t(detected);
-    }
+    MStatus detected = DetectLoadFormat(manager, stream, &format);
+    if (detected != MOK) return detected;
     const bool vector = IsVector(format);
     if (!vector && !MdUtils_bSupportedFileFormat(uint32_t(format))) return MERR_INVALID_PARAM;
     if (IsYuvFamily(bitmap->colorId) && format != MD_FILE_FORMAT_JPEG) return MERR_UNSUPPORTED;
@@ -188,12 +171,8 @@ MStatus CallbackLoad(OMCM_CMgr* manager, MStream* stream, int32_t format, MdBitm
 
 MStatus PlainLoad(OMCM_CMgr* manager, MStream* stream, int32_t format, MdBitmap* bitmap) {
     if (!stream || !bitmap) return MERR_INVALID_PARAM;
-    if (format == 0) {
-        uint32_t detected = 0;
-        MStatus status = MdGetImgFileFormat(manager, stream, &detected);
-        if (status != MOK) return status;
-        format = int32_t(detected);
-    }
+    MStatus detected = DetectLoadFormat(manager, stream, &format);
+    if (detected != MOK) return detected;
     if (MdUtils_bSupportedFileFormat(uint32_t(format)))
         return MdBitmapLoad(manager, stream, format, bitmap);
     if (!IsVector(format)) return MERR_INVALID_PARAM;

@@ -129,7 +129,26 @@ inline constexpr int32_t kPaletteBytes = 1024;
 // A 16.16 ratio of 1.0.
 inline constexpr uint32_t kUnitRatio = 0x10000;
 
-// Component slots with the object's null checks (2 without a component).
+// The decoders a creation may open, in order, and the ids it skips.
+struct ComponentCandidates {
+    const uint32_t* ids;  // zeros are skipped
+    int32_t count;
+    const uint32_t* excluded;
+    int32_t excludedCount;
+};
+
+// Creates and opens the first candidate that accepts `source`: a creation
+// failure ends the search with its status; a component that does not open is
+// closed and the next one tried. With `byName` the decoder opened by file
+// name is given `openValue` as property 1 (a refusal ends the search when
+// `setMustSucceed`) and opened with OpenByName. Returns 0 with *component and
+// *id set; otherwise the last status (3 when none was tried).
+MStatus OpenFirstComponent(OMCM_CMgr* manager, const ComponentCandidates& candidates, void* source,
+                           const char* fileName, uint32_t format, int32_t openValue, bool byName,
+                           bool setMustSucceed, MCodecComponent** component, uint32_t* id);
+
+// Component slots with the object's null checks (2 without a component).// Component slots with the
+// object's null checks (2 without a component).
 MStatus ComponentGetProp(MCodec* codec, uint32_t id, void* value, int32_t size);
 MStatus ComponentSetProp(MCodec* codec, uint32_t id, void* value, int32_t size);
 

@@ -39,26 +39,6 @@ uint8_t* SourceOrigin(uint8_t* windowBase, int64_t offset) {
     return reinterpret_cast<uint8_t*>(reinterpret_cast<uintptr_t>(windowBase) - uintptr_t(offset));
 }
 
-bool IsRgb565(uint32_t id) {
-    return id == MD_COLOR_RGB565 || id == MD_COLOR_BGR565;
-}
-
-bool IsDitheredYuvSource(uint32_t id) {
-    switch (id) {
-        case 0x50000800u:
-        case 0x50000801u:
-        case 0x50000810u:
-        case 0x50000811u:
-        case 0x50001800u:
-        case 0x50001801u:
-        case 0x50001810u:
-        case 0x50001811u:
-            return true;
-        default:
-            return false;
-    }
-}
-
 MStatus SetCrop(MCodec* c, const MIntRect& r) {
     MIntRect v = r;
     return ComponentSetProp(c, MCODEC_PROP_CROP, &v, int32_t(sizeof v));
@@ -485,7 +465,7 @@ MStatus MCodec_DecodeRegion(MCodec* c, uint8_t** planes, int32_t* pitches, int32
         mode = int64_t(outW) * outH * 10 < int64_t(g.srcWidth) * g.srcHeight * 8 ? 2 : 1;
     }
     int32_t dither = 0;
-    if (c->rgb565Dither && IsRgb565(c->dstColorId) && IsDitheredYuvSource(c->srcColorId)) {
+    if (c->rgb565Dither && IsRgb565Id(c->dstColorId) && IsPlanarBt601Yuv(c->srcColorId)) {
         mode = 1;
         dither = 1;
     }

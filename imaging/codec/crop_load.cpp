@@ -59,23 +59,8 @@ MStatus CropInto(OMCM_CMgr* manager, MStream* stream, int32_t format, int32_t vi
     SetWord(codec, MCODEC_PROP_RESIZE_MODE, 2);
     status = SetWord(codec, MCODEC_PROP_PIXEL_FORMAT, MdUtilPixelFormatNew2Old(bitmap->colorId));
     if (status != MOK) return status;
-    int32_t passes = 1;
     MdSize delivered = {viewWidth, viewHeight};
-    if (format == MD_FILE_FORMAT_PNG) {
-        if (MCodec_GetProp(codec, MCODEC_PROP_PASS_COUNT, &passes, int32_t(sizeof passes)) != MOK ||
-            passes < 1)
-            passes = 1;
-        uint8_t index = 255;
-        MCodec_SetProp(codec, MCODEC_PROP_TRANSPARENT_INDEX, &index, 1);
-        MdSize got = {};
-        if (MCodec_GetProp(codec, MCODEC_PROP_OUTPUT_SIZE, &got, int32_t(sizeof got)) == MOK &&
-            got.width > 0 && got.height > 0)
-            delivered = got;
-    } else if (format == MD_FILE_FORMAT_BMP) {
-        uint8_t index = 0;
-        MCodec_SetProp(codec, MCODEC_PROP_TRANSPARENT_INDEX, &index, 1);
-        SetWord(codec, MCODEC_PROP_BMP_DECODE_OPTION, 1);
-    }
+    const int32_t passes = SettleCodecFormat(codec, format, &delivered);
     const MdSize rectSize = {rect->right - rect->left, rect->bottom - rect->top};
     status = PrepareLoadTarget(nullptr, rectSize, bitmap, own);
     if (status != MOK) return status;

@@ -16,12 +16,6 @@ bool SizeIs(int32_t size, size_t expected) {
     return size == int32_t(expected);
 }
 
-bool Excluded(uint32_t id, const uint32_t* excluded, int32_t count) {
-    for (int32_t i = 0; excluded && i < count; ++i)
-        if (excluded[i] == id) return true;
-    return false;
-}
-
 // Orientation code of a rotation and a mirroring: rows of 0, 90, 180 and 270
 // degrees, columns none, left-right, up-down.
 int32_t OrientationCode(int32_t rotation, int32_t mirror) {
@@ -70,7 +64,7 @@ MIDec* NewDecoder(OMCM_CMgr* manager) {
 }
 
 // Opens the first candidate of the format's codec type that accepts the
-// source; a creation failure ends the search.
+// source.
 MStatus OpenDirectComponent(MIDec* d, void* source, const char* fileName, uint32_t format,
                             int32_t openValue, const uint32_t* excluded, int32_t excludedCount) {
     uint32_t ids[kMaxCandidates] = {};
@@ -79,39 +73,15 @@ MStatus OpenDirectComponent(MIDec* d, void* source, const char* fileName, uint32
                                                 kMaxCandidates);
     if (status != MOK) return status;
     if (ids[0] == 0) return MERR_UNSUPPORTED;
-    status = MERR_UNSUPPORTED;
-    for (uint32_t id : ids) {
-        if (id == 0 || Excluded(id, excluded, excludedCount)) continue;
-        void* made = nullptr;
-        status = OMCM_CreateComponent(d->manager, id, &made);
-        if (status != MOK) return status;
-        auto* component = static_cast<MCodecComponent*>(made);
-        if (!component) {
-            status = MERR_INVALID_PARAM;
-            continue;
-        }
-        if (id == MD_COMPONENT_ID_NAMED_DECODER) {
-            status = component->ops->SetProp(component, MCODEC_PROP_LINE_DATA_KIND, &openValue,
-                                             int32_t(sizeof openValue));
-            if (status != MOK) {
-                component->ops->Close(component);
-                return status;
-            }
-            status = MCodecNamedOps(component)->OpenByName(component, static_cast<MStream*>(source),
-                                                           fileName, format);
-        } else {
-            status = component->ops->Open(component, source);
-        }
-        if (status == MOK) {
-            d->component = component;
-            d->ownsComponent = 1;
-            if (id == MD_COMPONENT_ID_MBITMAP_DECODER)
-                d->sourceBitmap = static_cast<const MdBitmap*>(source);
-            return MOK;
-        }
-        component->ops->Close(component);
-    }
-    return status;
+    const ComponentCandidates candidates = {ids, kMaxCandidates, excluded, excludedCount};
+    uint32_t id = 0;
+    status = OpenFirstComponent(d->manager, candidates, source, fileName, format, openValue, true,
+                                true, &d->component, &id);
+    if (status != MOK) return status;
+    d->ownsComponent = 1;
+    if (id == MD_COMPONENT_ID_MBITMAP_DECODER)
+        d->sourceBitmap = static_cast<const MdBitmap*>(source);
+    return MOK;
 }
 
 // What a direct decoder reads from its component once it is open.

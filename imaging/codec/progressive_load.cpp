@@ -40,27 +40,6 @@ namespace {
 constexpr int32_t kBandRows = 16;
 constexpr int32_t kTableEntries = 256;
 
-bool IsRgb565(uint32_t id) {
-    return id == MD_COLOR_RGB565 || id == MD_COLOR_BGR565;
-}
-
-// The planar YUV bands the offset tables apply to.
-bool TakesOffsetTables(uint32_t id) {
-    switch (id) {
-        case 0x50000800u:
-        case 0x50000801u:
-        case 0x50000810u:
-        case 0x50000811u:
-        case 0x50001800u:
-        case 0x50001801u:
-        case 0x50001810u:
-        case 0x50001811u:
-            return true;
-        default:
-            return false;
-    }
-}
-
 struct StartSettings {
     int32_t bandConvert;
     bool intermediate;
@@ -142,7 +121,7 @@ MStatus Start(MdBitmapLoadContext* c, MStream* stream, int32_t scale, int32_t re
     }
     MdBitmap* work = c->working;
     const bool yuv = IsYuvFamily(sourceId);
-    if (s.bandConvert && yuv && IsRgb565(target->colorId)) {
+    if (s.bandConvert && yuv && IsRgb565Id(target->colorId)) {
         status = AllocBitmap(&c->bandRecord, sourceId, work->width, kBandRows);
         if (status != MOK) return status;
         c->band = &c->bandRecord;
@@ -237,7 +216,7 @@ MStatus DoStep(MdBitmapLoadContext* c) {
     if (status != MOK) return status;
     if (c->band) {
         MdBitmap& band = *c->band;
-        if (c->offsetTables && TakesOffsetTables(band.colorId)) {
+        if (c->offsetTables && IsPlanarBt601Yuv(band.colorId)) {
             const int32_t* const tables[2] = {c->uTable, c->vTable};
             AddChromaOffsets(band.plane, band.pitch, work->width, n, uint32_t(c->hSub),
                              uint32_t(c->vSub), tables);
@@ -326,13 +305,9 @@ MStatus MdBitmapLoadEnd(MdBitmapLoadContext* c) {
 MStatus MdBitmapLoadEx(OMCM_CMgr* manager, MStream* stream, int32_t format, MdBitmap* bitmap,
                        int32_t dither) {
     if (!manager || !stream || !bitmap || bitmap->colorId == 0) return MERR_INVALID_PARAM;
-    if (format == 0) {
-        uint32_t detected = 0;
-        MStatus status = MdGetImgFileFormat(manager, stream, &detected);
-        if (status != MOK) return status;
-        format = int32_t(detected);
-    }
-    if (!dither || !IsRgb565(bitmap->colorId) || format != MD_FILE_FORMAT_JPEG)
+    MStatus detected = DetectLoadFormat(manager, stream, &format);
+    if (detected != MOK) return detected;
+    if (!dither || !IsRgb565Id(bitmap->colorId) || format != MD_FILE_FORMAT_JPEG)
         return MdBitmapLoad(manager, stream, format, bitmap);
     StreamPositionGuard restore(stream);
     MdBitmapLoadContext* context = nullptr;

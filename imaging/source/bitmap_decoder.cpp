@@ -120,18 +120,13 @@ using namespace lupex::imaging;
 MStatus MDecoder_MBitmapCreate(OMCM_CMgr* manager, void** component) {
     if (!manager || !component) return MERR_INVALID_PARAM;
     *component = nullptr;
-    const MMemHandle memory = CodecMemoryHandle(manager);
+    void* record = nullptr;
     MMgr* mgr = nullptr;
-    if (MMgrInit(memory, &mgr) != MOK || !mgr) return MERR_NO_MEMORY;
-    auto* d = static_cast<BitmapDecoder*>(MMemAlloc(memory, int32_t(sizeof(BitmapDecoder))));
-    if (!d) {
-        MMgrUninit(mgr);
-        return MERR_NO_MEMORY;
-    }
-    std::memset(static_cast<void*>(d), 0, sizeof *d);
-    void* fast = nullptr;
-    if (OMCM_GetGlobalPointer(manager, OMCM_KEY_FAST_MEMORY_MGR, &fast) == MOK && fast)
-        MMgrSetIramMgr(mgr, fast);
+    MMemHandle memory = nullptr;
+    const MStatus status =
+        AllocateComponent(manager, int32_t(sizeof(BitmapDecoder)), &record, &mgr, &memory);
+    if (status != MOK) return status;
+    auto* d = static_cast<BitmapDecoder*>(record);
     d->manager = manager;
     d->mgr = mgr;
     d->ops.common = {MDecoder_MBitmapOpen,       MDecoder_MBitmapClose,   MDecoder_MBitmapGetId,
