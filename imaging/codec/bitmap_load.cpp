@@ -56,13 +56,9 @@ MStatus DecodeIntoBitmap(OMCM_CMgr* manager, MStream* stream, int32_t format, Md
     if (delivered.width == bitmap->width && delivered.height == bitmap->height)
         return DecodeImageInto(codec, format, passes, bitmap);
 
-    MdBitmap& temp = own->temporary;
-    temp.colorId = bitmap->colorId;
-    temp.width = delivered.width;
-    temp.height = delivered.height;
-    status = MdBitmapAlloc(&temp);
+    status = MakeLoadTemporary(own, bitmap->colorId, delivered, gif && !alphaFlag);
     if (status != MOK) return status;
-    if (gif && !alphaFlag) MdBitmapFillPlanes(255, &temp);
+    MdBitmap& temp = own->temporary;
     status = MdBitmapDecodeLines(codec, passes, false, temp.width, temp.height, &temp, 0, 0);
     if (status != MOK) return status;
     return MdBitmapResample(manager, &temp, bitmap);
@@ -230,6 +226,16 @@ MStatus AllocLoadTarget(MdBitmap* bitmap, LoadResources* own) {
     own->allocatedTarget = true;
     own->target = bitmap;
     return MOK;
+}
+
+MStatus MakeLoadTemporary(LoadResources* own, uint32_t id, const MdSize& size, bool white) {
+    MdBitmap& temp = own->temporary;
+    temp.colorId = id;
+    temp.width = size.width;
+    temp.height = size.height;
+    MStatus status = MdBitmapAlloc(&temp);
+    if (status == MOK && white) MdBitmapFillPlanes(255, &temp);
+    return status;
 }
 
 MStatus PrepareLoadTarget(MStream* stream, const MdSize& image, MdBitmap* bitmap,

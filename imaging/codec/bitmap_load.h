@@ -39,6 +39,9 @@ MStatus CheckLoadFormat(OMCM_CMgr* manager, MStream* stream, int32_t* format, ui
 MStatus SizeLoadTarget(MStream* stream, const MdSize& image, MdBitmap* bitmap);
 // A null plane 0 is allocated, owned by `own` until the load succeeds.
 MStatus AllocLoadTarget(MdBitmap* bitmap, LoadResources* own);
+// The load's temporary bitmap (own->temporary) of `id` and `size`, its
+// bytes 255 with `white` (a GIF's pixels outside its frame).
+MStatus MakeLoadTemporary(LoadResources* own, uint32_t id, const MdSize& size, bool white);
 // Both, in that order.
 MStatus PrepareLoadTarget(MStream* stream, const MdSize& image, MdBitmap* bitmap,
                           LoadResources* own);

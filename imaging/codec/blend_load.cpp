@@ -159,7 +159,7 @@ MStatus DrawTransparent(OMCM_CMgr* manager, MStream* stream, int32_t format, MdB
     if (sameSize) {
         status = DecodeImageInto(codec, format, d.passes, &b);
     } else {
-        status = MakeTemporary(&own->temporary, b.colorId, d.size);
+        status = MakeLoadTemporary(own, b.colorId, d.size, false);
         if (status == MOK) status = DecodeImageInto(codec, format, d.passes, &own->temporary);
         if (status == MOK) status = MdBitmapResample(manager, &own->temporary, &b);
     }

@@ -119,14 +119,9 @@ MStatus LoadThroughDecoder(OMCM_CMgr* manager, MStream* stream, int32_t format, 
         [&](uint32_t id, void* v, int32_t n) { return MIDec_SetProp(d.decoder, id, v, n); });
     MdBitmap* into = bitmap;
     if (delivered.width != bitmap->width || delivered.height != bitmap->height) {
-        MdBitmap& temp = own->temporary;
-        temp.colorId = bitmap->colorId;
-        temp.width = delivered.width;
-        temp.height = delivered.height;
-        status = MdBitmapAlloc(&temp);
+        status = MakeLoadTemporary(own, bitmap->colorId, delivered, gif);
         if (status != MOK) return status;
-        if (gif) MdBitmapFillPlanes(255, &temp);
-        into = &temp;
+        into = &own->temporary;
     }
     int32_t lineWidth = into->width, lineCount = into->height, left = 0, top = 0;
     bool rowByRow = false;

@@ -71,10 +71,7 @@ MStatus CropInto(OMCM_CMgr* manager, MStream* stream, int32_t format, int32_t vi
     if (jpeg) {
         if (rectSize.width == bitmap->width && rectSize.height == bitmap->height)
             return MdBitmapDecodeLines(codec, 1, false, viewWidth, viewHeight, bitmap, 0, 0);
-        temp.colorId = bitmap->colorId;
-        temp.width = rectSize.width;
-        temp.height = rectSize.height;
-        status = MdBitmapAlloc(&temp);
+        status = MakeLoadTemporary(own, bitmap->colorId, rectSize, false);
         if (status == MOK)
             status = MdBitmapDecodeLines(codec, 1, false, viewWidth, viewHeight, &temp, 0, 0);
         return status == MOK ? MdBitmapResample(manager, &temp, bitmap) : status;
@@ -83,12 +80,8 @@ MStatus CropInto(OMCM_CMgr* manager, MStream* stream, int32_t format, int32_t vi
                        rect->bottom == bitmap->height;
     if (delivered.width == bitmap->width && delivered.height == bitmap->height && whole)
         return DecodeImageInto(codec, format, passes, bitmap);
-    temp.colorId = bitmap->colorId;
-    temp.width = delivered.width;
-    temp.height = delivered.height;
-    status = MdBitmapAlloc(&temp);
+    status = MakeLoadTemporary(own, bitmap->colorId, delivered, gif);
     if (status != MOK) return status;
-    if (gif) MdBitmapFillPlanes(255, &temp);
     status = DecodeImageInto(codec, format, passes, &temp);
     if (status != MOK) return status;
     // The rectangle in the delivered image through 16.16 factors, 64-bit.
