@@ -326,7 +326,7 @@ bool CanvasUsable(const MIDecComposeCanvas& c) {
 }  // namespace
 
 void MIDec_InvalidateBuffers(MIDec* d) {
-    d->buffers[0].valid = d->buffers[1].valid = false;
+    d->buffers[0].valid = d->buffers[1].valid = d->ahead.valid = false;
 }
 
 }  // namespace lupex::imaging
@@ -372,6 +372,7 @@ MStatus MIDec_SetProp(MIDec* decoder, uint32_t id, void* value, int32_t size) {
     if (!decoder || !value) return MERR_INVALID_PARAM;
     if (!decoder->opened) return MERR_DECODER_NOT_OPEN;
     if (decoder->wrapped) return MIDec_Wrapper_SetProp(decoder, id, value, size);
+    decoder->ahead.valid = false;
     return DirectSet(decoder, id, value, size);
 }
 
@@ -469,6 +470,7 @@ MStatus MIDec_Destroy(MIDec* d) {
     }
     FreeBuffer(d, &d->buffers[0]);
     FreeBuffer(d, &d->buffers[1]);
+    FreeBuffer(d, &d->ahead);
     MMgr* mgr = d->mgr;
     MMgrFree(mgr, d);
     MMgrUninit(mgr);

@@ -76,6 +76,12 @@ struct MIDec {
     // The bitmap an owned in-memory bitmap decoder reads, while no strip list
     // replaces it: its planes serve the bands without a copy.
     const MdBitmap* sourceBitmap;
+    // Output rows of an in-memory source converted ahead of the bands that
+    // ask for them, the request they were converted with, and the row the
+    // next band continues from.
+    lupex::imaging::MIDecBandBuffer ahead;
+    lupex::imaging::MIDecSnapshot aheadRequest;
+    int32_t aheadNext;
 };
 
 namespace lupex::imaging {
@@ -85,8 +91,8 @@ constexpr bool SwapsAxes(int32_t orientation) {
     return orientation == 3 || orientation == 5 || orientation == 6 || orientation == 7;
 }
 
-// Forgets what the band buffers hold (after any setting that may change what
-// the component delivers).
+// Forgets what the band buffers and the rows converted ahead hold (after any
+// setting that may change what the component delivers).
 void MIDec_InvalidateBuffers(MIDec* d);
 
 // The direct and wrapped halves of MIDec_Scanlines.

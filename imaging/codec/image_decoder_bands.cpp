@@ -217,8 +217,8 @@ void Widen(Extent* a, const Extent& b) {
 
 // Lays the buffer out for the extent, growing its block from the MMgr when
 // the extent does not fit.
-MStatus PrepareBandBuffer(MIDec* d, MIDecBandBuffer* b, const Extent& e) {
-    const ColorLayout& l = d->source;
+MStatus PrepareBandBuffer(MIDec* d, MIDecBandBuffer* b, const Extent& e, const ColorLayout& l,
+                          uint32_t id) {
     const int n = PlaneCount(l);
     int64_t total = 0, size[3] = {};
     for (int k = 0; k < n; ++k) {
@@ -246,7 +246,7 @@ MStatus PrepareBandBuffer(MIDec* d, MIDecBandBuffer* b, const Extent& e) {
     if (l.interleave == 2) {
         // One interleaved plane: V first for NV21, U first for NV12.
         uint8_t* chroma = b->plane[1];
-        const bool nv21 = IsNv21(d->sourceColorId);
+        const bool nv21 = IsNv21(id);
         b->plane[1] = nv21 ? chroma + 1 : chroma;
         b->plane[2] = nv21 ? chroma : chroma + 1;
         b->pitch[2] = b->pitch[1];
@@ -390,7 +390,7 @@ MStatus FillBuffer(MIDec* d, MIntRect crop, MIDecBandBuffer** used) {
         status = NeedsOf(d, crop, decode, &part);
         Widen(&need, part);
     }
-    if (status == MOK) status = PrepareBandBuffer(d, &cur, need);
+    if (status == MOK) status = PrepareBandBuffer(d, &cur, need, l, d->sourceColorId);
     if (status != MOK) return status;
     cur.valid = false;
     if (reuse)
@@ -425,6 +425,63 @@ bool DeliveryFitsCaller(MIDec* d, const MIntRect& crop, const MIntRect& band, in
     }
     if (l.interleave == 2 && (!planes[2] || pitches[2] != pitches[1])) return false;
     return true;
+}
+
+// Output rows an in-memory source converts at once: a conversion's first
+// rows go through its edge pass, so bands of a few rows convert in one call
+// and are handed out as they are asked for.
+constexpr int32_t kAheadOutputRows = 64;
+
+// The extent of output rows `r` in the output's layout (packed pairs
+// whole).
+Extent OutputExtent(const ColorLayout& l, const MIntRect& r) {
+    Extent e = {};
+    e.pitch[0] = (int64_t(r.right) - r.left + 1) * (l.bits / 8);
+    e.rows[0] = int64_t(r.bottom) - r.top;
+    const int64_t sample = l.interleave == 2 ? 2 : 1;
+    for (int k = 1; k < PlaneCount(l); ++k) {
+        e.pitch[k] = (CeilDiv(r.right, l.hSub) - r.left / l.hSub) * sample;
+        e.rows[k] = CeilDiv(r.bottom, l.vSub) - r.top / l.vSub;
+    }
+    return e;
+}
+
+bool SameSnapshot(const MIDecSnapshot& a, const MIDecSnapshot& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// A band of an in-memory source through the post-processor: from the rows
+// converted ahead when it continues the previous band, else converted with
+// the rows below it into the ahead buffer first.
+MStatus AheadBand(MIDec* d, MPP_HANDLE mpp, const MdBitmap& source, const MIntRect& band,
+                  uint8_t** planes, int32_t* pitches) {
+    MIDecBandBuffer& a = d->ahead;
+    const MIntRect& R = d->region;
+    const bool follows = a.valid && band.top == d->aheadNext && Contains(a.crop, band) &&
+                         SameSnapshot(d->aheadRequest, d->snapshot);
+    if (!follows) {
+        const int32_t bottom =
+            R.bottom - band.top > kAheadOutputRows ? band.top + kAheadOutputRows : R.bottom;
+        if (bottom <= band.bottom)
+            return lupex::convert::ProcessAtPoints(mpp, planes, MIntPoint{R.left, band.top}, &band,
+                                                   pitches, source.plane, MIntPoint{0, 0},
+                                                   source.pitch);
+        const MIntRect rows = {R.left, band.top, R.right, bottom};
+        a.valid = false;
+        MStatus status =
+            PrepareBandBuffer(d, &a, OutputExtent(d->output, rows), d->output, d->outputColorId);
+        if (status == MOK)
+            status = lupex::convert::ProcessAtPoints(mpp, a.plane, MIntPoint{R.left, band.top},
+                                                     &rows, a.pitch, source.plane, MIntPoint{0, 0},
+                                                     source.pitch);
+        if (status != MOK) return status;
+        a.crop = rows;
+        a.valid = true;
+        d->aheadRequest = d->snapshot;
+    }
+    CopyPart(d->output, a.plane, a.pitch, a.crop, planes, pitches, band, band);
+    d->aheadNext = band.bottom;
+    return MOK;
 }
 
 // Source bytes the decode of a band's crop may span when it takes the bands
@@ -505,9 +562,7 @@ MStatus MIDec_DirectScanlines(MIDec* d, uint8_t** planes, int32_t* pitches, int3
         if (same)
             CopyPart(d->source, b.plane, b.pitch, whole, planes, pitches, band, band);
         else
-            status =
-                lupex::convert::ProcessAtPoints(held.mpp, planes, MIntPoint{R.left, band.top},
-                                                &band, pitches, b.plane, MIntPoint{0, 0}, b.pitch);
+            status = AheadBand(d, held.mpp, b, band, planes, pitches);
         if (status == MOK) *lineCount = band.bottom - band.top;
         return status;
     }

@@ -228,6 +228,38 @@ TEST_P(BitmapSource, StripsEqualOneBitmap) {
     for (OwnedBitmap* s : owned) delete s;
 }
 
+// Converted and scaled from a bitmap, bands of any height give the bytes of
+// one call; a new pass from the top sees what the bitmap holds then.
+TEST(BitmapSourceBands, ConvertedBandsEqualOneCall) {
+    Manager manager;
+    OwnedBitmap source(MD_COLOR_NV21, 200, 150);
+    source.Fill(31);
+    MIDec* d = nullptr;
+    ASSERT_EQ(MIDec_Create(manager.get(), reinterpret_cast<MStream*>(source.get()),
+                           MD_FILE_FORMAT_MBITMAP, &d),
+              MOK);
+    MdSize out = {120, 90};
+    uint32_t id = MD_COLOR_RGB24;
+    ASSERT_EQ(MIDec_SetProp(d, MCODEC_PROP_OUTPUT_SIZE, &out, 8), MOK);
+    ASSERT_EQ(MIDec_SetProp(d, MCODEC_PROP_PIXEL_FORMAT, &id, 4), MOK);
+    auto pass = [&](int band) {
+        std::vector<uint8_t> rgb(120 * 3 * 90);
+        for (int y = 0; y < 90; y += band) {
+            int32_t first = y, count = std::min(band, 90 - y);
+            uint8_t* planes[3] = {rgb.data() + size_t(y) * 360, nullptr, nullptr};
+            int32_t pitches[3] = {360, 0, 0};
+            EXPECT_EQ(MIDec_Scanlines(d, planes, pitches, &first, &count), MOK);
+        }
+        return rgb;
+    };
+    const std::vector<uint8_t> whole = pass(90);
+    for (int band : {1, 5, 16, 33}) EXPECT_EQ(pass(band), whole) << band;
+    std::memset(source->plane[0], 0x80, size_t(source->pitch[0]) * 150);
+    EXPECT_NE(pass(16), whole);
+    EXPECT_EQ(pass(16), pass(90));
+    MIDec_Destroy(d);
+}
+
 INSTANTIATE_TEST_SUITE_P(Ids, BitmapSource,
                          ::testing::Values(uint32_t(MD_COLOR_NV21), uint32_t(MD_COLOR_I420),
                                            uint32_t(MD_COLOR_RGB24)));
