@@ -372,7 +372,7 @@ MStatus FillBuffer(MIDec* d, MIntRect crop, MIDecBandBuffer** used) {
     }
     MIntRect rest = crop, decode = crop;
     bool reuse = false;
-    if (prev.valid && Remainder(prev.crop, crop, &rest) && !IsEmpty(rest)) {
+    if (d->planar && prev.valid && Remainder(prev.crop, crop, &rest) && !IsEmpty(rest)) {
         MIntRect got = {};
         if (SetComponentCrop(d, rest, &got) == MOK && Contains(crop, got) && Contains(got, rest)) {
             decode = got;
@@ -572,10 +572,14 @@ MStatus MIDec_DirectScanlines(MIDec* d, uint8_t** planes, int32_t* pitches, int3
     if (SwapsAxes(d->orientation) && d->fileFormat == MD_FILE_FORMAT_JPEG)
         need = WithBandsAhead(d, held.mpp, band, need);
 
-    MIntRect crop = {};
-    status = SetComponentCrop(d, need, &crop);
-    if (status != MOK) return status;
-    if (!Contains(crop, need)) return MERR_UNSUPPORTED;
+    // A planar component delivers the crop it is given; any other delivers
+    // its whole image.
+    MIntRect crop = ss;
+    if (d->planar) {
+        status = SetComponentCrop(d, need, &crop);
+        if (status != MOK) return status;
+        if (!Contains(crop, need)) return MERR_UNSUPPORTED;
+    }
 
     const bool wholeOutput = R.left == 0 && R.top == 0 && R.right == W && R.bottom == H;
     d->directOutput = same && wholeOutput && DeliveryFitsCaller(d, crop, band, pitches, planes);

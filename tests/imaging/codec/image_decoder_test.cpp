@@ -408,5 +408,58 @@ TEST(WrappedDecoder, ComposesFramesLikePillow) {
     }
 }
 
+// A direct decoder over the decoder opened by file name: property 1 holds
+// the caller's value before OpenByName, excluded ids are passed over, and
+// the component is told the output size itself and delivers its lines whole.
+TEST(NamedDecoder, OpensByNameAndDeliversTheOutputSize) {
+    Manager manager;
+    RegisterJpegComponents(manager.get());
+    TestRasterSettings& s = RasterSettings();
+    s = TestRasterSettings();
+    s.id = MD_COMPONENT_ID_NAMED_DECODER;
+    s.format = MD_OLD_COLOR_RGB24;
+    s.width = 12;
+    s.height = 10;
+    s.frame.width = 12;
+    s.frame.height = 10;
+    s.rows.resize(12 * 10 * 3);
+    Rng(9).Fill(s.rows.data(), s.rows.size());
+    ASSERT_EQ(
+        OMCM_RegisterEx(manager.get(), MD_COMPONENT_ID_NAMED_DECODER, MD_COMPONENT_ROLE_DECODER,
+                        MD_CODEC_TYPE_JPEG, 3, CreateTestRasterDecoder),
+        MOK);
+    const std::vector<uint8_t> bytes = TestDecoderStream();
+    MemoryStream stream(bytes);
+    uint32_t excluded[] = {MD_COMPONENT_ID_JPEG_DECODER};
+    MIDec* d = nullptr;
+    ASSERT_EQ(MIDec_CreateExWithFileName(manager.get(), stream.get(), "photo.raw",
+                                         MD_FILE_FORMAT_JPEG, 77, excluded, 1, &d),
+              MOK);
+    EXPECT_EQ(s.openValue, 77);
+    EXPECT_EQ(s.openedName, "photo.raw");
+    EXPECT_EQ(s.openedFormat, uint32_t(MD_FILE_FORMAT_JPEG));
+    uint32_t id = 0;
+    ASSERT_EQ(MIDec_GetProp(d, MCODEC_PROP_COMPONENT_FORMAT, &id, 4), MOK);
+    EXPECT_EQ(id, MD_COLOR_RGB24);
+    MdSize out = {24, 20};  // delivered by the component, nearest samples
+    ASSERT_EQ(MIDec_SetProp(d, MCODEC_PROP_OUTPUT_SIZE, &out, 8), MOK);
+    std::vector<uint8_t> rgb(24 * 20 * 3);
+    uint8_t* planes[3] = {rgb.data(), nullptr, nullptr};
+    int32_t pitches[3] = {72, 0, 0};
+    int32_t first = 0, count = 20;
+    ASSERT_EQ(MIDec_Scanlines(d, planes, pitches, &first, &count), MOK);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 24; ++x)
+            ASSERT_EQ(0, std::memcmp(&rgb[size_t(y) * 72 + 3 * x],
+                                     &s.rows[(size_t(y / 2) * 12 + x / 2) * 3], 3))
+                << x << "," << y;
+    // It delivers whole images only: a band of the output is refused.
+    first = 0;
+    count = 4;
+    EXPECT_EQ(MIDec_Scanlines(d, planes, pitches, &first, &count), MERR_INVALID_PARAM);
+    MIDec_Destroy(d);
+    EXPECT_EQ(s.live, 0);
+}
+
 }  // namespace
 }  // namespace lupex::test::imaging

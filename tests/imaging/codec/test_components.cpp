@@ -299,9 +299,10 @@ MStatus EncScanlines(MCodecComponent* c, uint8_t** planes, int32_t* pitches, int
     return MOK;
 }
 
+// Its table has the ninth slot of a decoder opened by name.
 struct RasterDecoder {
     MCodecComponent head;
-    MCodecComponentOps ops;
+    MCodecComponentNamedOps ops;
     TestRasterSettings* s;
     bool open;
     int nextRow;
@@ -387,8 +388,19 @@ MStatus RasterGetProp(MCodecComponent* c, uint32_t id, void* value, int32_t size
     }
 }
 
+MStatus RasterOpenByName(MCodecComponent* c, MStream* stream, const char* fileName,
+                         uint32_t format) {
+    RasterSettings().openedName = fileName ? fileName : "";
+    RasterSettings().openedFormat = format;
+    return RasterOpen(c, stream);
+}
+
 MStatus RasterSetProp(MCodecComponent* c, uint32_t id, void* value, int32_t size) {
     RasterDecoder* r = Raster(c);
+    if (id == MCODEC_PROP_LINE_DATA_KIND && size == 4) {
+        std::memcpy(&r->s->openValue, value, 4);
+        return MOK;
+    }
     if (id == MCODEC_PROP_OUTPUT_SIZE && size == 8) {
         if (!r->s->acceptOutputSize) return MERR_UNSUPPORTED;
         int32_t v[2];
@@ -435,10 +447,11 @@ MStatus CreateTestRasterDecoder(OMCM_CMgr*, void** out) {
     auto* r = static_cast<RasterDecoder*>(MMemAlloc(nullptr, int32_t(sizeof(RasterDecoder))));
     if (!r) return MERR_NO_MEMORY;
     std::memset(r, 0, sizeof *r);
-    r->ops.common = {RasterOpen,    RasterClose,   RasterGetId,
-                     DecGetVersion, RasterGetProp, RasterSetProp};
-    r->ops.Scanlines = RasterScanlines;
-    r->head.ops = &r->ops.common;
+    r->ops.decoder.common = {RasterOpen,    RasterClose,   RasterGetId,
+                             DecGetVersion, RasterGetProp, RasterSetProp};
+    r->ops.decoder.Scanlines = RasterScanlines;
+    r->ops.OpenByName = RasterOpenByName;
+    r->head.ops = &r->ops.decoder.common;
     r->s = &RasterSettings();
     ++r->s->live;
     *out = r;

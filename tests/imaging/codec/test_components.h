@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "imaging/codec.h"
@@ -51,9 +52,12 @@ struct TestRasterSettings {
     bool answerFrame = true;                    // property 0x1305
     int32_t pngTransparency = -1;               // property 0x1402 when 0 or 1
     bool acceptOutputSize = true;               // 0x1007 taken (and delivered) or refused
-    // What happened.
+    // What happened (OpenByName: the name, format and property 1 it had).
     int opens = 0, live = 0;
     int64_t rowsDelivered = 0;
+    std::string openedName;
+    uint32_t openedFormat = 0;
+    int32_t openValue = 0;
 };
 
 TestRasterSettings& RasterSettings();
