@@ -282,6 +282,8 @@ MStatus MdBitmapLoadStartExWithUVOffsetTable(OMCM_CMgr* manager, MStream* stream
 
 MStatus MdBitmapLoadDoStep(MdBitmapLoadContext* context) {
     if (!context) return MERR_INVALID_PARAM;
+    // A step past the last is the caller's slip: the context stays for End.
+    if (context->linesDecoded >= context->working->height) return MERR_INVALID_PARAM;
     const MStatus status = DoStep(context);
     if (status != MOK) ReleaseContext(context);
     return status;

@@ -521,8 +521,8 @@ LUPEX_API MStatus MdBitmapLoadStartExWithUVOffsetTable(
     int32_t resizeMode, MdBitmapLoadContext** context, int32_t* steps, int32_t bandConvert,
     const int32_t* uTable, const int32_t* vTable);
 /* Decodes the next band of up to 16 rows. Returns 0; 2 for null or no rows
-   left; a decoding or conversion status, after which the context is
-   released and must not be used again. */
+   left (the context stays); a decoding or conversion status, after which the
+   context is released and must not be used again. */
 LUPEX_API MStatus MdBitmapLoadDoStep(MdBitmapLoadContext* context);
 /* Brings an intermediate into the target (after every step for the plain
    start) and releases the context. Returns 0. */

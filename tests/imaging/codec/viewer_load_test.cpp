@@ -78,6 +78,7 @@ TEST_F(ViewerLoad, ProgressiveStepsEqualThePlainLoad) {
                   MOK);
         EXPECT_EQ(steps, (c.h + 15) / 16);
         for (int i = 0; i < steps; ++i) ASSERT_EQ(MdBitmapLoadDoStep(context), MOK);
+        EXPECT_EQ(MdBitmapLoadDoStep(context), MERR_INVALID_PARAM);
         EXPECT_EQ(MdBitmapLoadEnd(context), MOK);
         EXPECT_EQ(stepped.Visible(), plain.Visible()) << c.w << "x" << c.h;
     }
