@@ -18,6 +18,8 @@ packages=(
     clang libclang-rt-14-dev
     # benchmarks
     libbenchmark-dev
+    # colour quantisers beside which ours are measured (tests and benchmarks)
+    pngquant netpbm libimagequant-dev
 )
 
 missing=()

@@ -80,26 +80,6 @@ MStatus CopySameFormat(OSVLOFFSCREEN* dst, const OSVLOFFSCREEN* src) {
     return MOK;
 }
 
-// The admitted conversions; false for a pair outside the table.
-bool IsAdmittedPair(uint32_t from, uint32_t to) {
-    switch (from) {
-        case OSVL_PAF_NV12:
-            return to == OSVL_PAF_NV21;
-        case OSVL_PAF_NV21:
-            return to == OSVL_PAF_NV12;
-        case OSVL_PAF_NV16:
-            return to == OSVL_PAF_NV61 || to == OSVL_PAF_NV12 || to == OSVL_PAF_NV21 ||
-                   to == OSVL_PAF_YUYV;
-        case OSVL_PAF_NV61:
-            return to == OSVL_PAF_NV16 || to == OSVL_PAF_NV12 || to == OSVL_PAF_NV21 ||
-                   to == OSVL_PAF_YUYV;
-        case OSVL_PAF_I422:
-            return to == OSVL_PAF_NV12 || to == OSVL_PAF_NV21 || to == OSVL_PAF_YUYV;
-        default:
-            return false;
-    }
-}
-
 void ConvertFormat(OSVLOFFSCREEN* dst, const OSVLOFFSCREEN* src) {
     const uint32_t from = src->format, to = dst->format;
     if (to != OSVL_PAF_YUYV)

@@ -17,6 +17,25 @@ bool PlanesCover(const OSVLOFFSCREEN* image, int32_t width, int32_t height) {
     return true;
 }
 
+bool IsAdmittedPair(uint32_t from, uint32_t to) {
+    switch (from) {
+        case OSVL_PAF_NV12:
+            return to == OSVL_PAF_NV21;
+        case OSVL_PAF_NV21:
+            return to == OSVL_PAF_NV12;
+        case OSVL_PAF_NV16:
+            return to == OSVL_PAF_NV61 || to == OSVL_PAF_NV12 || to == OSVL_PAF_NV21 ||
+                   to == OSVL_PAF_YUYV;
+        case OSVL_PAF_NV61:
+            return to == OSVL_PAF_NV16 || to == OSVL_PAF_NV12 || to == OSVL_PAF_NV21 ||
+                   to == OSVL_PAF_YUYV;
+        case OSVL_PAF_I422:
+            return to == OSVL_PAF_NV12 || to == OSVL_PAF_NV21 || to == OSVL_PAF_YUYV;
+        default:
+            return false;
+    }
+}
+
 void* Allocate(MMemHandle mem, int64_t bytes) {
     if (bytes <= 0 || bytes > INT32_MAX) return nullptr;
     return MMemAlloc(mem, static_cast<int32_t>(bytes));

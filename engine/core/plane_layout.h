@@ -84,6 +84,10 @@ constexpr int ChromaPlaneCount(uint32_t format) {
 // first.
 bool PlanesCover(const OSVLOFFSCREEN* image, int32_t width, int32_t height);
 
+// The format conversions the plane copies (and so the engine's outputs)
+// admit; false for a pair outside the table and for equal formats.
+bool IsAdmittedPair(uint32_t from, uint32_t to);
+
 // Rounds a row of `bytes` bytes up to a multiple of 4: ((bytes * 8 + 31) / 32) * 4.
 constexpr int64_t Pitch4(int64_t bytes) {
     return ((bytes * 8 + 31) / 32) * 4;

@@ -132,6 +132,31 @@ typedef struct OTV_ENGINE {
     int32_t prevOutWidth, prevOutHeight;
 } OTV_ENGINE;
 
+/* Progress record that the fusion stage hands to its sub-stages: progress
+   already reached when the sub-stage starts, and the share it covers. */
+typedef struct OTV_PROGRESS {
+    OTV_PROGRESSFN callback; /* NULL: no reporting */
+    void* user;
+    int32_t percent;
+    int32_t step;
+} OTV_PROGRESS;
+
+/* Records of the engine's stages whose layout is private to the engine; the
+   exported stage functions take them by pointer. */
+struct otvPyrBit;
+struct otvPyrBitLevel;
+struct otvPlaneWindow;
+struct otvVarianceJob;
+struct otvAlignJob;
+struct otvAlignWorker;
+struct otvBlockAlignWorker;
+struct otvRepairWorker;
+struct otvNLMWorkerArgs;
+struct otvNLMHalfArgs;
+struct otvNLMBlockArgs;
+struct otvNLMBlockJob;
+struct otvNLMRegion;
+
 /* ---- Plane images ---- */
 
 /* Fills out as the sub-image (left, top, right, bottom) of parent; copies no
@@ -200,6 +225,210 @@ LUPEX_API otvMThread otvMThreadCreate(otvMThreadProc fn, void* arg);
 LUPEX_API int32_t otvMThreadExit(otvMThread thread);
 /* The same as otvMThreadExit. */
 LUPEX_API int32_t otvMThreadDestory(otvMThread thread);
+
+/* ---- Engine interface ---- */
+
+/* Opens an engine over a memory handle, from which everything but the event
+   records is allocated. 0 with *out set; 2 for a NULL out; 4 when memory runs
+   out (nothing left allocated, *out unchanged). */
+LUPEX_API MStatus OTV_Init(MMemHandle mem, OTV_ENGINE** out);
+/* Defaults: reference -10 (automatic), level 2, mode 0, the whole frame. 2 for
+   NULL. */
+LUPEX_API MStatus OTV_GetDefaultParam(OTV_PARAM* param);
+/* Releases the engine and sets *handle to NULL. 0, also for NULL; 2 for a
+   handle that is not open, which is left alone. */
+LUPEX_API MStatus OTV_Uninit(OTV_ENGINE** handle);
+/* Copies the version record into out and returns out; NULL for NULL. */
+LUPEX_API OTV_VERSION* OTV_GetVersion(OTV_VERSION* out);
+
+/* ---- Fusion stage ---- */
+
+/* Fuses frames of one size into dst (may be NULL: nothing is written): the
+   reference (param->reference, or the sharpest frame when negative, written
+   back), global and block alignment (the block stage skipped in mode 2), the
+   weight tables of param->level and the denoising. param NULL takes the
+   defaults. 0; 2 for a closed handle, a bad frame list or an output that is
+   not the frames' size or an admitted format; 4; 6 when the callback cancels.
+   Frames too small for the grids (under 64 x 32) and level 0 copy the
+   reference. */
+LUPEX_API MStatus otvEnhancement(OTV_ENGINE* engine, const OTV_FRAMELIST* frames,
+                                 OSVLOFFSCREEN* dst, OTV_PARAM* param, OTV_PROGRESSFN callback,
+                                 void* user);
+/* The reference and the alignment only (shifts and flags stay in the handle). */
+LUPEX_API MStatus otvGetImageAlignment(OTV_ENGINE* engine, const OTV_FRAMELIST* frames,
+                                       OTV_PARAM* param, OTV_PROGRESSFN callback, void* user);
+/* The denoising half for the reference *reference and the alignment stored in
+   the handle. */
+LUPEX_API MStatus otvEnhanceOfDenoise(OTV_ENGINE* engine, const OTV_FRAMELIST* frames,
+                                      OSVLOFFSCREEN* dst, OTV_PARAM* param, int32_t* reference,
+                                      OTV_PROGRESSFN callback, void* user);
+
+/* ---- Reference-frame selection ---- */
+
+/* Scores every frame (4x reduced luma of a centred window of at most 2560 x
+   1920, sum of neighbour differences) into engine->score and gives the
+   highest- and lowest-scoring frames whose valid flag is set (ties: the lower
+   index). 0, 2, 4. */
+LUPEX_API MStatus otvRefImageSelect(OTV_ENGINE* engine, const OTV_FRAMELIST* frames, int32_t* best,
+                                    int32_t* worst);
+LUPEX_API int32_t thread_variance_compuate(struct otvVarianceJob* job);
+/* Score of one frame over the reduced window (x0, y0, reducedWidth x
+   reducedHeight samples of 4 x 4 pixels), reading luma rows `pitch` apart;
+   scratch holds two rows of scratchPitch bytes. 0 for a window outside the
+   frame. */
+LUPEX_API uint32_t otvCalcImageVariance(const OSVLOFFSCREEN* frame, uint8_t* scratch,
+                                        int32_t reducedWidth, int32_t reducedHeight, int32_t pitch,
+                                        int32_t scratchPitch, int32_t x0, int32_t y0);
+
+/* ---- Global frame alignment ---- */
+
+/* Every frame's shift against *reference into shifts[i] (the content at (x, y)
+   of the reference lies at (x - dx, y - dy) of the frame), frames beyond
+   engine->maxShift flagged invalid, the block tables seeded with the shifts
+   and, unless skipBlocks, refined per block. With a negative `requested` and
+   most frames set aside, the reference may change (written back). 0, 2, 4, 6. */
+LUPEX_API MStatus otvImage_Alignment(OTV_ENGINE* engine, const OTV_FRAMELIST* frames,
+                                     int32_t* reference, int32_t requested, OTV_SHIFT** shifts,
+                                     OTV_BLOCKSHIFT** blocks, int32_t skipBlocks,
+                                     OTV_PROGRESS* progress);
+/* Median threshold of an image's luma (width x height, rows `pitch` apart). */
+LUPEX_API int32_t otvAABInterThreshold(OTV_ENGINE* engine, const OSVLOFFSCREEN* image,
+                                       int32_t unused, int32_t* threshold, int32_t width,
+                                       int32_t height, int32_t pitch, int32_t* histogram);
+/* The block levels (top > bottom) and the plain levels of an image, zeroed when
+   compute is 0; released with otvReleasePyrBit and MMemFree. 0, 2, 4. */
+LUPEX_API MStatus otvCreat_ComputeBitMaps(OTV_ENGINE* engine, struct otvPyrBit** pyramid,
+                                          uint8_t** bitmap, const OSVLOFFSCREEN* image,
+                                          int32_t threshold, int32_t width, int32_t height,
+                                          int32_t top, int32_t bottom, int32_t pitch,
+                                          int32_t compute);
+LUPEX_API MStatus otvCopy_ComputeBitMaps(OTV_ENGINE* engine, struct otvPyrBit** copy,
+                                         uint8_t** bitmapCopy, const struct otvPyrBit* pyramid,
+                                         const uint8_t* bitmap, int32_t width, int32_t height,
+                                         int32_t top, int32_t bottom, int32_t pitch);
+LUPEX_API void otvReleasePyrBit(OTV_ENGINE* engine, struct otvPyrBit** pyramid);
+LUPEX_API MStatus otvPyrBitLevelInit(MMemHandle mem, struct otvPyrBitLevel* level, int32_t width,
+                                     int32_t height, int32_t levelNo, int32_t top, int32_t layout,
+                                     int32_t noAllocation);
+/* Plain threshold bitmap of (width >> shift) x (height >> shift) bits. */
+LUPEX_API void otvComputeBitmaps2(const uint8_t* plane, int32_t width, int32_t height,
+                                  int32_t pitch, uint8_t* out, int32_t outPitch, int32_t threshold,
+                                  int32_t shift, uint32_t format);
+LUPEX_API void otvComputeBitmaps2Interleave(const uint8_t* plane, int32_t width, int32_t height,
+                                            int32_t pitch, struct otvPyrBitLevel* level,
+                                            int32_t threshold, int32_t j, uint32_t format);
+LUPEX_API void otvBitImageShrink2(const uint8_t* src, int32_t srcRows, int32_t srcWidth,
+                                  int32_t srcPitch, uint8_t* dst, int32_t dstRows, int32_t dstWidth,
+                                  int32_t dstPitch, int32_t level);
+/* Differing bits of A and of B displaced by (dx, dy), over their overlap. */
+LUPEX_API int32_t otvBitmapOperation2(const uint8_t* a, const uint8_t* b, int32_t width,
+                                      int32_t rows, int32_t pitch, int32_t dx, int32_t dy);
+/* The counts for dx - 1, dx, dx + 1 on the checkerboard of 16-bit halves. */
+LUPEX_API void otvBitmapOperationline2(const uint8_t* a, const uint8_t* b, int32_t out[3],
+                                       int32_t width, int32_t rows, int32_t pitch, int32_t dx,
+                                       int32_t dy, int32_t parity);
+/* Differing bits of two block levels over the blocks flagged in both, B
+   displaced by (dx, dy) inside each block. */
+LUPEX_API int32_t otvInterBitmapOperation2(const uint8_t* a, const uint8_t* b,
+                                           const uint8_t* flagsA, const uint8_t* flagsB,
+                                           int32_t width, int32_t rows, int32_t pitch, int32_t dx,
+                                           int32_t dy);
+/* The coarse-to-fine search from `level` down to 0. */
+LUPEX_API MStatus otvAlignment2Image2(struct otvAlignJob* job, int32_t level, OTV_SHIFT* shift);
+LUPEX_API int32_t thread_total_img_alignment(struct otvAlignWorker* worker);
+
+/* ---- Block alignment and shift repair ---- */
+
+/* The checkerboard blocks searched from each frame's seeded block shifts, the
+   others by vector median. 0, 2, 4, 6. */
+LUPEX_API MStatus otvAlignment2ImageArrayBlock8_Fast(
+    OTV_ENGINE* engine, const OTV_FRAMELIST* frames, const int32_t* valid, int32_t reference,
+    int32_t width, int32_t height, int32_t pitch, OTV_SHIFT** shifts, OTV_BLOCKSHIFT** blocks,
+    int32_t maxShift, int32_t unused, OTV_PROGRESS* progress);
+LUPEX_API int32_t thread_block_img_alignment_step1_fast(struct otvBlockAlignWorker* worker);
+/* Median threshold of one block; unless keepOnly also through threshold2 and
+   512 through out3 (each when not NULL). */
+LUPEX_API int32_t otvAABBlockThreshold(const uint8_t* plane, int32_t* threshold,
+                                       int32_t* threshold2, int32_t width, int32_t height,
+                                       int32_t pitch, int32_t* out3, int32_t keepOnly,
+                                       uint32_t format, int32_t* histogram);
+LUPEX_API int32_t thread_adjust_block_shift(struct otvRepairWorker* worker);
+/* Repairs one frame's block table against its global shift; work is a
+   128-byte copy of the table (NULL: a local one). */
+LUPEX_API void otvAdjust_Block_Shift(const OSVLOFFSCREEN* reference, const OSVLOFFSCREEN* frame,
+                                     OTV_BLOCKSHIFT* table, const OTV_SHIFT* global,
+                                     OTV_BLOCKSHIFT* work);
+/* ((sum + 4) >> 3) of a component (0 dx, 1 dy) over the eight neighbours of an
+   interior block; 0 for other blocks. */
+LUPEX_API int32_t otvMeanNeighbourShift(const OTV_BLOCKSHIFT* table, int32_t block,
+                                        int32_t component);
+/* 0 keeps candidates[0], 1 or 2 take that candidate, by the pixels of the block
+   at (x, y) differing by more than 10 (luma bytes `stride` apart). */
+LUPEX_API int32_t otvChooseBlockShift(const uint8_t* refLuma, int32_t refPitch,
+                                      const uint8_t* frameLuma, int32_t framePitch, int32_t x,
+                                      int32_t y, const OTV_SHIFT* candidates, int32_t blockWidth,
+                                      int32_t blockHeight, int32_t step, int32_t stride);
+LUPEX_API void otvCountDiffPixels(const uint8_t* refBlock, int32_t refPitch,
+                                  const uint8_t* frameBlock, int32_t framePitch, int32_t* count,
+                                  int32_t blockWidth, int32_t blockHeight, int32_t step,
+                                  int32_t stride);
+LUPEX_API void otvSortDescending(int32_t* values, int32_t n);
+/* The region every valid frame covers, from the block shifts of its outer
+   blocks; 0. */
+LUPEX_API int32_t otvCalcImageBorderRegion(const int32_t* valid, int32_t width, int32_t height,
+                                           OTV_BLOCKSHIFT** blocks, int32_t reference, int32_t n,
+                                           MIntRect* out);
+
+/* ---- Denoising ---- */
+
+/* The class table (1000 entries) and distance-to-class map (6400) of one plane
+   kind (luma 1, chroma 0) for the strength h. */
+LUPEX_API void otvBuildNLMWeightTables(int32_t* classTable, int32_t* map, float h, int32_t luma);
+
+/* The planar and semi-planar driver: 16 tiles on the calling thread and three
+   workers, block shifts from the handle. 0, 2, 4, 6. */
+LUPEX_API MStatus otvMulti_Image_Denoise_Alignment_NLM_Block_I420(
+    OTV_ENGINE* engine, const OTV_FRAMELIST* frames, OSVLOFFSCREEN* dst, OTV_BLOCKSHIFT** blocks,
+    int32_t reference, int32_t reference2, OTV_PROGRESS* progress);
+LUPEX_API int32_t thread_NLM_block_denoise_I420(struct otvNLMWorkerArgs* args);
+/* One tile (col, row) of a worker: 0, 6 after a cancelling callback, or another
+   worker's status. */
+LUPEX_API MStatus otvNLMTile(struct otvNLMWorkerArgs* args, int32_t col, int32_t row);
+LUPEX_API void otvLocal_Array(int32_t** p, int32_t* base, int32_t stride, int32_t n);
+LUPEX_API void otvDst_Copy_Data(uint8_t* dst, const uint8_t* src, int32_t length, int32_t count,
+                                int32_t dstStep, int32_t srcStep);
+/* The reference's right and bottom strips into dst (format converted as the
+   plane copies do); 0. */
+LUPEX_API int32_t otvDst_Bround_Copy(OSVLOFFSCREEN* dst, const OSVLOFFSCREEN* reference);
+
+/* The packed driver: the output is the reference; 0, 2, 4, 6. */
+LUPEX_API MStatus otvMulti_Image_Denoise_Alignment_NLM_Block_YUYV(
+    OTV_ENGINE* engine, const OTV_FRAMELIST* frames, OSVLOFFSCREEN* dst, OTV_BLOCKSHIFT** blocks,
+    int32_t reference, int32_t reference2, OTV_PROGRESS* progress);
+LUPEX_API int32_t thread_NLM_block_denoise_YUYV02(struct otvNLMHalfArgs* args);
+LUPEX_API MStatus otvNLMTile_YUYV(struct otvNLMHalfArgs* args);
+
+/* The kernel families (nlm_kernels.def) work on a tile kernel's inputs and
+   working state. */
+#define LUPEX_NLM_SHAPE_Tile (const struct otvNLMBlockArgs* args)
+#define LUPEX_NLM_SHAPE_Band (struct otvNLMBlockJob * job, int32_t band)
+#define LUPEX_NLM_SHAPE_FrameBand (struct otvNLMBlockJob * job, int32_t frame, int32_t band)
+#define LUPEX_NLM_SHAPE_Result \
+    (struct otvNLMBlockJob * job, const struct otvPlaneWindow* placed, int32_t band)
+#define LUPEX_NLM_SHAPE_Group                                                                \
+    (uint8_t * dst, int32_t dstPitch, const int32_t* sums, int32_t sumPitch, int32_t weight, \
+     const int32_t* reciprocal)
+#define LUPEX_NLM_KERNEL(name, shape, impl) LUPEX_API void name LUPEX_NLM_SHAPE_##shape;
+#include "engine/core/nlm_kernels.def"
+#undef LUPEX_NLM_KERNEL
+/* The destination window moved to output band `band`. */
+LUPEX_API struct otvPlaneWindow* otvPlace_Dst(const struct otvPlaneWindow* dst,
+                                              struct otvPlaneWindow* placed, int32_t band);
+/* A border window's limits from its rectangle {top, left, bottom, right}. */
+LUPEX_API void otvCompute_Region_I420_Down4(const int32_t rect[4], int32_t extWidth,
+                                            int32_t extHeight, int32_t imageWidth,
+                                            int32_t imageHeight, int32_t nb, int32_t n,
+                                            struct otvNLMRegion* out);
 
 LUPEX_END_DECLS
 
