@@ -19,21 +19,26 @@ class GifRoads : public ::testing::Test {
   protected:
     void SetUp() override {
         LUPEX_REQUIRE_TOOL("convert");
-        ASSERT_EQ(OMCM_RegisterEx(manager_.get(), MD_COMPONENT_ID_GIF_DECODER,
-                                  MD_COMPONENT_ROLE_DECODER, MD_CODEC_TYPE_GIF,
-                                  OMCM_PRIORITY_DEFAULT, MDecoder_GIFCreate),
-                  MOK);
+        ASSERT_EQ(
+            OMCM_RegisterEx(manager_.get(), MD_COMPONENT_ID_GIF_DECODER, MD_COMPONENT_ROLE_DECODER,
+                            MD_CODEC_TYPE_GIF, OMCM_PRIORITY_DEFAULT, MDecoder_GIFCreate),
+            MOK);
         // A 24 x 16 frame of 8 colours, index 3 transparent, placed at (7, 5)
         // of a 40 x 30 screen.
         const std::string frame = dir_ / "frame.gif", file = dir_ / "offset.gif";
-        PythonBytes("from PIL import Image\n"
-                    "rng = np.random.default_rng(3)\n"
-                    "im = Image.frombytes('P', (24, 16), rng.integers(0, 8, (16, 24)).astype(np.uint8).tobytes())\n"
-                    "im.putpalette(rng.integers(0, 256, 24).tolist())\n"
-                    "im.save('" + frame + "', transparency=3)\n"
-                    "out = b''",
-                    {});
-        const CommandResult r = lupex::test::Run("convert " + frame + " -page 40x30+7+5 " + file + " 2>&1");
+        PythonBytes(
+            "from PIL import Image\n"
+            "rng = np.random.default_rng(3)\n"
+            "im = Image.frombytes('P', (24, 16), rng.integers(0, 8, (16, "
+            "24)).astype(np.uint8).tobytes())\n"
+            "im.putpalette(rng.integers(0, 256, 24).tolist())\n"
+            "im.save('" +
+                frame +
+                "', transparency=3)\n"
+                "out = b''",
+            {});
+        const CommandResult r =
+            lupex::test::Run("convert " + frame + " -page 40x30+7+5 " + file + " 2>&1");
         ASSERT_EQ(r.status, 0) << r.output;
         gif_ = ReadFile(file);
         name_ = file;
@@ -43,15 +48,20 @@ class GifRoads : public ::testing::Test {
     std::vector<uint8_t> PillowOver(const std::vector<uint8_t>& background, int bpp) {
         return PythonBytes(
             "from PIL import Image\n"
-            "bpp = " + std::to_string(bpp) + "\n"
-            "rgba = np.asarray(Image.open('" + name_ + "').convert('RGBA')).astype(np.int32)\n"
-            "if bpp == 2:\n"
-            "    w = inp[0].view('<u2').reshape(30, 40).astype(np.int32)\n"
-            "    word = ((rgba[:, :, 0] >> 3) << 11) | ((rgba[:, :, 1] >> 2) << 5) | (rgba[:, :, 2] >> 3)\n"
-            "    out = np.where(rgba[:, :, 3] > 0, word, w).astype('<u2').view(np.uint8)\n"
-            "else:\n"
-            "    b = inp[0].reshape(30, 40, 3)\n"
-            "    out = np.where(rgba[:, :, 3:4] > 0, rgba[:, :, 2::-1], b).astype(np.uint8)\n",
+            "bpp = " +
+                std::to_string(bpp) +
+                "\n"
+                "rgba = np.asarray(Image.open('" +
+                name_ +
+                "').convert('RGBA')).astype(np.int32)\n"
+                "if bpp == 2:\n"
+                "    w = inp[0].view('<u2').reshape(30, 40).astype(np.int32)\n"
+                "    word = ((rgba[:, :, 0] >> 3) << 11) | ((rgba[:, :, 1] >> 2) << 5) | (rgba[:, "
+                ":, 2] >> 3)\n"
+                "    out = np.where(rgba[:, :, 3] > 0, word, w).astype('<u2').view(np.uint8)\n"
+                "else:\n"
+                "    b = inp[0].reshape(30, 40, 3)\n"
+                "    out = np.where(rgba[:, :, 3:4] > 0, rgba[:, :, 2::-1], b).astype(np.uint8)\n",
             {background});
     }
     Manager manager_;
@@ -61,8 +71,8 @@ class GifRoads : public ::testing::Test {
 };
 
 TEST_F(GifRoads, TransparentFrameOverBitmapsEqualsPillow) {
-    for (const auto& [id, bpp] : {std::pair{uint32_t(MD_COLOR_RGB24), 3},
-                                  std::pair{uint32_t(MD_COLOR_RGB565), 2}}) {
+    for (const auto& [id, bpp] :
+         {std::pair{uint32_t(MD_COLOR_RGB24), 3}, std::pair{uint32_t(MD_COLOR_RGB565), 2}}) {
         OwnedBitmap b(id, 40, 30);
         b.Fill(5 + bpp);
         const std::vector<uint8_t> background = b.Visible();

@@ -217,7 +217,8 @@ TEST_F(JpegDecoder, BandsOfAnyHeightEqualOneCall) {
             return out.storage;
         };
         const std::vector<uint8_t> whole = decode(1 << 20);
-        for (int band : {2, 6, 16, 34}) EXPECT_EQ(decode(band), whole) << band << " " << rotation;
+        for (int band : {1, 2, 3, 5, 6, 7, 16, 17, 34})
+            EXPECT_EQ(decode(band), whole) << band << " " << rotation;
     }
 }
 
