@@ -260,6 +260,75 @@ TEST(BitmapSourceBands, ConvertedBandsEqualOneCall) {
     MIDec_Destroy(d);
 }
 
+// A strip list is read through the band buffers (the component copies each
+// crop, shared rows are carried over from the band before): converted,
+// scaled and turned bands of any height equal one call on the whole bitmap.
+TEST(BitmapSourceBands, StripBandsEqualTheWholeBitmap) {
+    Manager manager;
+    const int W = 200, H = 150, n = 3;
+    OwnedBitmap source(MD_COLOR_NV21, W, H);
+    source.Fill(44);
+    // Strips as views of the source's rows (50 each).
+    std::vector<MdBitmap> strips(n, *source.get());
+    for (int i = 0; i < n; ++i) {
+        const int top = i * (H / n);
+        strips[i].height = H / n;
+        strips[i].plane[0] = source->plane[0] + size_t(top) * source->pitch[0];
+        strips[i].plane[1] = source->plane[1] + size_t(top / 2) * source->pitch[1];
+        strips[i].plane[2] = source->plane[2] + size_t(top / 2) * source->pitch[2];
+    }
+    struct Case {
+        uint32_t id;
+        int w, h, rotation;
+    };
+    for (const Case c : {Case{MD_COLOR_RGB24, 120, 90, 0}, Case{MD_COLOR_I420, 120, 90, 90},
+                         Case{MD_COLOR_NV21, 200, 150, 270}}) {
+        auto pass = [&](bool striped, int band) {
+            MIDec* d = nullptr;
+            EXPECT_EQ(MIDec_Create(manager.get(), reinterpret_cast<MStream*>(source.get()),
+                                   MD_FILE_FORMAT_MBITMAP, &d),
+                      MOK);
+            if (striped)
+                EXPECT_EQ(MIDec_SetProp(d, MCODEC_PROP_STRIP_LIST, strips.data(),
+                                        int32_t(strips.size() * sizeof(MdBitmap))),
+                          MOK);
+            MdSize out = {c.w, c.h};
+            uint32_t id = c.id;
+            int32_t rotation = c.rotation;
+            EXPECT_EQ(MIDec_SetProp(d, MCODEC_PROP_OUTPUT_SIZE, &out, 8), MOK);
+            EXPECT_EQ(MIDec_SetProp(d, MCODEC_PROP_PIXEL_FORMAT, &id, 4), MOK);
+            EXPECT_EQ(MIDec_SetProp(d, MCODEC_PROP_ROTATION, &rotation, 4), MOK);
+            MdSize size = {};
+            EXPECT_EQ(MIDec_GetProp(d, MCODEC_PROP_OUTPUT_SIZE, &size, 8), MOK);
+            const MIntRect whole = {0, 0, size.width, size.height};
+            RectPlanes all(c.id, whole);
+            for (int y = 0; y < size.height; y += band) {
+                const MIntRect part = {0, y, size.width, std::min(size.height, y + band)};
+                RectPlanes slice(c.id, part);
+                int32_t first = y, count = part.bottom - part.top;
+                EXPECT_EQ(MIDec_Scanlines(d, slice.planes, slice.pitches, &first, &count), MOK);
+                EXPECT_EQ(count, part.bottom - part.top);
+                // The band's rows into the whole image (chroma rows by the
+                // band's edges rounded outwards, as the slice holds them).
+                for (int k = 0; k < slice.count; ++k) {
+                    const int v = k == 0 ? 1 : 2;
+                    for (int r = 0; r < slice.rows[k]; ++r)
+                        std::memcpy(all.storage[k].data() +
+                                        size_t(part.top / v + r) * size_t(all.pitches[k]),
+                                    slice.storage[k].data() + size_t(r) * size_t(slice.pitches[k]),
+                                    size_t(slice.bytes[k]));
+                }
+            }
+            MIDec_Destroy(d);
+            return all.Packed();
+        };
+        const std::vector<uint8_t> reference = pass(false, 1 << 20);
+        EXPECT_EQ(pass(true, 1 << 20), reference) << std::hex << c.id;
+        for (int band : {1, 5, 16, 33})
+            EXPECT_EQ(pass(true, band), reference) << std::hex << c.id << " band " << band;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Ids, BitmapSource,
                          ::testing::Values(uint32_t(MD_COLOR_NV21), uint32_t(MD_COLOR_I420),
                                            uint32_t(MD_COLOR_RGB24)));
