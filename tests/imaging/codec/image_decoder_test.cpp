@@ -222,6 +222,38 @@ TEST_F(JpegDecoder, BandsOfAnyHeightEqualOneCall) {
     }
 }
 
+// At the image's own size and format no post-processor runs: bands of an
+// odd-edged region are copied out of the band buffers (chroma from the
+// band's edges rounded outwards) and equal the slice of the whole image.
+TEST_F(JpegDecoder, UnconvertedBandsAreSlicesOfTheWholeImage) {
+    const std::vector<uint8_t> jpeg = Cjpeg(Photo("coffee", 400, 300), "-quality 85");
+    MIDec* d = Open(jpeg);
+    SetOutput(d, 400, 300);
+    const Planar whole = DecodeI420(d, 400, 300);
+    const MIntRect region = {3, 5, 397, 291};
+    ASSERT_EQ(MIDec_SetProp(d, MCODEC_PROP_REGION, const_cast<MIntRect*>(&region), 16), MOK);
+    for (int band : {1, 3, 7, 16, 17, 1000}) {
+        for (int y = 0; y < region.bottom - region.top; y += band) {
+            const MIntRect part = {region.left, region.top + y, region.right,
+                                   std::min(region.bottom, region.top + y + band)};
+            RectPlanes slice(MD_COLOR_I420_FULL, part);
+            int32_t first = y, count = part.bottom - part.top;
+            ASSERT_EQ(MIDec_Scanlines(d, slice.planes, slice.pitches, &first, &count), MOK);
+            ASSERT_EQ(count, part.bottom - part.top);
+            std::vector<uint8_t> expected;
+            const std::vector<uint8_t>* planes[3] = {&whole.y, &whole.u, &whole.v};
+            for (int k = 0; k < 3; ++k) {
+                const int s = k == 0 ? 1 : 2, pitch = k == 0 ? 400 : 200;
+                for (int r = part.top / s; r < (part.bottom + s - 1) / s; ++r)
+                    expected.insert(expected.end(), planes[k]->begin() + r * pitch + part.left / s,
+                                    planes[k]->begin() + r * pitch + (part.right + s - 1) / s);
+            }
+            EXPECT_EQ(slice.Packed(), expected) << "band " << band << " at " << y;
+        }
+    }
+    MIDec_Destroy(d);
+}
+
 // Property edge cases: rotation moves the region by its change from the
 // current rotation, mirroring with 180 gives orientation code 2 (the
 // post-processor's bits 4), a region outside the output gives 5.
