@@ -189,7 +189,9 @@ void ReleaseBandStore(BandStore* band) {
 
 MStatus MCodec_Release(MCodec* codec) {
     if (!codec) return MERR_INVALID_PARAM;
-    if (codec->component) codec->component->ops->Close(codec->component);
+    // An encoder component finishes its file in Close: a failure there (the
+    // last bytes not written) is the release's result.
+    const MStatus closed = codec->component ? codec->component->ops->Close(codec->component) : MOK;
     codec->component = nullptr;
     MCC_Release(codec->converter);
     MMgrFree(codec->mgr, codec->lineBlock);
@@ -201,7 +203,7 @@ MStatus MCodec_Release(MCodec* codec) {
     ReleaseBandStore(&codec->band);
     MMgrUninit(codec->mgr);
     MMemFree(codec->memory, codec);
-    return MOK;
+    return closed;
 }
 
 }  // namespace lupex::imaging

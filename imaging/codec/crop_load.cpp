@@ -188,7 +188,10 @@ MStatus CropToStream(OMCM_CMgr* manager, MStream* input, int32_t viewWidth, int3
         if (status != MOK) return status;
         top = bottom;
     }
-    return MOK;
+    // The encoder writes the file's last bytes as it goes.
+    status = MCodec_Destroy(c.encoder);
+    c.encoder = nullptr;
+    return status;
 }
 
 bool IsCropOutputFormat(int32_t f) {

@@ -37,6 +37,14 @@ struct Attempt {
     }
 };
 
+// Destroys the encoder, which writes the file's last bytes: their failure
+// is the result when nothing failed before.
+MStatus FinishEncoder(MCodec** encoder, MStatus status) {
+    const MStatus finished = *encoder ? MCodec_Destroy(*encoder) : MOK;
+    *encoder = nullptr;
+    return status == MOK ? finished : status;
+}
+
 MStatus SetWord(MCodec* codec, uint32_t id, uint32_t v) {
     return MCodec_SetProp(codec, id, &v, int32_t(sizeof v));
 }
@@ -124,7 +132,7 @@ MStatus MdFileResizeDirect(OMCM_CMgr* manager, MStream* input, MStream* output, 
         if (status == MOK) status = MCodec_EncodeScanlines(a.encoder, planes, pitches, &encode);
     }
     MStreamSeek(input, MSTREAM_SEEK_START, 0);
-    return status;
+    return FinishEncoder(&a.encoder, status);
 }
 
 // Trial encodings of the whole image at width / xDivisor x height / yDivisor
@@ -162,8 +170,7 @@ MStatus MdFileResizeToTarget(OMCM_CMgr* manager, MStream* input, MStream* output
         status = OpenEncoder(manager, a.memory, format, w, h, q, &a.encoder);
         int32_t rows = h;
         if (status == MOK) status = MCodec_EncodeScanlines(a.encoder, planes, pitches, &rows);
-        MCodec_Destroy(a.encoder);
-        a.encoder = nullptr;
+        status = FinishEncoder(&a.encoder, status);
         if (status != MOK) break;
         const int64_t size = MStreamGetSize(a.memory);
         if (size > 0 && size * xDivisor * yDivisor <= maxBytes) {

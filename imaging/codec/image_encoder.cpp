@@ -152,7 +152,8 @@ MStatus MIEnc_Scanlines(MIEnc* e, uint8_t** planes, int32_t* pitches, int32_t* r
 
 MStatus MIEnc_Destroy(MIEnc* e) {
     if (!e) return MERR_INVALID_PARAM;
-    if (e->codec) MCodec_Destroy(e->codec);
+    // The codec object finishes the file: its failure is the result.
+    const MStatus status = e->codec ? MCodec_Destroy(e->codec) : MOK;
     MMemFree(e->memory, e);
-    return MOK;
+    return status;
 }

@@ -152,6 +152,17 @@ TEST_F(FileResize, BadInput) {
               MERR_INVALID_PARAM);
     EXPECT_EQ(MdFileResize(nullptr, jpegName.c_str(), 32, 32, 0, out.c_str()), MERR_INVALID_PARAM);
     EXPECT_EQ(MdFileResizeStream(manager_.get(), nullptr, 32, 32, 0, nullptr), MERR_INVALID_PARAM);
+    // An output that takes only part of the file: the failed write is the
+    // result (0x1007), with or without a limit (the fitting file's copy).
+    for (int limit : {0, 1 << 20}) {
+        MemoryStream in(jpeg);
+        std::vector<uint8_t> room(200);
+        MStream* tight = MStreamOpenFromMemoryBlock(room.data(), int32_t(room.size()));
+        ASSERT_NE(tight, nullptr);
+        EXPECT_EQ(MdFileResizeStream(manager_.get(), in.get(), 48, 36, limit, tight), MERR_WRITE)
+            << limit;
+        MStreamClose(tight);
+    }
     // Damaged files: statuses of the allow-list only; a failed file form
     // leaves no file.
     for (size_t keep : {size_t(2), size_t(20), jpeg.size() / 3, jpeg.size() - 2}) {

@@ -103,6 +103,18 @@ TEST_F(ImageEncoder, Properties) {
     EXPECT_EQ(id, MdUtilsOldColorID2New(MD_OLD_COLOR_I420));
     EXPECT_EQ(MIEnc_Destroy(e), MOK);
     EXPECT_EQ(MIEnc_Destroy(nullptr), MERR_INVALID_PARAM);
+    // The file is finished by MIEnc_Destroy: an output without room for it
+    // makes the destroy fail with 0x1007.
+    std::vector<uint8_t> room(200), rows(32 * 16 * 3 / 2, 0x80);
+    MStream* tight = MStreamOpenFromMemoryBlock(room.data(), int32_t(room.size()));
+    ASSERT_NE(tight, nullptr);
+    ASSERT_EQ(MIEnc_Create(manager_.get(), tight, MD_FILE_FORMAT_JPEG, 32, 16, MD_COLOR_NV21, &e),
+              MOK);
+    uint8_t* planes[3] = {rows.data(), rows.data() + 32 * 16 + 1, rows.data() + 32 * 16};
+    int32_t pitches[3] = {32, 32, 32}, count = 16;
+    EXPECT_EQ(MIEnc_Scanlines(e, planes, pitches, &count), MOK);
+    EXPECT_EQ(MIEnc_Destroy(e), MERR_WRITE);
+    MStreamClose(tight);
     EXPECT_EQ(MIEnc_Scanlines(nullptr, nullptr, nullptr, nullptr), MERR_INVALID_PARAM);
     EXPECT_EQ(MIEnc_Create(manager_.get(), out.get(), 16, 32, 16, MD_COLOR_NV21, &e),
               MERR_UNSUPPORTED);
