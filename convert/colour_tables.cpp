@@ -115,6 +115,21 @@ int32_t Wrap32(int64_t v) {
     return int32_t(uint32_t(uint64_t(v)));
 }
 
+uint8_t ClampByte(int32_t v) {
+    return uint8_t(v < 0 ? 0 : (v > 255 ? 255 : v));
+}
+
+// (start + i gain) >> 12 in a 32-bit lane, which wraps.
+int32_t LaneShift12(int32_t start, int32_t gain, int32_t i) {
+    return int32_t(uint32_t(start) + uint32_t(i) * uint32_t(gain)) >> 12;
+}
+// A U or V entry less 2^29 as the vector rows form it: the high half from
+// (hiStart + i hiGain) >> 12, the low from (loStart + i loGain) >> 12.
+uint32_t LaneYuvTerm(int32_t hiStart, int32_t hiGain, int32_t loStart, int32_t loGain, int32_t i) {
+    return (uint32_t(LaneShift12(hiStart, hiGain, i)) << 16) +
+           (uint32_t(LaneShift12(loStart, loGain, i)) & 0xFFFFu);
+}
+
 // One channel's clamp base and shift: 16-bit destinations keep 5-bit channels
 // in bytes 0..159 (base 64 << 3) and 6-bit ones in bytes 160..479 (base 288 << 2).
 struct ChannelBase {
@@ -210,7 +225,8 @@ MPP_RESULT BuildYuvToRgb(MPP_CONVERT_CONTEXT* ctx) {
     // beyond what the clamp table and the 16-bit halves hold; lower the
     // stronger of the two until the block is exact again. Without positive
     // contrast and saturation every brightness fits.
-    while (!TermsFitClampTable(t, sixteen)) {
+    bool fits = TermsFitClampTable(t, sixteen);
+    while (!fits) {
         int32_t& c = ctx->param.contrast;
         int32_t& s = ctx->param.saturation;
         if (c <= 0 && s <= 0) break;
@@ -219,6 +235,7 @@ MPP_RESULT BuildYuvToRgb(MPP_CONVERT_CONTEXT* ctx) {
         else
             --s;
         t = ComputeTerms(ctx, sixteen);
+        fits = TermsFitClampTable(t, sixteen);
     }
 
     const int32_t size = sixteen ? MPP_YUV2RGB16_TABLE_SIZE : MPP_YUV2RGB_TABLE_SIZE;
@@ -252,6 +269,28 @@ MPP_RESULT BuildYuvToRgb(MPP_CONVERT_CONTEXT* ctx) {
     ctx->yTableOffset = off[0];
     ctx->uTableOffset = off[1];
     ctx->vTableOffset = off[2];
+    // Vector rows form the entries in 32-bit lanes from the terms (less 2^29 on
+    // U and V, which turns the clamp's index - 512 into an arithmetic shift of
+    // sums below 2^31: every index stays below 1280), and the clamp as a
+    // saturation. Each entry is checked against that arithmetic.
+    const int64_t gBase = int64_t(t.g.base) << (16 + t.g.shift);
+    const int64_t terms[8] = {
+        int64_t(yt[1]), int64_t(t.bStart) + 0x8000, t.ub, t.ug, int64_t(t.rStart) + 0x8000,
+        t.vr,           gBase + t.gStart,           t.vg};
+    // The luma term is y x 16 g with g below 2^23, which the rows split in
+    // 16-bit halves.
+    bool lanes = fits && !sixteen && (yt[1] & 15u) == 0 && yt[1] < (1u << 27);
+    for (int k = 0; k < 8; ++k) {
+        lanes = lanes && terms[k] >= INT32_MIN && terms[k] <= INT32_MAX;
+        ctx->laneTerms[k] = lanes ? int32_t(terms[k]) : 0;
+    }
+    const int32_t* lt = ctx->laneTerms;
+    for (int32_t i = 0; i < 256 && lanes; ++i)
+        lanes = yt[i] == uint32_t(i) * yt[1] &&
+                ut[i] - (1u << 29) == LaneYuvTerm(lt[1], lt[2], 0, lt[3], i) &&
+                vt[i] - (1u << 29) == LaneYuvTerm(lt[4], lt[5], lt[6], lt[7], i);
+    for (int32_t k = 0; k < 1280 && lanes; ++k) lanes = block[k] == ClampByte(k - 512);
+    ctx->vectorTables = lanes ? 1 : 0;
     return MOK;
 }
 
@@ -272,11 +311,16 @@ MPP_RESULT BuildRgbToYuv(MPP_CONVERT_CONTEXT* ctx) {
     }
     ctx->lut = reinterpret_cast<uint8_t*>(t);
     ctx->tableSize = MPP_RGB2YUV_TABLE_SIZE;
+    // Vector rows split each coefficient into two 16-bit factors.
+    bool affine = true;
+    for (int32_t k = 0; k < 8 && affine; ++k) {
+        const int64_t c = int64_t(t[k * 256 + 1]) - t[k * 256];
+        affine = c >= -65534 && c <= 65534;
+        for (int32_t i = 0; i < 256 && affine; ++i)
+            affine = t[k * 256 + i] == t[k * 256] + i * int32_t(c);
+    }
+    ctx->vectorTables = affine ? 1 : 0;
     return MOK;
-}
-
-uint8_t ClampByte(int32_t v) {
-    return uint8_t(v < 0 ? 0 : (v > 255 ? 255 : v));
 }
 
 MPP_RESULT BuildAdjust(MPP_CONVERT_CONTEXT* ctx) {
@@ -318,6 +362,22 @@ MPP_RESULT BuildAdjust(MPP_CONVERT_CONTEXT* ctx) {
     }
     ctx->lut = map;
     ctx->tableSize = MPP_YUV_ADJUST_TABLE_SIZE;
+    // The same entries as the vector rows compute them in 16-bit lanes: the
+    // start and the gain split into 16-bit halves, every value inside int16.
+    const int64_t start[2] = {int64_t(lumaStart) + 0x8000, int64_t(chromaStart) + 0x8000};
+    const int64_t gain[2] = {lumaGain, chromaGain};
+    bool lanes = true;
+    for (int k = 0; k < 2; ++k) {
+        lanes = lanes && start[k] >= INT32_MIN && start[k] <= INT32_MAX && gain[k] >= 0 &&
+                gain[k] < (int64_t(1) << 23);
+        ctx->laneTerms[2 * k] = lanes ? int32_t(start[k]) : 0;
+        ctx->laneTerms[2 * k + 1] = lanes ? int32_t(gain[k]) : 0;
+        for (int32_t i = 0; i < 256 && lanes; ++i) {
+            const int64_t v = (start[k] + i * gain[k]) >> 16;
+            lanes = v >= INT16_MIN && v <= INT16_MAX && map[256 * k + i] == ClampByte(int32_t(v));
+        }
+    }
+    ctx->vectorTables = lanes ? 1 : 0;
     return MOK;
 }
 

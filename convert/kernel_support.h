@@ -170,7 +170,9 @@ inline ChromaAxis DestinationChromaAxis(const MPP_CONVERT_CONTEXT* ctx, bool ker
 // ---- Block modes ---------------------------------------------------------
 
 // The block mode a band may use: block kernels need band edges on multiples of
-// their block; other bands take the one-pixel members of the family.
+// their block, in the destination as well, where a mirrored axis maps kernel
+// v to A - v (A = 2 origin + extent - 1: blocks stay whole when A + 1 is a
+// multiple too); other bands take the one-pixel members of the family.
 inline int32_t EffectiveBlockMode(const MIntRect* band, const MPP_CONVERT_CONTEXT* ctx) {
     const int32_t mode = ctx->blockMode;
     const int32_t n = mode == MPP_BLOCK_2X2 ? 2 : (mode >= MPP_BLOCK_4X4 ? 4 : 1);
@@ -178,6 +180,10 @@ inline int32_t EffectiveBlockMode(const MIntRect* band, const MPP_CONVERT_CONTEX
     const int32_t m = n - 1;
     if ((band->left & m) || (band->top & m) || (band->right & m) || (band->bottom & m))
         return MPP_BLOCK_1X1;
+    for (int axis = 0; axis < 2; ++axis) {
+        const int32_t sum = DestinationChromaAxis(ctx, axis == 0, 0, n).mirrorSum;
+        if (sum >= 0 && ((sum + 1) & m)) return MPP_BLOCK_1X1;
+    }
     return mode;
 }
 

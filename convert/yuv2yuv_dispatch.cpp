@@ -223,28 +223,7 @@ int32_t YUV2YUV_Fast(const MIntRect* band, const int32_t* dstPitches, const int3
                      const MPP_CONVERT_CONTEXT* ctx) {
     YuvDispatch d;
     if (!ChooseYuvKernel(band, ctx, &d)) return MERR_UNSUPPORTED;
-    const YuvKernelEntry& k = YuvKernelInfo(d.id);
-    switch (k.shape) {
-        case 9:
-            k.k9(band, srcPlanes, dstPlanes, srcPitches, dstPitches, d.y0, d.xStep, d.yStep, ctx);
-            break;
-        case 10:
-            k.k10(band, srcPlanes, dstPlanes, srcPitches, dstPitches, d.y0, d.xStep, d.yStep, ctx,
-                  d.order);
-            break;
-        default: {
-            // The twelve-argument kernels take copies of the four divisor tables.
-            int32_t sh[3], sv[3], dh[3], dv[3];
-            for (int i = 0; i < 3; ++i) {
-                sh[i] = ctx->srcLayout.hdiv[i];
-                sv[i] = ctx->srcLayout.vdiv[i];
-                dh[i] = ctx->dstLayout.hdiv[i];
-                dv[i] = ctx->dstLayout.vdiv[i];
-            }
-            k.k12(band, srcPlanes, dstPlanes, srcPitches, dstPitches, sh, sv, dh, dv, d.xStep,
-                  d.yStep, ctx);
-            break;
-        }
-    }
+    CallKernel(YuvKernelInfo(d.id), band, dstPitches, srcPitches, dstPlanes, srcPlanes, ctx,
+               {d.y0, d.xStep, d.yStep, 0, 0, d.order});
     return MOK;
 }

@@ -12,16 +12,6 @@ using namespace lupex::convert::yuv;
 
 namespace {
 
-constexpr YuvKernelEntry Entry(const char* n, MppKernel9* k) {
-    return {n, 9, k, nullptr, nullptr};
-}
-constexpr YuvKernelEntry Entry(const char* n, MppKernel10* k) {
-    return {n, 10, nullptr, k, nullptr};
-}
-constexpr YuvKernelEntry Entry(const char* n, MppKernel12* k) {
-    return {n, 12, nullptr, nullptr, k};
-}
-
 constexpr YuvKernelEntry kEntries[] = {
 #define LUPEX_YUV_KERNEL(name, shape, ...) Entry(#name, name),
 #include "convert/yuv_kernels.def"

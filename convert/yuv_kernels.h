@@ -6,6 +6,7 @@
 #pragma once
 
 #include "convert/kernel_support.h"
+#include "convert/pixel_rows.h"
 #include "convert/rows.h"
 
 #include <string.h>
@@ -267,6 +268,16 @@ inline bool StreamsBand(const MIntRect& b) {
     return int64_t(b.right - b.left) * (b.bottom - b.top) >= kStreamPixels;
 }
 
+// A level map of the kernel's arguments: the pass's own adjust block (with the
+// lanes that the pass builder checked against it), or another table.
+inline LevelMap MapOf(const KernelArgs& a, const uint8_t* map) {
+    const MPP_CONVERT_CONTEXT* c = a.ctx;
+    const bool own = map && c->lut && (map == c->lut || map == c->lut + 256) &&
+                     c->tableSize == MPP_YUV_ADJUST_TABLE_SIZE;
+    if (!own) return {map, 0, 0, false};
+    return LevelMapOf(c, map == c->lut ? 0 : 1);
+}
+
 // 1:1 luma: rows copied or reversed, or, for a transposing kernel, the band
 // transposed as a block whose source rows are consecutive.
 template <int kSrcStride, int kDstStride, class Sampler>
@@ -281,10 +292,12 @@ void RunLumaOneToOne(const KernelArgs& a, Orient o, const Sampler& s, bool strea
     uint8_t* dst = a.dst[0];
     const RowKernels& rows = Rows();
     const bool transposes = Transposes(o, a.ctx);
+    const uint8_t* map = a.lumaMap;
+    const LevelMap level = MapOf(a, map);
     // Transposed destination rows that cannot overlap (a pitch spanning the
     // band's kernel rows) take the block transpose; along a mirrored axis their
     // bytes run leftwards from the corner.
-    if (transposes && kSrcStride == 1 && kDstStride == 1 && Magnitude(d.x) >= rowCount) {
+    if (!map && transposes && kSrcStride == 1 && kDstStride == 1 && Magnitude(d.x) >= rowCount) {
         const bool reversed = d.y < 0;
         rows.transpose(reversed ? dst - (rowCount - 1) : dst, d.x, first, sp, n, rowCount,
                        reversed);
@@ -297,7 +310,12 @@ void RunLumaOneToOne(const KernelArgs& a, Orient o, const Sampler& s, bool strea
             const uint8_t* in = first + y * sp;
             uint8_t* out = dst + y * d.y;
             if (n <= kNarrow && y + kAhead < rowCount) PrefetchAhead(in, sp, out, d.y);
-            if (kSrcStride == 1 && d.x == 1) {
+            if (map) {
+                if (kSrcStride == 1 && d.x == 1)
+                    PixelRowsInUse().mapBytes(out, in, n, level);
+                else
+                    for (int32_t u = 0; u < n; ++u) out[u * d.x] = map[in[u * kSrcStride]];
+            } else if (kSrcStride == 1 && d.x == 1) {
                 if (stream)
                     rows.copyStream(out, in, n);
                 else
@@ -319,7 +337,8 @@ void RunLumaOneToOne(const KernelArgs& a, Orient o, const Sampler& s, bool strea
             for (int32_t y = ty; y < ey; ++y) {
                 const uint8_t* in = first + y * sp;
                 uint8_t* out = dst + y * d.y;
-                for (int32_t u = tx; u < ex; ++u) out[u * d.x] = in[u * kSrcStride];
+                for (int32_t u = tx; u < ex; ++u)
+                    out[u * d.x] = map ? map[in[u * kSrcStride]] : in[u * kSrcStride];
             }
         }
     }
@@ -342,10 +361,8 @@ bool HalvesWholeRows(const Sampler& s, const MIntRect& b) {
 
 template <int kSrcStride, int kDstStride, class Sampler>
 void RunLuma(const KernelArgs& a, Orient o, const Sampler& s, bool stream) {
-    if constexpr (Sampler::kOneToOne) {
-        // A level map takes the per-sample road below.
-        if (!a.lumaMap) return RunLumaOneToOne<kSrcStride, kDstStride>(a, o, s, stream);
-    }
+    if constexpr (Sampler::kOneToOne)
+        return RunLumaOneToOne<kSrcStride, kDstStride>(a, o, s, stream);
     const MIntRect& b = *a.band;
     const int32_t n = b.right - b.left;
     const Axis d = DestinationAxis(o, a.ctx, kDstStride, a.dstPitch[0]);
@@ -560,6 +577,23 @@ inline bool Adjacent(const uint8_t* p, const uint8_t* q) {
 
 // Consecutive source chroma samples into destination samples running
 // leftwards from du and dv (a mirrored row).
+// A run of planar chroma samples through a level map: mapped a chunk at a
+// time, then moved as a plain run.
+template <class Src, class Dst>
+void MapChromaRun(const uint8_t* su, const uint8_t* sv, uint8_t* du, uint8_t* dv, int32_t n,
+                  const LevelMap& map) {
+    static_assert(Src::kChroma == 1);
+    const PixelRows& rows = PixelRowsInUse();
+    uint8_t mu[kChunk], mv[kChunk];
+    for (int32_t i = 0; i < n; i += kChunk) {
+        const int32_t m = n - i < kChunk ? n - i : kChunk;
+        rows.mapBytes(mu, su + i, m, map);
+        rows.mapBytes(mv, sv + i, m, map);
+        CopyChromaRun<Src, Dst>(mu, mv, du + int64_t(i) * Dst::kChroma,
+                                dv + int64_t(i) * Dst::kChroma, m);
+    }
+}
+
 template <class Src, class Dst>
 void CopyChromaRunReversed(const uint8_t* su, const uint8_t* sv, uint8_t* du, uint8_t* dv,
                            int32_t n) {
@@ -841,7 +875,7 @@ void RunChroma(const KernelArgs& a, Orient o, const Sampler& s, bool stream) {
                         p.gy == (1 << dvs) && !gx.Mirrored() && !gy.Mirrored();
     // With the source chroma advancing one sample per group, whole group rows
     // move as runs between their two end groups (which the band may cut).
-    if (simple && !grey && !a.chromaMap && shs == dhs && gx.count() >= 3 &&
+    if (simple && !grey && (!a.chromaMap || Src::kChroma == 1) && shs == dhs && gx.count() >= 3 &&
         s.UnitRun(b.left, b.right)) {
         const int32_t kFirst = offsetOf(0), kSecond = offsetOf(1), kLast = offsetOf(gx.count() - 1);
         const int32_t n = gx.count() - 2;
@@ -852,6 +886,18 @@ void RunChroma(const KernelArgs& a, Orient o, const Sampler& s, bool stream) {
             sourceRow(j, &su, &sv);
             uint8_t* du = a.dst[1] + j * au.y;
             uint8_t* dv = a.dst[2] + j * av.y;
+            if (a.chromaMap) {
+                if constexpr (Src::kChroma == 1) {
+                    const uint8_t* m = a.chromaMap;
+                    du[0] = m[su[kFirst]];
+                    dv[0] = m[sv[kFirst]];
+                    MapChromaRun<Src, Dst>(su + kSecond, sv + kSecond, du + Dst::kChroma,
+                                           dv + Dst::kChroma, n, MapOf(a, m));
+                    du[(n + 1) * Dst::kChroma] = m[su[kLast]];
+                    dv[(n + 1) * Dst::kChroma] = m[sv[kLast]];
+                }
+                continue;
+            }
             if (whole) {
                 CopyChromaRun<Src, Dst>(su + kFirst, sv + kFirst, du, dv, n + 2, stream);
                 continue;

@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # Installs what the build, the tests, the fuzz targets and the benchmarks need on
 # a Debian machine (run as root, or with sudo available). Safe to run again.
+# With --main-job only what building the library and the command-line driver
+# needs: the compilers, CMake, Ninja and the JDK (for jni.h).
 set -euo pipefail
+
+main_job=(gcc g++ cmake ninja-build default-jdk-headless)
 
 packages=(
     # build
@@ -21,6 +25,12 @@ packages=(
     # colour quantisers beside which ours are measured (tests and benchmarks)
     pngquant netpbm libimagequant-dev
 )
+
+case "${1:-}" in
+    "") ;;
+    --main-job) packages=("${main_job[@]}") ;;
+    *) echo "usage: $0 [--main-job]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -9,6 +9,7 @@ namespace lupex::engine {
 namespace {
 
 std::atomic<int32_t> gFailCreations{0};
+thread_local bool gSharesInline = false;
 
 // Takes one injected failure, when a test asked for some.
 bool InjectedFailure() {
@@ -34,6 +35,18 @@ void* ThreadMain(void* p) {
 }
 
 }  // namespace
+
+bool SharesRunInline() {
+    return gSharesInline;
+}
+
+InlineShares::InlineShares() : previous_(gSharesInline) {
+    gSharesInline = true;
+}
+
+InlineShares::~InlineShares() {
+    gSharesInline = previous_;
+}
 
 void FailNextCreationsForTesting(int32_t count) {
     gFailCreations.store(count, std::memory_order_relaxed);

@@ -115,33 +115,18 @@ MStatus Creat_Image(MMemHandle mem, OSVLOFFSCREEN** out, int32_t width, int32_t 
     // record over a zero-byte request.
     if (format != OSVL_PAF_I420 && format != OSVL_PAF_NV12 && format != OSVL_PAF_NV21)
         return MERR_UNSUPPORTED;
-    const int64_t pitch0 = Pitch4(w);
-    const int64_t pc = Pitch4(w / 2);
-    const int64_t bytes =
-        format == OSVL_PAF_I420 ? (pitch0 + pc) * h : pitch0 * h + (pitch0 * h) / 2;
+    const int64_t bytes = LayOutImage(format, int32_t(w), int32_t(h), nullptr, nullptr);
     if (bytes > INT32_MAX) return MERR_INVALID_PARAM;
 
     OSVLOFFSCREEN* img = AllocateArray<OSVLOFFSCREEN>(mem, 1);
     if (!img) return MERR_NO_MEMORY;
-    img->format = format;
-    img->width = static_cast<int32_t>(w);
-    img->height = static_cast<int32_t>(h);
-    img->pitch[0] = static_cast<int32_t>(pitch0);
     uint8_t* block = static_cast<uint8_t*>(Allocate(mem, bytes));
     if (!block) {
         Release_Image(mem, &img);
         return MERR_NO_MEMORY;
     }
     std::memset(block, 128, static_cast<size_t>(bytes));
-    img->plane[0] = block;
-    if (format == OSVL_PAF_I420) {
-        img->plane[1] = block + pitch0 * h;
-        img->plane[2] = img->plane[1] + (pc * h) / 2;
-        img->pitch[1] = img->pitch[2] = static_cast<int32_t>(pc);
-    } else {
-        img->plane[1] = block + pitch0 * h;
-        img->pitch[1] = static_cast<int32_t>(pitch0);
-    }
+    LayOutImage(format, int32_t(w), int32_t(h), block, img);
     *out = img;
     return MOK;
 }

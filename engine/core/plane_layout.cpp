@@ -36,6 +36,29 @@ bool IsAdmittedPair(uint32_t from, uint32_t to) {
     }
 }
 
+int64_t LayOutImage(uint32_t format, int32_t width, int32_t height, uint8_t* block,
+                    OSVLOFFSCREEN* out) {
+    if (!IsEngineFormat(format) || width <= 0 || height <= 0) return 0;
+    const int64_t pitch0 = Pitch4(LumaRowBytes(format, width));
+    const int64_t pitchC = Pitch4(ChromaRowBytes(format, width));
+    const int64_t rowsC = ChromaRows(format, height);
+    const int planes = ChromaPlaneCount(format);
+    const int64_t bytes = pitch0 * height + planes * pitchC * rowsC;
+    if (block && out) {
+        *out = OSVLOFFSCREEN{};
+        out->format = format;
+        out->width = width;
+        out->height = height;
+        out->plane[0] = block;
+        out->pitch[0] = static_cast<int32_t>(pitch0);
+        for (int p = 1; p <= planes; ++p) {
+            out->plane[p] = block + pitch0 * height + (p - 1) * pitchC * rowsC;
+            out->pitch[p] = static_cast<int32_t>(pitchC);
+        }
+    }
+    return bytes;
+}
+
 void* Allocate(MMemHandle mem, int64_t bytes) {
     if (bytes <= 0 || bytes > INT32_MAX) return nullptr;
     return MMemAlloc(mem, static_cast<int32_t>(bytes));

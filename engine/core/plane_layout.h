@@ -93,6 +93,14 @@ constexpr int64_t Pitch4(int64_t bytes) {
     return ((bytes * 8 + 31) / 32) * 4;
 }
 
+// An image of `format`, width x height, laid out in one block: plane 0 first,
+// then each chroma plane, every row padded to a multiple of 4 bytes (Pitch4).
+// Returns the block's size in bytes (0 for a format outside the eight codes or
+// sizes that are not positive); when `block` is given, also fills `out` with
+// the format, the size, the planes inside the block and their pitches.
+int64_t LayOutImage(uint32_t format, int32_t width, int32_t height, uint8_t* block,
+                    OSVLOFFSCREEN* out);
+
 // A block of `bytes` bytes from the memory handle, or NULL (also for sizes
 // outside 1 .. INT32_MAX).
 void* Allocate(MMemHandle mem, int64_t bytes);

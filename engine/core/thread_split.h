@@ -12,6 +12,22 @@
 
 namespace lupex::engine {
 
+// While an InlineShares lives on a thread, the shares that thread starts run
+// on it instead of on workers of their own: a stage that already runs many
+// calls at once keeps each call's splits on the thread that runs it, since
+// starting threads for small shares costs more than it gains.
+bool SharesRunInline();
+class InlineShares {
+  public:
+    InlineShares();
+    ~InlineShares();
+    InlineShares(const InlineShares&) = delete;
+    InlineShares& operator=(const InlineShares&) = delete;
+
+  private:
+    bool previous_;
+};
+
 // Test hook: the next `count` calls of otvMEventCreate / otvMThreadCreate fail.
 void FailNextCreationsForTesting(int32_t count);
 
@@ -33,8 +49,10 @@ class WorkerShare {
     ~WorkerShare() { Finish(); }
 
     void Start() {
-        *event_ = otvMEventCreate(0);
+        *event_ = nullptr;
         *thread_ = otvMThread{};
+        if (SharesRunInline()) return;
+        *event_ = otvMEventCreate(0);
         if (*event_) *thread_ = otvMThreadCreate(&ThreadBody<Job, Body>, job_);
     }
 

@@ -46,5 +46,13 @@ constexpr int32_t Laplacian(int32_t l, int32_t r, int32_t u, int32_t d, int32_t 
     return l + r + u + d - 4 * c;
 }
 
+// The Laplacian sharpening of a pixel: s - L x G / 65536, rounded (G is a
+// quarter of the gain in Q16, so this adds gain times the pixel's difference
+// from the mean of its four neighbours), when |L| > 3.
+constexpr uint8_t LaplacianSharpen(int32_t s, int32_t lap, int32_t gainQ16) {
+    if (lap >= -3 && lap <= 3) return static_cast<uint8_t>(s);
+    return Clamp255(int32_t(((int64_t(s) << 16) - int64_t(lap) * gainQ16 + 32768) >> 16));
+}
+
 }  // namespace
 }  // namespace lupex::upscale

@@ -61,6 +61,44 @@ struct Dsp {
                         int32_t pitch, const int16_t* table, const uint8_t* outputs);
     void (*refineRow3x)(const uint8_t* bits, int32_t bytes, int32_t lastX, uint8_t* line,
                         int32_t pitch, const int16_t* table, const uint8_t* outputs);
+
+    // Edge-adaptive sharpening in its fixed-point form with the rounding term,
+    // of the columns x0 .. x0 + count - 1 of rows[4] (rows[k] is the row k - 4
+    // below it; columns x0 - 4 .. x0 + count + 3 are read): out[i] is column
+    // x0 + i. The Q15 gain lies within 16 bits.
+    void (*sharpenRow)(const uint8_t* const rows[9], int32_t x0, int32_t count, uint8_t* out,
+                       int32_t threshold, int32_t gain);
+
+    // Vertical pass of the table-driven cubic scaler over `count` bytes:
+    // out[c] = (w[0] rows[0][c] + ... + w[3] rows[3][c]) >> 6, for weights
+    // whose magnitudes sum to at most 128.
+    void (*cubicColumns)(int16_t* out, const uint8_t* const rows[4], const int32_t* w,
+                         int32_t count);
+    // Its horizontal pass over columns whose taps all lie inside t: out[i] =
+    // (w[4i] t[j - 1] + ... + w[4i + 3] t[j + 2]) >> 7, clamped, j =
+    // indices[i], for weights within 16000.
+    void (*cubicTaps)(uint8_t* out, const int16_t* t, const int32_t* weights,
+                      const int32_t* indices, int32_t count);
+
+    // Vertical pass of the Catmull-Rom resizer: out[c] = (w[0] rows[0][c] +
+    // ... + w[3] rows[3][c] + 0x80000) >> 20, clamped, for rows of Q10
+    // horizontal sums of a kernel whose entries lie in -128 .. 1024.
+    void (*catmullColumns)(uint8_t* out, const int32_t* const rows[4], const int32_t* w,
+                           int32_t count);
+    // Its horizontal pass over columns whose taps lie inside the row: out[j]
+    // = the Q10 sum of s[p - 1 .. p + 2] with the kernel's weights at fraction
+    // f, {p, f} = columns[2j], columns[2j + 1] (fractions 0 .. 1024, kernel
+    // entries in -128 .. 1024).
+    void (*catmullTaps)(int32_t* out, const uint8_t* s, const int32_t* columns,
+                        const int32_t* kernel, int32_t count);
+
+    // The 3 x 3 unsharp mask of one row of `width` samples from the rows
+    // above and below it: blur[x] = (above + 2 row + below + 2) >> 2, b =
+    // (blur[x - 1] + 2 blur[x] + blur[x + 1] + 2) >> 2 with the end columns
+    // repeated, out[x] = row[x] + (((row[x] - b) x 5) >> 4), clamped. out
+    // overlaps none of the inputs; blur holds width bytes.
+    void (*unsharp3Row)(uint8_t* out, const uint8_t* above, const uint8_t* row,
+                        const uint8_t* below, uint8_t* blur, int32_t width);
 };
 
 // The best table this CPU runs.

@@ -50,10 +50,7 @@ void EdgeRowAt(const EdgeGeometry& g, int32_t y, int32_t gainQ16, bool sharpen) 
             const int32_t lap =
                 Laplacian(at(row, x - 1), at(row, x + 1), at(above, x), at(below, x), s);
             if (std::abs(lap) > kEdgeThreshold) map[x] |= 1;
-            // -L / 4 is the pixel minus the mean of its four neighbours, so
-            // this adds gain times that difference (G = gain / 4 in Q16).
-            if (sharpen && std::abs(lap) > 3)
-                v = Clamp255(int32_t(((int64_t(s) << 16) - int64_t(lap) * gainQ16 + 32768) >> 16));
+            if (sharpen) v = LaplacianSharpen(s, lap, gainQ16);
         }
         grid[l.stride * g.factor * x + l.offset] = static_cast<uint8_t>(v);
     }

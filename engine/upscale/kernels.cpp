@@ -2,8 +2,10 @@
 // instantiation per row.
 #include "engine/upscale/chroma_double.h"
 #include "engine/upscale/cubic_fill.h"
+#include "engine/upscale/edge_pixel_kernels.h"
 #include "engine/upscale/osc.h"
 #include "engine/upscale/trained_kernel.h"
+#include "engine/upscale/video_bicubic_kernels.h"
 
 #define LUPEX_OSR_CALL_PackedChroma \
     (src, srcWidth, srcHeight, srcPitch, dst, dstWidth, dstHeight, dstPitch)
@@ -11,6 +13,9 @@
     (src, srcWidth, srcHeight, srcPitch, dst, dstWidth, dstHeight, firstRow, endRow, dstPitch)
 #define LUPEX_OSR_CALL_PlaneFill (buffer, width, height, pitch)
 #define LUPEX_OSR_CALL_GridBlock (grid, pitch, table)
+#define LUPEX_OSR_CALL_SevenPoint (plane, width, height, pitch, map, mapPitch, gain, work)
+#define LUPEX_OSR_CALL_VideoScale \
+    (src, dst, srcWidth, srcHeight, dstWidth, dstHeight, srcPitch, dstPitch, table)
 
 #define OSR_KERNEL(name, shape, ...)             \
     void name LUPEX_OSR_SHAPE_##shape {          \

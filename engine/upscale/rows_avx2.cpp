@@ -4,10 +4,13 @@
 #include <immintrin.h>
 
 #include "engine/upscale/cubic_math.h"
+#include "engine/upscale/cubic_vector.h"
 #include "engine/upscale/dsp.h"
 #include "engine/upscale/rows_scalar.h"
 #include "engine/upscale/rows_vector.h"
+#include "engine/upscale/sharpen_vector.h"
 #include "engine/upscale/trained_simd.h"
+#include "engine/upscale/unsharp_vector.h"
 #include "platform/simd_lanes.h"
 
 namespace lupex::upscale::avx2 {
@@ -19,6 +22,27 @@ struct Avx2 : simd::Avx2Lanes {
 };
 
 using Rows = VectorRows<Avx2>;
+
+// Widen and Narrow cross the 128-bit lanes so that the 16 pixels of a step
+// stay in order; everything between them works within lanes.
+struct WideLanes : simd::Avx2Lanes {
+    static Reg Widen(const uint8_t* p) {
+        return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    }
+    static void Narrow(uint8_t* p, Reg v) {
+        const __m256i packed = Sequential(_mm256_packus_epi16(v, v));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(packed));
+    }
+    static Reg MulHrs16(Reg a, Reg b) { return _mm256_mulhrs_epi16(a, b); }
+    static Reg AndNot(Reg a, Reg b) { return _mm256_andnot_si256(a, b); }
+    template <int n>
+    static Reg Shl32(Reg a) {
+        return _mm256_slli_epi32(a, n);
+    }
+    static Reg Quotient32(Reg num, Reg den) {
+        return _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(num), _mm256_cvtepi32_ps(den)));
+    }
+};
 
 }  // namespace
 
@@ -64,6 +88,10 @@ const Dsp& Avx2Dsp() {
         d.edgeRow = avx2::Rows::EdgeRow;
         d.trained3x = TrainedBlock<3, avx2::Finish3x>;
         d.refineRow3x = RefineRow<3, avx2::Finish3x>;
+        d.sharpenRow = SharpenVector<avx2::WideLanes>::Row;
+        d.cubicColumns = CubicVector<avx2::WideLanes>::Columns;
+        d.catmullColumns = CubicVector<avx2::WideLanes>::Catmull;
+        d.unsharp3Row = UnsharpVector<avx2::WideLanes>::Row3;
         return d;
     }();
     return dsp;

@@ -2,9 +2,12 @@
 #include <cstdlib>
 
 #include "engine/upscale/cubic_math.h"
+#include "engine/upscale/cubic_scale_math.h"
 #include "engine/upscale/dsp.h"
 #include "engine/upscale/rows_scalar.h"
+#include "engine/upscale/sharpen_math.h"
 #include "engine/upscale/trained_kernel.h"
+#include "engine/upscale/unsharp_math.h"
 
 namespace lupex::upscale::scalar {
 
@@ -147,17 +150,52 @@ void RefineRow3x(const uint8_t* bits, int32_t bytes, int32_t lastX, uint8_t* lin
     RefineRow<3, Trained3x::Apply>(bits, bytes, lastX, line, pitch, table, outputs);
 }
 
+void SharpenRow(const uint8_t* const rows[9], int32_t x0, int32_t count, uint8_t* out,
+                int32_t threshold, int32_t gain) {
+    const SharpenGain g{threshold, gain, 0.0f, 1 << 14};
+    for (int32_t i = 0; i < count; ++i) out[i] = SharpenPixel<false>(rows, x0 + i, g);
+}
+
+void CubicColumns(int16_t* out, const uint8_t* const rows[4], const int32_t* w, int32_t count) {
+    for (int32_t c = 0; c < count; ++c) out[c] = CubicColumn(rows, w, c);
+}
+
+void CubicTaps(uint8_t* out, const int16_t* t, const int32_t* weights, const int32_t* indices,
+               int32_t count) {
+    for (int32_t i = 0; i < count; ++i) {
+        const int16_t* s = t + indices[i] - 1;
+        out[i] = CubicTap(s[0], s[1], s[2], s[3], weights + 4 * i);
+    }
+}
+
+void CatmullColumns(uint8_t* out, const int32_t* const rows[4], const int32_t* w, int32_t count) {
+    for (int32_t c = 0; c < count; ++c) out[c] = CatmullColumn(rows, w, c);
+}
+
+void CatmullTaps(int32_t* out, const uint8_t* s, const int32_t* columns, const int32_t* kernel,
+                 int32_t count) {
+    for (int32_t j = 0; j < count; ++j) out[j] = CatmullTap(s, columns + 2 * j, kernel);
+}
+
+void Unsharp3Row(uint8_t* out, const uint8_t* above, const uint8_t* row, const uint8_t* below,
+                 uint8_t* blur, int32_t width) {
+    UnsharpBlurColumns(blur, above, row, below, 0, width);
+    UnsharpOutputs(out, row, blur, width, 0, width);
+}
+
 }  // namespace lupex::upscale::scalar
 
 namespace lupex::upscale {
 
 const Dsp& ScalarDsp() {
     static const Dsp dsp = {
-        scalar::CubicH2,     scalar::CubicV2,   scalar::AverageRows,
-        scalar::CubicH3,     scalar::CubicV3,   scalar::ThirdsRows,
-        scalar::EdgeRow,     scalar::BitmapRow, Trained2x<Q14Groups, 1>::Apply,
-        Trained3x::Apply,    scalar::LerpRow1,  scalar::RefineRow2x,
-        scalar::RefineRow3x,
+        scalar::CubicH2,     scalar::CubicV2,        scalar::AverageRows,
+        scalar::CubicH3,     scalar::CubicV3,        scalar::ThirdsRows,
+        scalar::EdgeRow,     scalar::BitmapRow,      Trained2x<Q14Groups, 1>::Apply,
+        Trained3x::Apply,    scalar::LerpRow1,       scalar::RefineRow2x,
+        scalar::RefineRow3x, scalar::SharpenRow,     scalar::CubicColumns,
+        scalar::CubicTaps,   scalar::CatmullColumns, scalar::CatmullTaps,
+        scalar::Unsharp3Row,
     };
     return dsp;
 }

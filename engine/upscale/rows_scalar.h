@@ -44,6 +44,16 @@ void RefineRow2x(const uint8_t* bits, int32_t bytes, int32_t lastX, uint8_t* lin
                  const int16_t* table, const uint8_t* outputs);
 void RefineRow3x(const uint8_t* bits, int32_t bytes, int32_t lastX, uint8_t* line, int32_t pitch,
                  const int16_t* table, const uint8_t* outputs);
+void SharpenRow(const uint8_t* const rows[9], int32_t x0, int32_t count, uint8_t* out,
+                int32_t threshold, int32_t gain);
+void CubicColumns(int16_t* out, const uint8_t* const rows[4], const int32_t* w, int32_t count);
+void CubicTaps(uint8_t* out, const int16_t* t, const int32_t* weights, const int32_t* indices,
+               int32_t count);
+void CatmullColumns(uint8_t* out, const int32_t* const rows[4], const int32_t* w, int32_t count);
+void CatmullTaps(int32_t* out, const uint8_t* s, const int32_t* columns, const int32_t* kernel,
+                 int32_t count);
+void Unsharp3Row(uint8_t* out, const uint8_t* above, const uint8_t* row, const uint8_t* below,
+                 uint8_t* blur, int32_t width);
 
 }  // namespace scalar
 }  // namespace lupex::upscale

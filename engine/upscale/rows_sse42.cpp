@@ -5,12 +5,15 @@
 #include <immintrin.h>
 
 #include "engine/upscale/cubic_math.h"
+#include "engine/upscale/cubic_vector.h"
 #include "engine/upscale/dsp.h"
 #include "engine/upscale/rows_scalar.h"
 #include "engine/upscale/rows_simd.h"
 #include "engine/upscale/rows_vector.h"
+#include "engine/upscale/sharpen_vector.h"
 #include "engine/upscale/trained_kernel.h"
 #include "engine/upscale/trained_simd.h"
+#include "engine/upscale/unsharp_vector.h"
 #include "platform/simd_lanes.h"
 
 namespace lupex::upscale::sse42 {
@@ -22,6 +25,24 @@ struct Sse42 : simd::Sse42Lanes {
 };
 
 using Rows = VectorRows<Sse42>;
+
+struct WideLanes : simd::Sse42Lanes {
+    static Reg Widen(const uint8_t* p) {
+        return _mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+    }
+    static void Narrow(uint8_t* p, Reg v) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(v, v));
+    }
+    static Reg MulHrs16(Reg a, Reg b) { return _mm_mulhrs_epi16(a, b); }
+    static Reg AndNot(Reg a, Reg b) { return _mm_andnot_si128(a, b); }
+    template <int n>
+    static Reg Shl32(Reg a) {
+        return _mm_slli_epi32(a, n);
+    }
+    static Reg Quotient32(Reg num, Reg den) {
+        return _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(num), _mm_cvtepi32_ps(den)));
+    }
+};
 
 inline __m128i Load(const uint8_t* p) {
     return Sse42::Load(p);
@@ -165,6 +186,12 @@ const Dsp& Sse42Dsp() {
         sse42::LerpRow1,
         RefineRow<2, Finish2x>,
         RefineRow<3, Finish3x>,
+        SharpenVector<sse42::WideLanes>::Row,
+        CubicVector<sse42::WideLanes>::Columns,
+        CubicTaps128,
+        CubicVector<sse42::WideLanes>::Catmull,
+        CatmullTaps128,
+        UnsharpVector<sse42::WideLanes>::Row3,
     };
     return dsp;
 }

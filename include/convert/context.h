@@ -168,6 +168,18 @@ typedef struct MPP_CONVERT_CONTEXT {
     int32_t dither;
     uint8_t alpha;
     int32_t route; /* MPP_ROUTE_*; 0 outside tests */
+    /* Set by the pass builder where vector rows compute every entry of the
+       lookup block in 32-bit lanes from the terms it was built from
+       (laneTerms):
+       - YUV to RGB: Y[i] = i t0, U[i] - 2^29 = ((t1 + i t2) >> 12 << 16) +
+         ((i t3 >> 12) & 0xFFFF), V[i] - 2^29 = ((t4 + i t5) >> 12 << 16) +
+         (((t6 + i t7) >> 12) & 0xFFFF), the clamp table a saturation of
+         index - 512;
+       - RGB to YUV: every table affine in its index;
+       - level maps: luma[i] = clamp((t0 + i t1) >> 16), chroma[i] =
+         clamp((t2 + i t3) >> 16). */
+    int32_t vectorTables;
+    int32_t laneTerms[8];
 } MPP_CONVERT_CONTEXT;
 
 /* ---- Pass record -------------------------------------------------------- */

@@ -3,7 +3,7 @@
 #ifndef LUPEX_CONVERT_YUV_KERNELS_API_H
 #define LUPEX_CONVERT_YUV_KERNELS_API_H
 
-#include "convert/context.h"
+#include "convert/kernel_entry.h"
 
 LUPEX_BEGIN_DECLS
 #define LUPEX_YUV_KERNEL(name, shape, ...) LUPEX_API MppKernel##shape name;
@@ -21,14 +21,7 @@ enum class YuvKernelId : int32_t {
     kCount
 };
 
-// One kernel: its exported name, its call shape and the entry of that shape.
-struct YuvKernelEntry {
-    const char* name;
-    int32_t shape;  // 9, 10 or 12 arguments
-    MppKernel9* k9;
-    MppKernel10* k10;
-    MppKernel12* k12;
-};
+using YuvKernelEntry = KernelEntry;
 
 const YuvKernelEntry& YuvKernelInfo(YuvKernelId id);
 

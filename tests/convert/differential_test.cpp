@@ -6,7 +6,10 @@
 // names, taken from the same job converted to full-resolution chroma. Luma is
 // always the generic converter's.
 #include "convert/format.h"
+#include "convert/kernel_support.h"
+#include "convert/rgb24_dispatch.h"
 #include "convert/yuv2yuv_dispatch.h"
+#include "convert/yuyv_dispatch.h"
 #include "convert_test_util.h"
 
 #include <map>
@@ -17,6 +20,12 @@ namespace lupex::test {
 namespace {
 
 using convert::YuvKernelId;
+
+// Further ids of these tests: video-range and RGB-order twins, and a 24-bit
+// layout whose channels are not bytes.
+constexpr uint32_t kI420v = 0x50000811u, kI422v = 0x50000810u, kI444v = 0x50000800u,
+                   kNV21v = 0x70000002u;
+constexpr uint32_t kRGB24Rgb = 0x16001777u, kRGB565in24 = 0x16000565u;
 using K = YuvKernelId;
 
 // The pick rule of each kernel as documented: groups of gx x gy kernel pixels
@@ -24,10 +33,53 @@ using K = YuvKernelId;
 // group by the destination chroma sample; the two semi-planar 4:2:2 quarter
 // turns take U and V from different rows.
 struct Rule {
-    enum Kind { Groups, Slots, Quarter422Flip, Quarter422Mirror } kind = Slots;
+    enum Kind { Groups, Slots, Quarter422Flip, Quarter422Mirror, Pairs } kind = Slots;
     int gx = 2, gy = 2;
     bool lastX = true, lastY = true;
+    // YUYV destination pairs: which pixel lends U and which V.
+    enum Donor { Y0, Y1, RowPair, BlockCorner, Alternating } u = Y0, v = Y1;
+    // Nearest two-by-two members test the edge zone once per pair of columns:
+    // a pair whose first column lies outside the zone samples that column's
+    // source for both pixels.
+    bool pairZone = false;
 };
+
+// The YUYV kernels' picks: two-by-two members take U from the pair's Y0 and V
+// from its Y1; the block-mode-3 members their own rules; the one-pixel members
+// and the same-orientation YUYV copies are the generic converter's last pixel.
+Rule RuleOfYuyv(convert::YuyvKernelId id) {
+    using Y = convert::YuyvKernelId;
+    const std::string name = convert::YuyvKernelInfo(id).name;
+    const Rule pair{Rule::Pairs, 2, 2, true, true, Rule::Y0, Rule::Y1};
+    switch (id) {
+        case Y::YUV2NV21_LookupTable_R0_4x4:
+            return {Rule::Groups, 2, 2, false, false};
+        case Y::YUV2NV21_LookupTable_R0:
+        case Y::YUV2NV21_LookupTable_Nearest_RESAMPLE_R0_1x1:
+        case Y::YUV2NV21_LookupTable_BILINEAR_NOROTATE_Fast:
+            return Rule{};
+        case Y::I420toYUYVFast_NORESAMPLE:
+            return {Rule::Pairs, 2, 2, true, true, Rule::RowPair, Rule::RowPair};
+        case Y::RGB24toYUYVFast_NORESAMPLE:
+            return {Rule::Pairs, 2, 2, true, true, Rule::Y0, Rule::Y0};
+        case Y::I420toYUYVFast_NORESAMPLE_90:
+            return {Rule::Pairs, 2, 2, true, true, Rule::BlockCorner, Rule::BlockCorner};
+        case Y::YUYVtoYUYVFast_NORESAMPLE_90:
+        case Y::YUYVtoYUYVFast_NORESAMPLE_270:
+            return {Rule::Pairs, 2, 2, true, true, Rule::Alternating, Rule::Alternating};
+        default:
+            break;
+    }
+    if (name.find("_Fast_2x2") != std::string::npos ||
+        name.find("_RESAMPLE") != std::string::npos) {
+        Rule zoned = pair;
+        zoned.pairZone = true;
+        return zoned;
+    }
+    if (name.find("2x2") != std::string::npos || name.find("NORESAMPLE_90") != std::string::npos)
+        return pair;
+    return Rule{};
+}
 
 Rule RuleOf(K id, int32_t order) {
     const Rule first{Rule::Groups, 2, 2, false, false};
@@ -70,6 +122,34 @@ Rule RuleOf(K id, int32_t order) {
         default:
             return first;
     }
+}
+
+// Which kernel of the chain's built families takes a band, in chain order, and
+// the pick rule its expected output follows; declined bands are the generic
+// converter's.
+struct ChainChoice {
+    bool taken = false;
+    const char* name = "none (generic)";
+    Rule rule;
+    int32_t order = 1;
+    int family = 0;  // 1 RGB24, 2 YUV, 3 YUYV
+    int id = 0;
+    convert::KernelCall call{};
+};
+ChainChoice ChooseInChain(const MIntRect& band, const MPP_CONVERT_CONTEXT& ctx) {
+    ChainChoice c;
+    convert::Rgb24Dispatch r;
+    convert::YuvDispatch y;
+    convert::YuyvDispatch p;
+    if (convert::ChooseRgb24Kernel(&band, &ctx, &r)) {
+        c = {true, convert::Rgb24KernelInfo(r.id).name, Rule{}, 1, 1, int(r.id), r.call};
+    } else if (convert::ChooseYuvKernel(&band, &ctx, &y)) {
+        c = {true,      convert::YuvKernelInfo(y.id).name,      RuleOf(y.id, y.order), y.order, 2,
+             int(y.id), {y.y0, y.xStep, y.yStep, 0, 0, y.order}};
+    } else if (convert::ChooseYuyvKernel(&band, &ctx, &p)) {
+        c = {true, convert::YuyvKernelInfo(p.id).name, RuleOfYuyv(p.id), 1, 3, int(p.id), p.call};
+    }
+    return c;
 }
 
 struct Job {
@@ -152,11 +232,11 @@ uint8_t& V(Image& img, const Slot& s) {
 
 // The generic converter's output with every destination chroma sample taken
 // from the pixel the kernel's rule names.
-Image Expected(const Job& j, Image& src, K id, int32_t order, const MIntRect& band,
+Image Expected(const Job& j, Image& src, Rule r, const MIntRect& band,
                const MPP_CONVERT_CONTEXT& ctx) {
     Image e = RunJob(j, j.dst, src, MPP_ROUTE_GENERIC_PLAIN);
-    Image full = RunJob(j, 0x50001800u | (j.dst & 0x3000u), src, MPP_ROUTE_GENERIC_PLAIN);
-    Rule r = RuleOf(id, order);
+    if ((j.dst >> 28) == 1) return e;  // RGB: no shared chroma
+    Image full = RunJob(j, 0x50000800u | (j.dst & 0x3000u), src, MPP_ROUTE_GENERIC_PLAIN);
     const int slotW = ctx.dstLayout.hdiv[1], slotH = ctx.dstLayout.vdiv[1];
     if (r.kind == Rule::Slots) r = {Rule::Groups, slotW, slotH, true, true};
     if (r.gy == 0) r.gy = slotH;
@@ -194,10 +274,80 @@ Image Expected(const Job& j, Image& src, K id, int32_t order, const MIntRect& ba
         toDst(kx, ky, &X, &Y);
         return ChromaSlot(full, X, Y);
     };
+    // The kernel column whose generic sample a column takes (itself but for
+    // pairs that the edge zone cuts under the pair rule).
+    const auto alias = [&](int kx) {
+        if (!r.pairZone) return kx;
+        const int first = band.left + ((kx - band.left) & ~1);
+        return (first < ctx.safeLeft || first >= ctx.safeRight - 1) ? first : kx;
+    };
+    if (r.pairZone) {
+        // YUYV luma bytes sit at 2 X of row Y.
+        const Image generic = e;
+        for (int ky = band.top; ky < band.bottom; ++ky)
+            for (int kx = band.left; kx < band.right; ++kx) {
+                int X, Y, AX, AY;
+                toDst(kx, ky, &X, &Y);
+                toDst(alias(kx), ky, &AX, &AY);
+                e.plane(0)[size_t(Y) * e.pitches()[0] + 2 * X] =
+                    generic.plane(0)[size_t(AY) * e.pitches()[0] + 2 * AX];
+            }
+    }
     for (int ky = band.top; ky < band.bottom; ++ky)
         for (int kx = band.left; kx < band.right; ++kx) {
             int ux, uy, vx, vy;
-            if (r.kind == Rule::Groups) {
+            if (r.kind == Rule::Pairs) {
+                // The pair's Y0 and Y1 in kernel coordinates (the pixel itself for a
+                // pair the band cuts).
+                int X, Y;
+                toDst(kx, ky, &X, &Y);
+                int px = kx, py = ky;
+                bool found = false;
+                for (int step : {-1, 1}) {
+                    const int qx = ctx.swapXY ? kx : kx + step, qy = ctx.swapXY ? ky + step : ky;
+                    if (qx < band.left || qx >= band.right || qy < band.top || qy >= band.bottom)
+                        continue;
+                    int QX, QY;
+                    toDst(qx, qy, &QX, &QY);
+                    if (QX == (X ^ 1) && QY == Y) {
+                        px = qx;
+                        py = qy;
+                        found = true;
+                    }
+                }
+                const bool y0 = (X & 1) == 0;
+                const int y0x = y0 || !found ? kx : px, y0y = y0 || !found ? ky : py;
+                const int y1x = !y0 || !found ? kx : px, y1y = !y0 || !found ? ky : py;
+                const auto donor = [&](Rule::Donor d, bool isU, int* dx, int* dy) {
+                    switch (d) {
+                        case Rule::Y0:
+                            *dx = y0x, *dy = y0y;
+                            return;
+                        case Rule::Y1:
+                            *dx = y1x, *dy = y1y;
+                            return;
+                        case Rule::RowPair: {
+                            const int first = band.top + ((ky - band.top) & ~1);
+                            *dx = ky == first ? y0x : y1x;
+                            *dy = first;
+                            return;
+                        }
+                        case Rule::BlockCorner:
+                            *dx = band.left + ((kx - band.left) & ~1);
+                            *dy = band.top + ((ky - band.top) & ~1);
+                            return;
+                        case Rule::Alternating: {
+                            const bool firstColumn = ((kx + ctx.srcOrgX - ctx.dstOrgX) & 1) == 0;
+                            const bool fromY0 = isU == firstColumn;
+                            *dx = fromY0 ? y0x : y1x;
+                            *dy = fromY0 ? y0y : y1y;
+                            return;
+                        }
+                    }
+                };
+                donor(r.u, true, &ux, &uy);
+                donor(r.v, false, &vx, &vy);
+            } else if (r.kind == Rule::Groups) {
                 ux = vx = pick(kx, r.gx, slotW, ax, band.left, band.right, r.lastX);
                 uy = vy = pick(ky, r.gy, slotH, ay, band.top, band.bottom, r.lastY);
             } else if (r.kind == Rule::Quarter422Flip) {
@@ -223,8 +373,8 @@ Image Expected(const Job& j, Image& src, K id, int32_t order, const MIntRect& ba
             int X, Y;
             toDst(kx, ky, &X, &Y);
             const Slot to = ChromaSlot(e, X, Y);
-            U(e, to) = U(full, fullSlot(ux, uy));
-            V(e, to) = V(full, fullSlot(vx, vy));
+            U(e, to) = U(full, fullSlot(alias(ux), uy));
+            V(e, to) = V(full, fullSlot(alias(vx), vy));
         }
     return e;
 }
@@ -272,16 +422,13 @@ TEST_P(YuvKernelDifferential, MatchesTheGenericConverter) {
                         if (ctx.flip) FlipUpDownRect(&band, &band);
                         if (ctx.mirror) MFlipLeftRightRect(&band, &band);
                         if (ctx.swapXY) MSwapRect(&band);
-                        convert::YuvDispatch d;
-                        const bool taken = convert::ChooseYuvKernel(&band, &ctx, &d);
-                        const Image want = taken ? Expected(j, src, d.id, d.order, band, ctx)
-                                                 : RunJob(j, dstId, src, MPP_ROUTE_GENERIC_PLAIN);
-                        if (taken) reached.insert(int(d.id));
+                        const ChainChoice c = ChooseInChain(band, ctx);
+                        const Image want = c.taken ? Expected(j, src, c.rule, band, ctx)
+                                                   : RunJob(j, dstId, src, MPP_ROUTE_GENERIC_PLAIN);
+                        if (c.taken) reached.insert(c.family * 1000 + c.id);
                         ++jobs;
-                        ASSERT_TRUE(got == want)
-                            << Describe(j) << " kernel "
-                            << (taken ? convert::YuvKernelInfo(d.id).name : "none (generic)")
-                            << ": " << got.FirstDifference(want);
+                        ASSERT_TRUE(got == want) << Describe(j) << " kernel " << c.name << ": "
+                                                 << got.FirstDifference(want);
                     }
     EXPECT_GT(jobs, 0);
     RecordProperty("kernels", int(reached.size()));
@@ -299,7 +446,23 @@ INSTANTIATE_TEST_SUITE_P(
                       std::tuple{kI420, kNV12}, std::tuple{kI444, kNV21}, std::tuple{kI422, kNV12},
                       std::tuple{kGrey, kNV21}, std::tuple{kNV16, kI420}, std::tuple{kNV16, kNV16},
                       std::tuple{kI420, kNV16}, std::tuple{kI444, kNV16}, std::tuple{kGrey, kNV16},
-                      std::tuple{kYUYV, kYUYV}, std::tuple{kI420, kYV12}, std::tuple{kNV21, kI444}),
+                      std::tuple{kYUYV, kYUYV}, std::tuple{kI420, kYV12}, std::tuple{kNV21, kI444},
+                      // 24-bit RGB: from planar YUV and NV21, to planar YUV, between
+                      // byte orders, from 32 bits; layouts the kernels decline
+                      std::tuple{kI420, kRGB24}, std::tuple{kI420, kRGB24Rgb},
+                      std::tuple{kI422, kRGB24}, std::tuple{kI444v, kRGB24Rgb},
+                      std::tuple{kNV21, kRGB24}, std::tuple{kNV12, kRGB24},
+                      std::tuple{kRGB24, kI420}, std::tuple{kRGB24, kI422v},
+                      std::tuple{kRGB24, kI444}, std::tuple{kRGB24Rgb, kI420},
+                      std::tuple{kRGB24, kRGB24}, std::tuple{kRGB24Rgb, kRGB24Rgb},
+                      std::tuple{kRGB24Rgb, kRGB24}, std::tuple{kRGB24, kRGB24Rgb},
+                      std::tuple{kRGB32, kRGB24}, std::tuple{kRGB565in24, kRGB565in24},
+                      // YUYV output, and planar 4:2:0 to NV21 through level maps
+                      std::tuple{kI420, kYUYV}, std::tuple{kI422, kYUYV}, std::tuple{kI444, kYUYV},
+                      std::tuple{kI440, kYUYV}, std::tuple{kGrey, kYUYV}, std::tuple{kRGB24, kYUYV},
+                      std::tuple{kRGB24Rgb, kYUYV}, std::tuple{kRGB565in24, kYUYV},
+                      std::tuple{kRGB565in24, kI420}, std::tuple{kI420v, kYUYV},
+                      std::tuple{kI420, kNV21v}, std::tuple{kI420v, kNV21}),
     [](const auto& info) {
         char b[32];
         std::snprintf(b, sizeof b, "%08x_to_%08x", std::get<0>(info.param),
@@ -340,7 +503,7 @@ TEST(YuvKernelDifferential, UnreachableKernels) {
             convert::YuvDispatch d;
             ASSERT_TRUE(convert::ChooseYuvKernel(&band, &ctx, &d));
             ASSERT_EQ(d.id, c.expected) << Describe(j);
-            const Image want = Expected(j, src, d.id, d.order, band, ctx);
+            const Image want = Expected(j, src, RuleOf(d.id, d.order), band, ctx);
             EXPECT_TRUE(got == want) << Describe(j) << ": " << got.FirstDifference(want);
         }
     }
@@ -412,15 +575,10 @@ TEST(YuvKernelDifferential, KernelsOverOneLargeBand) {
                         if (ctx.flip) FlipUpDownRect(&area, &band);
                         if (ctx.mirror) MFlipLeftRightRect(&area, &band);
                         if (ctx.swapXY) MSwapRect(&band);
-                        convert::YuvDispatch d;
-                        const bool taken = convert::ChooseYuvKernel(&band, &ctx, &d);
-                        const Image want =
-                            Expected(j, src, taken ? d.id : K::NV12_TO_NV21_NORESAMPLE,
-                                     taken ? d.order : 1, band, ctx);
-                        ASSERT_TRUE(got == want)
-                            << Describe(j) << " kernel "
-                            << (taken ? convert::YuvKernelInfo(d.id).name : "none (generic)")
-                            << ": " << got.FirstDifference(want);
+                        const ChainChoice c = ChooseInChain(band, ctx);
+                        const Image want = Expected(j, src, c.rule, band, ctx);
+                        ASSERT_TRUE(got == want) << Describe(j) << " kernel " << c.name << ": "
+                                                 << got.FirstDifference(want);
                     }
 }
 
@@ -441,9 +599,251 @@ TEST(YuvKernelDifferential, PickModelReproducesTheGenericConverter) {
         if (ctx.flip) FlipUpDownRect(&band, &band);
         if (ctx.mirror) MFlipLeftRightRect(&band, &band);
         if (ctx.swapXY) MSwapRect(&band);
-        Image model = Expected(j, src, K::NV12_TO_NV21_NORESAMPLE, 1, band, ctx);
+        Image model = Expected(j, src, RuleOf(K::NV12_TO_NV21_NORESAMPLE, 1), band, ctx);
         EXPECT_TRUE(model == generic)
             << "orientation " << orient << ": " << model.FirstDifference(generic);
+    }
+}
+
+}  // namespace
+}  // namespace lupex::test
+
+namespace lupex::test {
+namespace {
+
+// One band over a pass's whole area, in kernel coordinates, with the plane
+// pointers at its corner and the pitches negated for a flip, as the band
+// runner hands them to a dispatcher.
+struct AreaBand {
+    MIntRect band;
+    uint8_t* planes[3] = {nullptr, nullptr, nullptr};
+    int32_t pitches[3] = {0, 0, 0};
+};
+AreaBand BindArea(MPP_PASS* pass, Image& src, Image& dst) {
+    MPPBindPlanes(pass->srcDesc.formatCode, &pass->srcDesc, src.planes(), src.pitches());
+    MPPBindPlanes(pass->dstDesc.formatCode, &pass->dstDesc, dst.planes(), dst.pitches());
+    AreaBand a;
+    const MIntRect area = {pass->dstOrgX, pass->dstOrgY, pass->dstOrgX + pass->dstWidth,
+                           pass->dstOrgY + pass->dstHeight};
+    const int64_t row = pass->flip ? area.bottom - 1 : area.top;
+    const int64_t column = pass->mirror ? area.right - 1 : area.left;
+    for (int i = 0; i < 3 && pass->dstDesc.plane[i]; ++i) {
+        a.planes[i] = pass->dstDesc.plane[i] + row / pass->dstVdivOrig[i] * pass->dstDesc.pitch[i] +
+                      column / pass->dstHdivOrig[i] * pass->dstStrideOrig[i];
+        a.pitches[i] = pass->flip ? -pass->dstDesc.pitch[i] : pass->dstDesc.pitch[i];
+    }
+    a.band = area;
+    if (pass->swapXY) MSwapRect(&a.band);
+    return a;
+}
+
+struct Alone {
+    uint32_t src, dst;
+    int sw, sh, dw, dh;
+    uint32_t orientation;
+    int32_t mode, interpolation;
+};
+
+// Every kernel of the 24-bit RGB and to-YUYV tables run alone from its
+// registry over one band: the kernels the dispatchers choose on the job where
+// they first choose them, the others on a job they serve, forcing the
+// dispatcher's arguments. Expected bytes are the generic converter's, with the
+// kernel's chroma pick.
+TEST(YuvKernelDifferential, EveryPackedKernelAlone) {
+    std::vector<Alone> jobs;
+    const std::pair<uint32_t, uint32_t> pairs[] = {
+        {kI420, kRGB24},  {kI420, kRGB24Rgb},     {kNV21, kRGB24},     {kRGB24, kI420},
+        {kRGB24, kRGB24}, {kRGB24Rgb, kRGB24Rgb}, {kRGB24Rgb, kRGB24}, {kRGB32, kRGB24},
+        {kI420, kYUYV},   {kI422, kYUYV},         {kGrey, kYUYV},      {kRGB24, kYUYV},
+        {kYUYV, kYUYV},   {kI420, kNV21v}};
+    for (auto [s, d] : pairs)
+        for (int g = 0; g < 3; ++g)
+            for (uint32_t o = 0; o < 8; ++o)
+                for (int32_t mode = 1; mode <= 3; ++mode)
+                    for (int32_t interp : {0, 2}) {
+                        const int sw = g == 2 ? 12 : 24, sh = g == 2 ? 10 : 20;
+                        int dw = g == 1 ? 12 : 24, dh = g == 1 ? 10 : 20;
+                        if (o & 1) std::swap(dw, dh);
+                        jobs.push_back({s, d, sw, sh, dw, dh, o, mode, interp});
+                    }
+    Rng rng(21);
+    std::set<int> covered;  // family x 1000 + id
+    const auto makeJob = [](const Alone& a) {
+        return Job{a.src,  a.dst,           a.sw, a.sh, a.dw, a.dh, a.orientation,
+                   a.mode, a.interpolation, 0,    0,    0,    0};
+    };
+    const auto runAlone = [&](const Alone& aj, int family, int id,
+                              const convert::KernelCall* forced) {
+        const Job j = makeJob(aj);
+        Image src(aj.src, aj.sw, aj.sh);
+        src.Fill(&rng);
+        Image got(aj.dst, aj.dw, aj.dh);
+        got.Set(0xA5);
+        Handle h(Desc(aj.dst, aj.dw, aj.dh), Desc(aj.src, aj.sw, aj.sh), ParamOf(j));
+        ASSERT_EQ(h.status(), MOK) << Describe(j);
+        MPP_PASS* pass = h.get()->pass1;
+        AreaBand a = BindArea(pass, src, got);
+        const MPP_CONVERT_CONTEXT ctx = *pass->context;
+        const bool one = ctx.oneToOne != 0;
+        const convert::KernelCall call =
+            forced ? *forced : convert::KernelCall{convert::BandY0(&a.band, &ctx),
+                                                   one ? 0x10000 : ctx.xStep,
+                                                   one ? 0x10000 : ctx.yStep,
+                                                   0,
+                                                   0,
+                                                   1};
+        const convert::KernelEntry& k = family == 1
+                                            ? convert::Rgb24KernelInfo(convert::Rgb24KernelId(id))
+                                            : convert::YuyvKernelInfo(convert::YuyvKernelId(id));
+        convert::CallKernel(k, &a.band, a.pitches, pass->srcDesc.pitch, a.planes,
+                            pass->srcDesc.plane, pass->context, call);
+        covered.insert(family * 1000 + id);
+        if (family == 3 && convert::YuyvKernelId(id) == convert::YuyvKernelId::I420toYUYVFast) {
+            Image untouched(aj.dst, aj.dw, aj.dh);
+            untouched.Set(0xA5);
+            EXPECT_TRUE(got == untouched) << k.name << " wrote something";
+            return;
+        }
+        const Rule rule = family == 1 ? Rule{} : RuleOfYuyv(convert::YuyvKernelId(id));
+        const Image want = Expected(j, src, rule, a.band, ctx);
+        EXPECT_TRUE(got == want) << k.name << " on " << Describe(j) << ": "
+                                 << got.FirstDifference(want);
+    };
+    // The kernels a dispatcher chooses, on the first job it chooses them for.
+    for (const Alone& aj : jobs) {
+        const Job j = makeJob(aj);
+        Handle h(Desc(aj.dst, aj.dw, aj.dh), Desc(aj.src, aj.sw, aj.sh), ParamOf(j));
+        if (h.status() != MOK) continue;
+        MPP_PASS* pass = h.get()->pass1;
+        MIntRect band = {0, 0, aj.dw, aj.dh};
+        if (pass->swapXY) MSwapRect(&band);
+        const ChainChoice c = ChooseInChain(band, *pass->context);
+        if (!c.taken || c.family == 2 || covered.count(c.family * 1000 + c.id)) continue;
+        runAlone(aj, c.family, c.id, &c.call);
+    }
+    // The members no table row names, on jobs they serve.
+    using R = convert::Rgb24KernelId;
+    using Y = convert::YuyvKernelId;
+    struct Unnamed {
+        int family, id;
+        Alone job;
+        int32_t hShift, vShift;
+    };
+    const Unnamed unnamed[] = {
+        {1,
+         int(R::RGB2YUVFast_NORESAMPLE_NOROTATE_R8G8B8_2x2),
+         {kRGB24, kI420, 24, 20, 24, 20, 0, 1, 0},
+         1,
+         1},
+        {1,
+         int(R::RGB2RGBFast_RGB888_N_RESIZE_4x4_R90),
+         {kRGB24, kRGB24, 24, 20, 10, 12, 3, 1, 0},
+         0,
+         0},
+        {1,
+         int(R::RGB2RGBFast_RGB888_N_RESIZE_4x4_R180),
+         {kRGB24, kRGB24, 24, 20, 12, 10, 6, 1, 0},
+         0,
+         0},
+        {1,
+         int(R::RGB2RGBFast_RGB888_N_RESIZE_4x4_HORIZONTAL),
+         {kRGB24, kRGB24, 24, 20, 12, 10, 2, 1, 0},
+         0,
+         0},
+        {1, int(R::RGB2RGBFast_Nearest), {kRGB24, kRGB24, 12, 10, 24, 20, 0, 1, 0}, 0, 0},
+        {3, int(Y::I420toYUYVFast), {kI420, kYUYV, 24, 20, 24, 20, 0, 3, 0}, 0, 0},
+        {3, int(Y::RGB24toYUYVFast_NORESAMPLE_90), {kRGB24, kYUYV, 24, 20, 20, 24, 3, 3, 0}, 0, 0},
+        {3, int(Y::GraytoYUYVFast_NORESAMPLE_90), {kGrey, kYUYV, 24, 20, 20, 24, 7, 3, 0}, 0, 0},
+        {3, int(Y::I420toYUYVFast_RESAMPLE_90), {kI420, kYUYV, 24, 20, 10, 12, 3, 3, 0}, 0, 0},
+        {3, int(Y::I420toYUYVFast_RESAMPLE), {kI420, kYUYV, 12, 10, 24, 20, 0, 3, 0}, 0, 0},
+        {3, int(Y::RGB24toYUYVFast_RESAMPLE), {kRGB24, kYUYV, 24, 20, 12, 10, 0, 3, 0}, 0, 0},
+        {3, int(Y::GraytoYUYVFast_RESAMPLE), {kGrey, kYUYV, 24, 20, 12, 10, 0, 3, 0}, 0, 0},
+        {3, int(Y::YUV2NV21_LookupTable_R0_4x4), {kI420, kNV21, 24, 20, 24, 20, 0, 3, 0}, 0, 0},
+        {3, int(Y::YUV2NV21_LookupTable_R0_4x4), {kGrey, kNV21, 24, 20, 24, 20, 0, 3, 0}, 0, 0},
+    };
+    for (const Unnamed& u : unnamed) {
+        Handle h(Desc(u.job.dst, u.job.dw, u.job.dh), Desc(u.job.src, u.job.sw, u.job.sh),
+                 ParamOf(makeJob(u.job)));
+        ASSERT_EQ(h.status(), MOK);
+        const MPP_CONVERT_CONTEXT& ctx = *h.get()->pass1->context;
+        const bool one = ctx.oneToOne != 0;
+        MIntRect band = {0, 0, u.job.dw, u.job.dh};
+        if (ctx.swapXY) MSwapRect(&band);
+        const convert::KernelCall call{convert::BandY0(&band, &ctx),
+                                       one ? 0x10000 : ctx.xStep,
+                                       one ? 0x10000 : ctx.yStep,
+                                       u.hShift,
+                                       u.vShift,
+                                       1};
+        runAlone(u.job, u.family, u.id, &call);
+    }
+    for (int i = 0; i < int(R::kCount); ++i)
+        EXPECT_TRUE(covered.count(1000 + i)) << convert::Rgb24KernelInfo(R(i)).name << " never ran";
+    for (int i = 0; i < int(Y::kCount); ++i)
+        EXPECT_TRUE(covered.count(3000 + i)) << convert::YuyvKernelInfo(Y(i)).name << " never ran";
+}
+
+// Brightness, contrast and saturation at their limits: the kernels read the
+// same lookup blocks as the generic converter and give its bytes, over exactly
+// sized planes, on split handles (cores and edge strips) and single passes.
+TEST(YuvKernelDifferential, StrongAdjustments) {
+    Rng rng(33);
+    const std::pair<uint32_t, uint32_t> pairs[] = {
+        {kI420, kRGB24}, {kI420v, kRGB24Rgb}, {kNV21, kRGB24}, {kRGB24, kI420v},
+        {kI420, kNV21v}, {kI420v, kYUYV},     {kRGB24, kYUYV}};
+    const int32_t levels[][3] = {
+        {128, 128, 128}, {-128, -128, -128}, {0, 128, -128}, {-128, 0, 128}};
+    for (auto [s, d] : pairs)
+        for (const auto& l : levels)
+            for (int32_t mode : {1, 2, 3, int32_t(MPP_MODE_SPLIT)})
+                for (int g = 0; g < 2; ++g) {
+                    // The block members of YUYV output pick chroma their own way.
+                    if (d == kYUYV && mode != 1) continue;
+                    const int w = g ? 37 : 40, h = g ? 29 : 28;
+                    Image src(s, w, h);
+                    src.Fill(&rng);
+                    MPP_PARAM p = Param(g ? MPP_INTERP_BILINEAR : 0, 0, mode);
+                    p.brightness = l[0];
+                    p.contrast = l[1];
+                    p.saturation = l[2];
+                    const int dw = g ? 23 : w, dh = g ? 31 : h;
+                    Image got = Convert(d, dw, dh, src, p);
+                    Image want = Convert(d, dw, dh, src, p, MPP_ROUTE_GENERIC_PLAIN);
+                    EXPECT_TRUE(got == want)
+                        << std::hex << s << " to " << d << std::dec << " adjust " << l[0] << ","
+                        << l[1] << "," << l[2] << " mode " << mode << " geometry " << g << ": "
+                        << got.FirstDifference(want);
+                }
+}
+
+// Rows wider than the kernels' chunks and strips (1:1 rows converted straight
+// into the destination or a chunk at a time when mirrored or turned, odd source
+// offsets, bilinear strips of more than 2048 pixels and the exact 2:1
+// reduction, quarter turns to YUYV in several tiles), against the generic
+// converter on split handles, or single passes where block members of YUYV
+// output pick chroma their own way.
+TEST(YuvKernelDifferential, WideRowsMatchTheGenericConverter) {
+    Rng rng(11);
+    constexpr int32_t kSplit = MPP_MODE_SPLIT, kBi = MPP_INTERP_BILINEAR;
+    const Job jobs[] = {{kI420, kRGB24, 1000, 6, 1000, 6, 0, kSplit, 0, 3, 0, 0, 0},
+                        {kI420, kRGB24, 1000, 6, 1000, 6, 2, kSplit, 0, 1, 0, 0, 0},
+                        {kI420, kRGB24, 1003, 6, 1000, 6, 2, kSplit, 0, 1, 0, 0, 0},
+                        {kNV21, kRGB24, 1000, 6, 1000, 6, 4, kSplit, 0, 0, 0, 0, 0},
+                        {kI420, kRGB24Rgb, 1000, 8, 1000, 8, 3, kSplit, 0, 0, 0, 0, 0},
+                        {kRGB24, kI420, 1001, 7, 1001, 7, 0, kSplit, 0, 1, 0, 0, 0},
+                        {kRGB24, kI420, 1000, 6, 1000, 6, 6, kSplit, 0, 0, 0, 0, 0},
+                        {kRGB24, kRGB24, 4400, 8, 2200, 4, 0, kSplit, kBi, 0, 0, 0, 0},
+                        {kRGB24, kRGB24, 4400, 9, 2150, 5, 2, kSplit, kBi, 0, 0, 0, 0},
+                        {kI420, kYUYV, 40, 300, 300, 40, 3, kSplit, 0, 0, 0, 0, 0},
+                        {kI420, kYUYV, 40, 300, 300, 40, 5, kSplit, 0, 0, 0, 0, 0},
+                        {kI422, kYUYV, 42, 260, 260, 42, 5, 1, 0, 0, 0, 0, 0},
+                        {kI422, kYUYV, 42, 260, 260, 42, 3, 1, 0, 0, 0, 0, 0}};
+    for (const Job& j : jobs) {
+        Image src(j.src, j.sox + j.sw, j.soy + j.sh);
+        src.Fill(&rng);
+        const Image got = RunJob(j, j.dst, src, MPP_ROUTE_CHAIN);
+        const Image want = RunJob(j, j.dst, src, MPP_ROUTE_GENERIC_PLAIN);
+        EXPECT_TRUE(got == want) << Describe(j) << ": " << got.FirstDifference(want);
     }
 }
 

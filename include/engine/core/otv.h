@@ -240,6 +240,80 @@ LUPEX_API MStatus OTV_GetDefaultParam(OTV_PARAM* param);
 LUPEX_API MStatus OTV_Uninit(OTV_ENGINE** handle);
 /* Copies the version record into out and returns out; NULL for NULL. */
 LUPEX_API OTV_VERSION* OTV_GetVersion(OTV_VERSION* out);
+/* Runs one burst (mode 1) or one continuous-mode step (mode 2) over frames of
+   one format and size and writes the result into dst, the crop of param
+   enlarged to dst's size; writes the reference used and the normalised crop
+   back into param. 0; 2 for NULL arguments, a handle that is not open, a mode
+   other than 1 or 2, a count outside 1 to 10, frames of mixed or unsupported
+   formats or sizes, an output format that is not admitted, odd sizes where the
+   format needs even ones, or a crop outside the frame; 3; 4; 6 when the
+   callback cancels. The callback is accepted and not called. */
+LUPEX_API MStatus OTV_Enhancement(OTV_ENGINE* engine, const OTV_FRAMELIST* frames,
+                                  OSVLOFFSCREEN* dst, OTV_PARAM* param, OTV_PROGRESSFN progress,
+                                  void* user);
+
+/* ---- Burst pipeline ---- */
+
+/* One burst (mode 1) or one continuous-mode step (mode 2): checks the frames,
+   the output and the parameters, normalises the crop (edges to even; an empty
+   crop is the whole frame) and writes it back, then takes one road: the fusion
+   alone when the output has the crop's size, super clarity of the crop for one
+   frame, the tiled zoom for several. Crops of 100 pixels or less in either
+   direction use the whole frames. The progress function is not called.
+   0; 2 for NULL arguments, a closed handle, a mode other than 1 or 2, a count
+   outside 1 to 10, frames of another format or size than the first, an output
+   format outside the admitted pairs, odd sizes where the format halves them,
+   a crop outside the frames, or sizes that the roads cannot tile; 3 for what
+   super clarity or continuous mode does not serve (packed formats on the
+   enlarging roads, odd output sizes; continuous mode also formats other than
+   I420, NV12 and NV21 and an output format other than the input's); 4 when
+   memory runs out; or a stage's status. */
+LUPEX_API MStatus OTV_Enhancement(OTV_ENGINE* engine, const OTV_FRAMELIST* frames,
+                                  OSVLOFFSCREEN* dst, OTV_PARAM* param, OTV_PROGRESSFN progress,
+                                  void* user);
+/* Frees a list made by the engine (its descriptor block, then the record);
+   sets *list to NULL. */
+LUPEX_API void otvFreeFrameList(MMemHandle mem, OTV_FRAMELIST** list);
+/* Frees a tile list: the pixel block its first descriptor's plane 0 points
+   to, the descriptor block and the record. */
+LUPEX_API void otvFreeTileList(MMemHandle mem, OTV_FRAMELIST* list);
+
+/* ---- Tiled multi-frame zoom ---- */
+
+/* The road of two or more frames enlarged (or reduced) to dst: one global
+   alignment of the frames, then a 4 x 4 grid of tiles with a 20-pixel border,
+   each frame's tile displaced by its global shift and enlarged by super
+   clarity, the tiles of the frames fused into the tile's part of dst, and the
+   output's luma sharpened. Every tile row and column maps source to output by
+   the one ratio of its axis. Frames that the global alignment sets aside take
+   part in no tile. The progress arguments are not used. 0; 2 for bad
+   arguments or crops the grid cannot serve (under 80 pixels in a direction,
+   or tiles that would be empty); 3 for packed formats or odd output sizes; 4
+   when memory runs out; or a stage's status. */
+LUPEX_API MStatus Block_SuperClarity(OTV_ENGINE* engine, const OTV_FRAMELIST* frames,
+                                     OSVLOFFSCREEN* dst, OTV_PARAM* param, OTV_PROGRESSFN progress,
+                                     void* user);
+/* out = the w x h sub-image of frame at (x, y) (x and y even); no pixels are
+   copied. */
+LUPEX_API void otvCutTile(const OSVLOFFSCREEN* frame, OSVLOFFSCREEN* out, int32_t x, int32_t y,
+                          int32_t w, int32_t h);
+
+/* ---- Super-clarity image helpers ---- */
+
+/* Super clarity of src into dst through the engine's second (x4) or first
+   (x16) super-clarity slot, opened on first use and kept; it is reopened when
+   reopen is 1 or when it was opened for another format or other sizes. The x16
+   form records max(dstW / srcW, dstH / srcH) as the slot's scale when it
+   opens. chroma 0 enlarges the luma only. mem must be the engine's memory
+   handle, through which OTV_Uninit releases the slots. 0; 2 for NULL
+   arguments, a closed handle or another memory handle; else super clarity's
+   status (the slot is then emptied). */
+LUPEX_API MStatus Down_Image_SuperClarity_x4(MMemHandle mem, OTV_ENGINE* engine,
+                                             const OSVLOFFSCREEN* src, OSVLOFFSCREEN* dst,
+                                             int32_t reopen, int32_t chroma);
+LUPEX_API MStatus Down_Image_SuperClarity_x16(MMemHandle mem, OTV_ENGINE* engine,
+                                              const OSVLOFFSCREEN* src, OSVLOFFSCREEN* dst,
+                                              int32_t reopen, int32_t chroma);
 
 /* ---- Fusion stage ---- */
 

@@ -28,6 +28,21 @@ typedef struct OSC_PARAM {
    weight of the next index in bits 16-31. One table serves one thread. */
 typedef struct BL_RESIZE_TABLE BL_RESIZE_TABLE;
 
+/* Row weights Q6 and column weights Q7, taps at index - 1 .. index + 2. The
+   caller allocates the arrays and the row buffer (at least the source row's
+   samples; bytes for the packed layouts). */
+typedef struct OSR_BICUBIC_TABLE {
+    int32_t* rowWeights;    /* dstH x 4 */
+    int32_t* rowIndices;    /* dstH */
+    int32_t* columnWeights; /* dstW x 4 */
+    int32_t* columnIndices; /* dstW */
+    int32_t firstRowZone;   /* floor(dstH / srcH) */
+    int32_t firstColumnZone;
+    int32_t lastRowZone; /* floor(2 dstH / srcH) */
+    int32_t lastColumnZone;
+    int16_t* rowBuffer;
+} OSR_BICUBIC_TABLE;
+
 struct OSC_HANDLE;
 
 /* One part of a two-way bilinear resize. */
@@ -246,6 +261,12 @@ LUPEX_API void TrainData_File2Array_3x(void);
      int32_t dstWidth, int32_t dstHeight, int32_t firstRow, int32_t endRow, int32_t dstPitch)
 #define LUPEX_OSR_SHAPE_PlaneFill (uint8_t * buffer, int32_t width, int32_t height, int32_t pitch)
 #define LUPEX_OSR_SHAPE_GridBlock (uint8_t * grid, int32_t pitch, const int16_t* table)
+#define LUPEX_OSR_SHAPE_SevenPoint                                                      \
+    (uint8_t * plane, int32_t width, int32_t height, int32_t pitch, const uint8_t* map, \
+     int32_t mapPitch, float gain, uint8_t* work)
+#define LUPEX_OSR_SHAPE_VideoScale                                                            \
+    (const uint8_t* src, uint8_t* dst, int32_t srcWidth, int32_t srcHeight, int32_t dstWidth, \
+     int32_t dstHeight, int32_t srcPitch, int32_t dstPitch, OSR_BICUBIC_TABLE* table)
 
 #define OSR_KERNEL(name, shape, ...) LUPEX_API void name LUPEX_OSR_SHAPE_##shape;
 #include "engine/upscale/kernel_table.inc"

@@ -9,6 +9,7 @@
 
 #include "engine/upscale/dsp.h"
 #include "engine/upscale/osc.h"
+#include "engine/upscale/osr_filters.h"
 #include "engine/upscale/rows_scalar.h"
 #include "engine/upscale/trained_kernel.h"
 #include "tests/common/test_util.h"
@@ -232,6 +233,144 @@ TEST_P(SimdRows, RowRefiners) {
                 }
                 ASSERT_EQ(s, v) << "factor " << n << " width " << sw;
             }
+}
+
+// The sharpener's fixed-point rows over every vector tail, on each kind of
+// row, with thresholds and gains from the ends of their ranges.
+TEST_P(SimdRows, SharpenRows) {
+    const Dsp* d = simd();
+    if (!d) GTEST_SKIP() << "instruction set not available on this CPU";
+    lupex::test::Rng rng(16);
+    for (int kind = 0; kind < 3; ++kind)
+        for (int count = 1; count <= 70; ++count)
+            for (auto [threshold, gain] :
+                 {std::pair{2, 309}, std::pair{0, -309}, std::pair{-7, 32767}, std::pair{300, 100},
+                  std::pair{1, -32768}, std::pair{2, 0}}) {
+                std::vector<uint8_t> rowBytes[9];
+                const uint8_t* rows[9];
+                for (int k = 0; k < 9; ++k) {
+                    rowBytes[k] = Row(rng, count + 8, kind);
+                    rows[k] = rowBytes[k].data();
+                }
+                std::vector<uint8_t> s(size_t(count) + 32, 7), v(size_t(count) + 32, 7);
+                ScalarDsp().sharpenRow(rows, 4, count, s.data(), threshold, gain);
+                d->sharpenRow(rows, 4, count, v.data(), threshold, gain);
+                ASSERT_EQ(s, v) << "count " << count << " threshold " << threshold << " gain "
+                                << gain;
+            }
+}
+
+// The cubic scaler's passes: weights at the bounds of the vector paths, taps
+// anywhere inside the row buffer.
+TEST_P(SimdRows, CubicScalerPasses) {
+    const Dsp* d = simd();
+    if (!d) GTEST_SKIP() << "instruction set not available on this CPU";
+    lupex::test::Rng rng(17);
+    const int32_t columnSets[][4] = {
+        {-8, 40, 40, -8}, {0, 64, 0, 0}, {-64, 0, 0, 64}, {-10, 53, 25, -4}, {32, 32, 32, 32}};
+    for (int kind = 0; kind < 3; ++kind)
+        for (int count = 1; count <= 70; ++count)
+            for (const auto& w : columnSets) {
+                std::vector<uint8_t> rowBytes[4];
+                const uint8_t* rows[4];
+                for (int k = 0; k < 4; ++k) {
+                    rowBytes[k] = Row(rng, count, kind);
+                    rows[k] = rowBytes[k].data();
+                }
+                std::vector<int16_t> s(size_t(count) + 16, 7), v(size_t(count) + 16, 7);
+                ScalarDsp().cubicColumns(s.data(), rows, w, count);
+                d->cubicColumns(v.data(), rows, w, count);
+                ASSERT_EQ(s, v) << "columns, count " << count;
+            }
+    for (int count = 1; count <= 40; ++count) {
+        std::vector<int16_t> t(size_t(count) + 8);
+        for (auto& v : t) v = int16_t(int(rng.Below(65536)) - 32768);
+        std::vector<int32_t> weights(4 * size_t(count)), indices(count);
+        for (int i = 0; i < count; ++i) {
+            indices[i] = 1 + int(rng.Below(uint32_t(count + 8 - 3)));
+            for (int k = 0; k < 4; ++k) weights[4 * i + k] = int(rng.Below(32001)) - 16000;
+        }
+        std::vector<uint8_t> s(size_t(count) + 8, 7), v(size_t(count) + 8, 7);
+        ScalarDsp().cubicTaps(s.data(), t.data(), weights.data(), indices.data(), count);
+        d->cubicTaps(v.data(), t.data(), weights.data(), indices.data(), count);
+        ASSERT_EQ(s, v) << "taps, count " << count;
+    }
+}
+
+// The Catmull-Rom vertical pass over sums at the ends of their range.
+TEST_P(SimdRows, CatmullColumns) {
+    const Dsp* d = simd();
+    if (!d) GTEST_SKIP() << "instruction set not available on this CPU";
+    lupex::test::Rng rng(18);
+    const int32_t sets[][4] = {
+        {-63, 576, 576, -63}, {0, 1024, 0, 0}, {-71, 888, 232, -23}, {-128, 1024, 1024, -128}};
+    for (int count = 1; count <= 50; ++count)
+        for (const auto& w : sets) {
+            std::vector<int32_t> rowValues[4];
+            const int32_t* rows[4];
+            for (int k = 0; k < 4; ++k) {
+                rowValues[k].resize(count);
+                for (auto& v : rowValues[k]) v = int32_t(rng.Below(255 * 2304 + 65281)) - 65280;
+                rows[k] = rowValues[k].data();
+            }
+            std::vector<uint8_t> s(size_t(count) + 16, 7), v(size_t(count) + 16, 7);
+            ScalarDsp().catmullColumns(s.data(), rows, w, count);
+            d->catmullColumns(v.data(), rows, w, count);
+            ASSERT_EQ(s, v) << "count " << count;
+        }
+}
+
+// The Catmull-Rom horizontal sums with the library's kernel and with one at
+// the ends of the bounded range.
+TEST_P(SimdRows, CatmullTaps) {
+    const Dsp* d = simd();
+    if (!d) GTEST_SKIP() << "instruction set not available on this CPU";
+    lupex::test::Rng rng(19);
+    std::vector<int32_t> ours(2 * 1025), extreme(2 * 1025);
+    InitCubicCoeffTab(ours.data());
+    for (auto& v : extreme) v = rng.Below(2) ? 1024 : -128;
+    for (const auto* kernel : {&ours, &extreme})
+        for (int count = 1; count <= 40; ++count) {
+            const std::vector<uint8_t> row = Row(rng, count + 8, 1);
+            std::vector<int32_t> columns(2 * size_t(count));
+            for (int j = 0; j < count; ++j) {
+                columns[2 * j] = 1 + int(rng.Below(uint32_t(count + 8 - 3)));
+                columns[2 * j + 1] = int(rng.Below(1025));
+            }
+            std::vector<int32_t> s(size_t(count) + 4, 7), v(size_t(count) + 4, 7);
+            ScalarDsp().catmullTaps(s.data(), row.data(), columns.data(), kernel->data(), count);
+            d->catmullTaps(v.data(), row.data(), columns.data(), kernel->data(), count);
+            ASSERT_EQ(s, v) << "count " << count;
+        }
+}
+
+// The 3 x 3 unsharp mask's row over every vector tail, on rows of exactly
+// their width (so that a read past the end shows under the sanitizers), each
+// kind of content above, at and below.
+TEST_P(SimdRows, UnsharpRows) {
+    const Dsp* d = simd();
+    if (!d) GTEST_SKIP() << "instruction set not available on this CPU";
+    lupex::test::Rng rng(20);
+    for (int kinds = 0; kinds < 27; ++kinds)
+        for (int width = 1; width <= 70; ++width) {
+            std::vector<uint8_t> rows[3];
+            for (int k = 0; k < 3; ++k) {
+                const std::vector<uint8_t> r = Row(rng, width,
+                                                   (kinds / (k == 0   ? 1
+                                                             : k == 1 ? 3
+                                                                      : 9)) %
+                                                       3);
+                rows[k].assign(r.begin(), r.begin() + width);
+            }
+            std::vector<uint8_t> s(size_t(width), 7), v(size_t(width), 7);
+            std::vector<uint8_t> blurS(static_cast<size_t>(width)),
+                blurV(static_cast<size_t>(width));
+            ScalarDsp().unsharp3Row(s.data(), rows[0].data(), rows[1].data(), rows[2].data(),
+                                    blurS.data(), width);
+            d->unsharp3Row(v.data(), rows[0].data(), rows[1].data(), rows[2].data(), blurV.data(),
+                           width);
+            ASSERT_EQ(s, v) << "width " << width << " kinds " << kinds;
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(Isa, SimdRows, ::testing::Values(Isa::kSse42, Isa::kAvx2),

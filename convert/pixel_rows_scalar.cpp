@@ -1,0 +1,94 @@
+// The scalar references of the pixel row primitives.
+#include "convert/pixel_rows.h"
+#include "convert/rows.h"
+#include "platform/cpu_features.h"
+
+namespace lupex::convert {
+namespace {
+
+void YuvToRgb24(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v, int32_t n,
+                int32_t shift, int32_t step, const YuvRgbTables& t, bool rgbOrder) {
+    for (int32_t k = 0; k < n; ++k) {
+        const int64_t c = int64_t(k >> shift) * step;
+        uint8_t bgr[3];
+        YuvToBgr(t, y[k], u[c], v[c], bgr);
+        dst[3 * k] = bgr[rgbOrder ? 2 : 0];
+        dst[3 * k + 1] = bgr[1];
+        dst[3 * k + 2] = bgr[rgbOrder ? 0 : 2];
+    }
+}
+
+void Bgr24ToY(uint8_t* y, const uint8_t* bgr, int32_t n, const RgbYuvTables& t) {
+    for (int32_t k = 0; k < n; ++k) y[k] = RgbToY(t.t, bgr[3 * k + 2], bgr[3 * k + 1], bgr[3 * k]);
+}
+
+void Bgr24ToUv(uint8_t* u, uint8_t* v, const uint8_t* bgr, int32_t n, int32_t step,
+               const RgbYuvTables& t) {
+    for (int32_t k = 0; k < n; ++k) {
+        const uint8_t* p = bgr + 3 * int64_t(k) * step;
+        u[k] = RgbToU(t.t, p[2], p[1], p[0]);
+        v[k] = RgbToV(t.t, p[2], p[1], p[0]);
+    }
+}
+
+void MapBytes(uint8_t* dst, const uint8_t* src, int32_t n, const LevelMap& m) {
+    for (int32_t i = 0; i < n; ++i) dst[i] = m.map[src[i]];
+}
+
+void LerpPixels(uint8_t* h, const uint8_t* row, const int32_t* off, const uint16_t* w, int32_t n,
+                int32_t bpp, int64_t) {
+    for (int32_t i = 0; i < n; ++i) {
+        const uint8_t* a = row + off[i];
+        for (int32_t c = 0; c < bpp; ++c) {
+            const int32_t x = a[c];
+            h[bpp * i + c] = w[i] ? uint8_t(x + (((a[bpp + c] - x) * int32_t(w[i])) >> 16)) : a[c];
+        }
+    }
+}
+
+void HalvePixels(uint8_t* dst, const uint8_t* r0, const uint8_t* r1, int32_t n, int32_t bpp) {
+    for (int32_t i = 0; i < n; ++i)
+        for (int32_t c = 0; c < bpp; ++c) {
+            const int32_t k = 2 * bpp * i + c;
+            dst[bpp * i + c] =
+                uint8_t((((r0[k] + r0[k + bpp]) >> 1) + ((r1[k] + r1[k + bpp]) >> 1)) >> 1);
+        }
+}
+
+void PackYuyv(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v, int32_t n,
+              int32_t step) {
+    for (int32_t i = 0; i < n; ++i) {
+        dst[4 * i] = y[2 * i];
+        dst[4 * i + 1] = u[int64_t(i) * step];
+        dst[4 * i + 2] = y[2 * i + 1];
+        dst[4 * i + 3] = v[int64_t(i) * step];
+    }
+}
+
+}  // namespace
+
+const PixelRows& ScalarPixelRows() {
+    static const PixelRows k = {YuvToRgb24, Bgr24ToY,    Bgr24ToUv, MapBytes,
+                                LerpPixels, HalvePixels, PackYuyv};
+    return k;
+}
+
+const PixelRows& PixelRowsInUse() {
+    static const PixelRows& chosen =
+        *platform::PickForLevel(&ScalarPixelRows(), &Sse42PixelRows(), Avx2PixelRows());
+    return chosen;
+}
+
+}  // namespace lupex::convert
+
+namespace lupex::convert {
+
+const PixelRows& Avx2PixelRowsTable();
+const RowKernels* Avx2RowKernels();
+
+// The row primitives' CPU test decides for these rows as well.
+const PixelRows* Avx2PixelRows() {
+    return Avx2RowKernels() ? &Avx2PixelRowsTable() : nullptr;
+}
+
+}  // namespace lupex::convert

@@ -1,0 +1,93 @@
+// SSE4.2 twins of the pixel row primitives (the baseline ISA), with scalar
+// tails.
+#include "convert/pixel_rows.h"
+
+#include "convert/pixel_rows_glue.h"
+#include "convert/pixel_rows_vector.h"
+#include "platform/simd_lanes.h"
+
+namespace lupex::convert {
+namespace {
+
+struct Sse42 : simd::Sse42Lanes {
+    static const PixelRows& Rest() { return ScalarPixelRows(); }
+    static constexpr int32_t kLanes = 4;
+
+    template <int n>
+    static Reg Shl32(Reg a) {
+        return _mm_slli_epi32(a, n);
+    }
+    static Reg Add8(Reg a, Reg b) { return _mm_add_epi8(a, b); }
+    static Reg Xor(Reg a, Reg b) { return _mm_xor_si128(a, b); }
+    static Reg Mask(const uint8_t* m) { return Load(m); }
+    static Reg Shuffle(Reg a, Reg m) { return _mm_shuffle_epi8(a, m); }
+
+    static Reg Widen8To32(const uint8_t* p) { return _mm_cvtepu8_epi32(Load32(p)); }
+    static Reg WidenEven8To32(const uint8_t* p) {
+        return _mm_and_si128(
+            _mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))),
+            _mm_set1_epi32(0xFF));
+    }
+    static Reg Widen8To16(const uint8_t* p) {
+        return _mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+    }
+    static Reg Narrow32To8(Reg a, Reg b, Reg c, Reg d) {
+        return _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));
+    }
+    static void Store24(uint8_t* dst, Reg c0, Reg c1, Reg c2) {
+        StoreInterleaved24(dst, c0, c1, c2);
+    }
+    static void Split24(const uint8_t* p, int32_t stride, Reg* c0, Reg* c1, Reg* c2) {
+        SplitPixels(Load(p), stride == 3 ? Zero() : Load(p + 8), stride, c0, c1, c2);
+    }
+
+    static void LoadPixelPairs(const uint8_t* row, const int32_t* off, Reg* p0, Reg* p1) {
+        const auto at = [&](int k) {
+            return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + off[k]));
+        };
+        *p0 = _mm_unpacklo_epi64(at(0), at(1));
+        *p1 = _mm_unpacklo_epi64(at(2), at(3));
+    }
+    static void LoadWeights(const uint16_t* w, Reg* w0, Reg* w1) {
+        const Reg v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(w));
+        *w0 = _mm_shuffle_epi8(v, _mm_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 2, 3, 2, 3, 2, 3, 2, 3));
+        *w1 = _mm_shuffle_epi8(v, _mm_setr_epi8(4, 5, 4, 5, 4, 5, 4, 5, 6, 7, 6, 7, 6, 7, 6, 7));
+    }
+    static void StorePixels(uint8_t* h, Reg x, int32_t bpp, int64_t room) {
+        if (bpp == 4) return Store(h, x);
+        constexpr char z = char(0x80);
+        x = _mm_shuffle_epi8(x, _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, z, z, z, z));
+        if (room >= 16) return Store(h, x);
+        alignas(16) uint8_t t[16];
+        _mm_store_si128(reinterpret_cast<__m128i*>(t), x);
+        memcpy(h, t, 12);
+    }
+
+    static int32_t HalvePer(int32_t bpp) { return bpp == 3 ? 3 : 2; }
+    static int64_t HalveReach(int32_t bpp) { return bpp + 16; }
+    static Reg LoadHalves(const uint8_t* p, int32_t) { return Load(p); }
+    static void StoreHalved(uint8_t* dst, Reg x, int32_t bpp) {
+        constexpr char z = char(0x80);
+        alignas(16) uint8_t t[16];
+        if (bpp == 3) {
+            x = _mm_shuffle_epi8(x,
+                                 _mm_setr_epi8(0, 1, 2, 6, 7, 8, 12, 13, 14, z, z, z, z, z, z, z));
+            _mm_store_si128(reinterpret_cast<__m128i*>(t), x);
+            memcpy(dst, t, 9);
+        } else {
+            x = _mm_shuffle_epi8(x,
+                                 _mm_setr_epi8(0, 1, 2, 3, 8, 9, 10, 11, z, z, z, z, z, z, z, z));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), x);
+        }
+    }
+};
+using Rows = VectorPixelRows<Sse42>;
+
+}  // namespace
+
+const PixelRows& Sse42PixelRows() {
+    static const PixelRows k = Rows::Table();
+    return k;
+}
+
+}  // namespace lupex::convert
