@@ -19,7 +19,7 @@ constexpr int64_t kSmallImageBytes = 204800;
 constexpr int32_t kResolution = 1000;
 constexpr int32_t kFirstChunk = 4096;
 
-bool MdIsQualityAboveFloor(int32_t quality) {
+bool QualityAboveFloor(int32_t quality) {
     return uint32_t(quality) >= uint32_t(kQualityFloor);
 }
 
@@ -104,8 +104,8 @@ MStatus AllocPlanes(uint32_t format, int32_t width, int64_t rows, Attempt* a, ui
     return MOK;
 }
 
-MStatus MdFileResizeDirect(OMCM_CMgr* manager, MStream* input, MStream* output, int32_t width,
-                           int32_t height, int32_t quality) {
+MStatus ResizeDirect(OMCM_CMgr* manager, MStream* input, MStream* output, int32_t width,
+                     int32_t height, int32_t quality) {
     if (!manager || !input) return MERR_INVALID_PARAM;
     MStreamSeek(output, MSTREAM_SEEK_START, 0);
     MStreamSeek(input, MSTREAM_SEEK_START, 0);
@@ -140,9 +140,9 @@ MStatus MdFileResizeDirect(OMCM_CMgr* manager, MStream* input, MStream* output, 
 // (its size counted xDivisor x yDivisor times). The fitting stream is copied
 // to the output when one is given; *qualityOut (when given) receives the
 // quality that fitted, else the last one tried minus 10.
-MStatus MdFileResizeToTarget(OMCM_CMgr* manager, MStream* input, MStream* output, int32_t width,
-                             int32_t height, int32_t maxBytes, int32_t xDivisor, int32_t yDivisor,
-                             int32_t quality, int32_t* qualityOut) {
+MStatus ResizeToTarget(OMCM_CMgr* manager, MStream* input, MStream* output, int32_t width,
+                       int32_t height, int32_t maxBytes, int32_t xDivisor, int32_t yDivisor,
+                       int32_t quality, int32_t* qualityOut) {
     if (!manager || !input) return MERR_INVALID_PARAM;
     Attempt a;
     uint32_t format = 0;
@@ -161,7 +161,7 @@ MStatus MdFileResizeToTarget(OMCM_CMgr* manager, MStream* input, MStream* output
     int32_t q = quality;
     bool fits = false;
     if (status == MOK && q == 0) status = MERR_INVALID_PARAM;
-    for (; status == MOK && MdIsQualityAboveFloor(q); q -= kTrialStep) {
+    for (; status == MOK && QualityAboveFloor(q); q -= kTrialStep) {
         a.memory = MStreamOpenFromMemoryBlock(nullptr, kFirstChunk);
         if (!a.memory) {
             status = MERR_NO_MEMORY;
@@ -187,8 +187,8 @@ MStatus MdFileResizeToTarget(OMCM_CMgr* manager, MStream* input, MStream* output
     return status;
 }
 
-MStatus MdFileResizeInternal(OMCM_CMgr* manager, MStream* input, MStream* output, int32_t width,
-                             int32_t height, int32_t maxBytes) {
+MStatus ResizeInternal(OMCM_CMgr* manager, MStream* input, MStream* output, int32_t width,
+                       int32_t height, int32_t maxBytes) {
     if (!input || !output || width <= 0 || height <= 0) return MERR_INVALID_PARAM;
     uint32_t format = 0;
     MdSize image = {};
@@ -197,25 +197,24 @@ MStatus MdFileResizeInternal(OMCM_CMgr* manager, MStream* input, MStream* output
     if (status != MOK) return status;
     MStreamSeek(input, MSTREAM_SEEK_START, 0);
     if (format != MD_FILE_FORMAT_JPEG) return MERR_INVALID_PARAM;
-    if (maxBytes <= 0)
-        return MdFileResizeDirect(manager, input, output, width, height, kDirectQuality);
+    if (maxBytes <= 0) return ResizeDirect(manager, input, output, width, height, kDirectQuality);
     if (int64_t(image.width) * image.height * (bits / 8) <= kSmallImageBytes)
-        return MdFileResizeToTarget(manager, input, output, width, height, maxBytes, 1, 1,
-                                    kDirectQuality, nullptr);
+        return ResizeToTarget(manager, input, output, width, height, maxBytes, 1, 1, kDirectQuality,
+                              nullptr);
     if (!manager) return MERR_INVALID_PARAM;
     int32_t q = 0;
-    status = MdFileResizeToTarget(manager, input, nullptr, width, height, maxBytes, 2, 2,
-                                  kDirectQuality, &q);
+    status =
+        ResizeToTarget(manager, input, nullptr, width, height, maxBytes, 2, 2, kDirectQuality, &q);
     if (status == MERR_INVALID_PARAM)
-        status = MdFileResizeToTarget(manager, input, nullptr, width, height, maxBytes, 1, 1,
-                                      kQualityFloor, &q);
+        status = ResizeToTarget(manager, input, nullptr, width, height, maxBytes, 1, 1,
+                                kQualityFloor, &q);
     if (status != MOK) return status;
     if (q < kDirectQuality) q = q + kTrialStep > kDirectQuality ? kDirectQuality : q + kTrialStep;
-    for (; MdIsQualityAboveFloor(q); q -= kEncodeStep) {
+    for (; QualityAboveFloor(q); q -= kEncodeStep) {
         MStream* memory = MStreamOpenFromMemoryBlock(nullptr, kFirstChunk);
         if (!memory) return MERR_NO_MEMORY;
         MStreamSeek(input, MSTREAM_SEEK_START, 0);
-        status = MdFileResizeDirect(manager, input, memory, width, height, q);
+        status = ResizeDirect(manager, input, memory, width, height, q);
         if (status == MOK && MStreamGetSize(memory) <= maxBytes) {
             status = MdUtilCopyStream(memory, output);
             MStreamClose(memory);
@@ -235,7 +234,7 @@ using namespace lupex::imaging;
 MStatus MdFileResizeStream(OMCM_CMgr* manager, MStream* input, int32_t width, int32_t height,
                            int32_t maxBytes, MStream* output) {
     if (!manager || !input || !output || width <= 0 || height <= 0) return MERR_INVALID_PARAM;
-    return FilterStatus(MdFileResizeInternal(manager, input, output, width, height, maxBytes),
+    return FilterStatus(ResizeInternal(manager, input, output, width, height, maxBytes),
                         kFileResizeAllowList);
 }
 
@@ -258,7 +257,7 @@ MStatus MdFileResize(OMCM_CMgr* manager, const char* inputName, int32_t width, i
         MStreamClose(input);
         return MERR_WRITE;
     }
-    status = MdFileResizeInternal(manager, input, output, width, height, maxBytes);
+    status = ResizeInternal(manager, input, output, width, height, maxBytes);
     MStreamClose(input);
     return FilterStatus(FinishOutputFile(output, outputName, status), kFileResizeAllowList);
 }

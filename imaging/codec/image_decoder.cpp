@@ -302,7 +302,7 @@ MStatus DirectSet(MIDec* d, uint32_t id, void* value, int32_t size) {
             return MERR_UNSUPPORTED;
         default:
             // What the component delivers may change with any of its settings.
-            MIDec_InvalidateBuffers(d);
+            InvalidateBuffers(d);
             d->deliveryScale = 0;
             if (id == MCODEC_PROP_STRIP_LIST) d->sourceBitmap = nullptr;
             return ComponentSet(d, id, value, size);
@@ -325,7 +325,7 @@ bool CanvasUsable(const MIDecComposeCanvas& c) {
 
 }  // namespace
 
-void MIDec_InvalidateBuffers(MIDec* d) {
+void InvalidateBuffers(MIDec* d) {
     d->buffers[0].valid = d->buffers[1].valid = d->ahead.valid = false;
 }
 
@@ -456,9 +456,8 @@ MStatus MIDec_Wrapper_SetProp(MIDec* d, uint32_t id, void* value, int32_t size) 
 MStatus MIDec_Scanlines(MIDec* decoder, uint8_t** planes, int32_t* pitches, int32_t* firstLine,
                         int32_t* lineCount) {
     if (!decoder || !planes || !pitches || !lineCount) return MERR_INVALID_PARAM;
-    if (decoder->wrapped)
-        return MIDec_WrappedScanlines(decoder, planes, pitches, firstLine, lineCount);
-    return MIDec_DirectScanlines(decoder, planes, pitches, firstLine, lineCount);
+    if (decoder->wrapped) return WrappedScanlines(decoder, planes, pitches, firstLine, lineCount);
+    return DirectScanlines(decoder, planes, pitches, firstLine, lineCount);
 }
 
 MStatus MIDec_Destroy(MIDec* d) {

@@ -93,12 +93,12 @@ constexpr bool SwapsAxes(int32_t orientation) {
 
 // Forgets what the band buffers and the rows converted ahead hold (after any
 // setting that may change what the component delivers).
-void MIDec_InvalidateBuffers(MIDec* d);
+void InvalidateBuffers(MIDec* d);
 
 // The direct and wrapped halves of MIDec_Scanlines.
-MStatus MIDec_DirectScanlines(MIDec* d, uint8_t** planes, int32_t* pitches, int32_t* firstLine,
-                              int32_t* lineCount);
-MStatus MIDec_WrappedScanlines(MIDec* d, uint8_t** planes, int32_t* pitches, int32_t* firstLine,
-                               int32_t* lineCount);
+MStatus DirectScanlines(MIDec* d, uint8_t** planes, int32_t* pitches, int32_t* firstLine,
+                        int32_t* lineCount);
+MStatus WrappedScanlines(MIDec* d, uint8_t** planes, int32_t* pitches, int32_t* firstLine,
+                         int32_t* lineCount);
 
 }  // namespace lupex::imaging

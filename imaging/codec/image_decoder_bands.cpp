@@ -50,7 +50,7 @@ MStatus PrepareDelivery(MIDec* d) {
         MStatus status = ComponentSet(d, MCODEC_PROP_OUTPUT_SIZE, &m, int32_t(sizeof m));
         if (status != MOK) return status;
         if (m.width != d->scaledSize.width || m.height != d->scaledSize.height)
-            MIDec_InvalidateBuffers(d);
+            InvalidateBuffers(d);
         d->scaledSize = m;
         d->scaledSourceRect = {0, 0, m.width, m.height};
         d->cropFactorX = double(d->imageSize.width) / double(mw);
@@ -81,7 +81,7 @@ MStatus PrepareDelivery(MIDec* d) {
                      d->scaledSourceRect.bottom - d->scaledSourceRect.top};
     d->cropFactorX = d->cropFactorY = scale;
     d->deliveryScale = scale;
-    MIDec_InvalidateBuffers(d);
+    InvalidateBuffers(d);
     return MOK;
 }
 
@@ -510,8 +510,8 @@ MIntRect WithBandsAhead(MIDec* d, MPP_HANDLE mpp, const MIntRect& band, const MI
 
 }  // namespace
 
-MStatus MIDec_DirectScanlines(MIDec* d, uint8_t** planes, int32_t* pitches, int32_t* firstLine,
-                              int32_t* lineCount) {
+MStatus DirectScanlines(MIDec* d, uint8_t** planes, int32_t* pitches, int32_t* firstLine,
+                        int32_t* lineCount) {
     const MIntRect R = d->region;
     const int32_t W = d->outputSize.width, H = d->outputSize.height;
     if (!(0 <= R.left && R.left < R.right && R.right <= W && 0 <= R.top && R.top < R.bottom &&
@@ -604,8 +604,8 @@ MStatus MIDec_DirectScanlines(MIDec* d, uint8_t** planes, int32_t* pitches, int3
     return MOK;
 }
 
-MStatus MIDec_WrappedScanlines(MIDec* d, uint8_t** planes, int32_t* pitches, int32_t* firstLine,
-                               int32_t* lineCount) {
+MStatus WrappedScanlines(MIDec* d, uint8_t** planes, int32_t* pitches, int32_t* firstLine,
+                         int32_t* lineCount) {
     int32_t first = 0;
     int32_t* f = firstLine ? firstLine : &first;
     MStatus status = MCodec_ConvertLines(d->codec, planes, pitches, f, lineCount);
