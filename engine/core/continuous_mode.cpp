@@ -172,7 +172,7 @@ MStatus ContinuousMode(OTV_ENGINE* e, const OTV_FRAMELIST* frames, OSVLOFFSCREEN
     const MStatus st = c == 1 ? otvCopyImageData(dst, &e->historyWork[0])
                               : otvEnhancement(e, &work, dst, &e->historyParam, nullptr, nullptr);
     if (st != MOK) return st;
-    return SharpenZoomedLuma(e, dst, 40, nullptr);
+    return SharpenZoomedLuma(e, dst, nullptr);
 }
 
 }  // namespace lupex::engine

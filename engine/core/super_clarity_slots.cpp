@@ -5,6 +5,7 @@
 
 #include "engine/core/engine_internal.h"
 #include "engine/core/zoom_roads.h"
+#include "engine/upscale/edge_sharpen.h"
 #include "engine/upscale/osr_filters.h"
 
 namespace lupex::engine {
@@ -34,22 +35,21 @@ MStatus RunSuperClarity(OSC_HANDLE* handle, const OSVLOFFSCREEN* src, OSVLOFFSCR
     return OSC_SuperClarity(handle, src, dst, &p);
 }
 
-MStatus SharpenZoomedLuma(OTV_ENGINE* engine, OSVLOFFSCREEN* dst, int32_t widthRows,
-                          OSC_HANDLE* owner) {
+MStatus SharpenZoomedLuma(OTV_ENGINE* engine, OSVLOFFSCREEN* dst, OSC_HANDLE* owner) {
     const MMemHandle mem = engine->memHandle;
-    const int64_t w = dst->width, pitch = dst->pitch[0];
-    // The sharpener's rings lie ten pitches apart: 34 pitches and a row cover
-    // them whatever the output's padding.
-    const int64_t bytes = std::max(int64_t(widthRows) * w, 34 * pitch + w - 8);
-    if (owner) Release(mem, owner->edgeSharpenBuffer);
-    auto* buffer = static_cast<uint8_t*>(Allocate(mem, bytes));
-    if (!buffer) return MERR_NO_MEMORY;
+    uint8_t* buffer = nullptr;
+    if (owner) {
+        if (MStatus st = upscale::ReplaceEdgeSharpenBuffer(mem, owner, dst->width, dst->pitch[0]))
+            return st;
+        buffer = owner->edgeSharpenBuffer;
+    } else {
+        buffer = static_cast<uint8_t*>(
+            Allocate(mem, upscale::EdgeSharpenBufferBytes(dst->width, dst->pitch[0])));
+        if (!buffer) return MERR_NO_MEMORY;
+    }
     OSR_SharpenEdge_C1_S4_Thread(engine, dst->plane[0], dst->width, dst->height, dst->pitch[0],
                                  buffer, 2, 0.5f);
-    if (owner)
-        owner->edgeSharpenBuffer = buffer;
-    else
-        Release(mem, buffer);
+    if (!owner) Release(mem, buffer);
     return MOK;
 }
 

@@ -318,7 +318,7 @@ MStatus Block_SuperClarity(OTV_ENGINE* engine, const OTV_FRAMELIST* frames, OSVL
         }
     }
     for (int32_t p = 1; p < 10; ++p) OSC_UninitSuperClarity(mem, &handles[p]);
-    if (st == MOK && mode == 1) st = SharpenZoomedLuma(engine, dst, 50, engine->superClarity);
+    if (st == MOK && mode == 1) st = SharpenZoomedLuma(engine, dst, engine->superClarity);
     clock.Lap(&ZoomStageTimes::sharpening);
     otvFreeTileList(mem, list);
     clock.Lap(&ZoomStageTimes::copies);

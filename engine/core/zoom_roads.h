@@ -26,13 +26,11 @@ MStatus EnsureSuperClarity(MMemHandle mem, OSC_HANDLE** slot, uint32_t format, i
 MStatus RunSuperClarity(OSC_HANDLE* handle, const OSVLOFFSCREEN* src, OSVLOFFSCREEN* dst,
                         int32_t mode, float edgeGain = -1.0f);
 
-// The edge sharpening of a zoomed output's luma. Its work buffer holds
-// `widthRows` rows of the output's width and never less than the sharpener's
-// rings need at the output's pitch (34 pitches and a row). With `owner` the
-// buffer replaces owner's edge-sharpen buffer and stays there; without, it is
-// freed after the call. 0 or 4; the sharpener's own status is not used.
-MStatus SharpenZoomedLuma(OTV_ENGINE* engine, OSVLOFFSCREEN* dst, int32_t widthRows,
-                          OSC_HANDLE* owner);
+// The edge sharpening of a zoomed output's luma, with a work buffer sized by
+// the output's pitch as the sharpener's rings need. With `owner` the buffer
+// replaces owner's edge-sharpen buffer and stays there; without, it is freed
+// after the call. 0 or 4; the sharpener's own status is not used.
+MStatus SharpenZoomedLuma(OTV_ENGINE* engine, OSVLOFFSCREEN* dst, OSC_HANDLE* owner);
 
 // Mode 2 of OTV_Enhancement, after the checks: the frame list's first frame
 // joins the history of the last three and the output is their fusion. crop

@@ -27,6 +27,7 @@
 #include <chrono>
 #include <cstdio>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "common/mosaic.h"
@@ -211,11 +212,17 @@ void Report(const char* what, std::vector<Timing> runs) {
         1e3 * best.cpu, best.cpu / best.wall);
     const auto& s = best.stages;
     const double staged = s.alignment + s.superClarity + s.fusion + s.copies + s.sharpening;
-    std::printf(
-        "  stages of the fastest (ms): reference+alignment %.0f, super clarity %.0f, fusion %.0f, "
-        "sharpening %.0f, copies %.0f, outside the tiled zoom %.0f\n",
-        1e3 * s.alignment, 1e3 * s.superClarity, 1e3 * s.fusion, 1e3 * s.sharpening, 1e3 * s.copies,
-        1e3 * (best.wall - staged));
+    std::printf("  stages of the fastest, ms (share of the wall time):");
+    const std::pair<const char*, double> stages[] = {
+        {"reference+alignment", s.alignment},
+        {"super clarity", s.superClarity},
+        {"fusion", s.fusion},
+        {"sharpening", s.sharpening},
+        {"copies", s.copies},
+        {"outside the tiled zoom", best.wall - staged}};
+    for (const auto& [name, t] : stages)
+        std::printf(" %s %.0f (%.0f%%)%s", name, 1e3 * t, 100 * t / best.wall,
+                    name == stages[5].first ? "\n" : ",");
 }
 
 void BM_Burst(benchmark::State& state, int w, int h) {

@@ -12,6 +12,7 @@
 
 #include "engine/core/zoom_roads.h"
 #include "engine/upscale/osc.h"
+#include "engine/upscale/osr_filters.h"
 #include "tests/engine/core/engine_test_util.h"
 
 namespace {
@@ -274,6 +275,70 @@ TEST_P(Continuous, FormatsAndTheWholeFrame) {
     OwnedImage wide(OSVL_PAF_NV21, 400, 480);
     p.crop = MIntRect{240, 0, 640, 400};
     EXPECT_EQ(OTV_Enhancement(e.get(), &one, &wide.d, &p, nullptr, nullptr), MOK);
+}
+
+// The first call's output is the crop enlarged by super clarity (mode 2,
+// edge gain 0.2), sharpened by the Gaussian unsharp mask and then by the edge
+// sharpener. A second call of the same sizes keeps the super-clarity handle;
+// the fourth drops the oldest frame and makes slot 2 the reference; a frame
+// of another size starts the history anew.
+TEST_P(Continuous, TheFirstCallsAndANewSize) {
+    EngineHolder e(GetParam()), other(Memory::kHeap);
+    Stream s(OSVL_PAF_NV21);
+    const MIntRect crop = FrontEndCrop(640, 480, 2.0f);
+    OwnedImage out(OSVL_PAF_NV21, 640, 480);
+    auto call = [&](OSVLOFFSCREEN* frame, OSVLOFFSCREEN* dst) {
+        OTV_FRAMELIST one{};
+        one.count = 1;
+        one.frame[0] = frame;
+        OTV_PARAM p = Param(-10, 2, 2);
+        p.crop = crop;
+        return OTV_Enhancement(e.get(), &one, dst, &p, nullptr, nullptr);
+    };
+    ASSERT_EQ(call(&s.frames[0].d, &out.d), MOK);
+    EXPECT_EQ(e.get()->historyCount, 1);
+
+    OSVLOFFSCREEN src;
+    otvGetInterstedImg(&src, crop.left, crop.top, crop.right, crop.bottom, &s.frames[0].d);
+    OwnedImage expected(OSVL_PAF_NV21, 640, 480);
+    OSC_HANDLE* sc = nullptr;
+    ASSERT_EQ(OSC_InitSuperClarity(nullptr, &sc, OSVL_PAF_NV21, src.width, src.height, 640, 480),
+              MOK);
+    OSC_PARAM op;
+    OSC_GetDefaultParam(2, &op);
+    op.mode = 2;
+    op.edgeGain = 0.2f;
+    ASSERT_EQ(OSC_SuperClarity(sc, &src, &expected.d, &op), MOK);
+    OSC_UninitSuperClarity(nullptr, &sc);
+    ASSERT_EQ(Image_Gaussian_Sharpen(nullptr, other.get(), &expected.d), MOK);
+    std::vector<uint8_t> work(size_t(34) * expected.d.pitch[0] + 640 * 50);
+    ASSERT_EQ(OSR_SharpenEdge_C1_S4_Thread(other.get(), expected.d.plane[0], 640, 480,
+                                           expected.d.pitch[0], work.data(), 2, 0.5f),
+              MOK);
+    EXPECT_EQ(Bytes(out.d), Bytes(expected.d));
+
+    const OSC_HANDLE* first = e.get()->superClarity;
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(call(&s.frames[1].d, &out.d), MOK);
+    EXPECT_EQ(e.get()->superClarity, first);
+    EXPECT_EQ(e.get()->historyCount, 2);
+    EXPECT_EQ(e.get()->historyParam.reference, 1);
+    ASSERT_EQ(call(&s.frames[2].d, &out.d), MOK);
+    ASSERT_EQ(call(&s.frames[3].d, &out.d), MOK);
+    EXPECT_EQ(e.get()->historyCount, 3);
+    EXPECT_EQ(e.get()->historyParam.reference, 2);
+
+    Burst small = NoisyBurst(OSVL_PAF_NV21, 320, 240, 1, 2.0);
+    ASSERT_EQ(call(&small[0].d, &out.d), MERR_INVALID_PARAM);  // the crop lies outside
+    OTV_FRAMELIST one{};
+    one.count = 1;
+    one.frame[0] = &small[0].d;
+    OTV_PARAM p = Param(-10, 2, 2);
+    p.crop = FrontEndCrop(320, 240, 2.0f);
+    ASSERT_EQ(OTV_Enhancement(e.get(), &one, &out.d, &p, nullptr, nullptr), MOK);
+    EXPECT_EQ(e.get()->historyCount, 1);
+    EXPECT_EQ(e.get()->prevInWidth, 320);
+    EXPECT_EQ(e.get()->historyParam.reference, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Memories, Continuous, ::testing::ValuesIn(lupex::test::Memories()),
