@@ -55,11 +55,15 @@ constexpr bool IsRgb565Id(uint32_t id) {
 // Planar YUV 4:4:4, 4:4:0, 4:2:2 and 4:2:0 of BT.601, video or full range:
 // what the dithered 16-bit conversions and the chroma offset tables take.
 constexpr bool IsPlanarBt601Yuv(uint32_t id) {
-    switch (id & ~uint32_t(MD_COLOR_SPACE_BT601_FULL)) {
-        case 0x50000800u:
-        case 0x50000801u:
-        case 0x50000810u:
-        case 0x50000811u:
+    switch (id) {
+        case MD_COLOR_I444:
+        case MD_COLOR_I440:
+        case MD_COLOR_I422:
+        case MD_COLOR_I420:
+        case MD_COLOR_I444_FULL:
+        case MD_COLOR_I440_FULL:
+        case MD_COLOR_I422_FULL:
+        case MD_COLOR_I420_FULL:
             return true;
         default:
             return false;

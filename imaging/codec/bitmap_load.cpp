@@ -9,12 +9,18 @@
 #include "imaging/bitmap/error_lists.h"
 #include "imaging/codec/codec_object.h"
 #include "imaging/detect/header_detect.h"
+#include "platform/internal.h"
 
 namespace lupex::imaging {
 namespace {
 
+// The bitmap's colour id is taken apart once for every step of the load
+// (its temporary bitmap has the same id).
 MStatus DecodeIntoBitmap(OMCM_CMgr* manager, MStream* stream, int32_t format, MdBitmap* bitmap,
                          bool alphaFlag, int32_t alpha, LoadResources* own) {
+    ColorLayout decomposed;
+    const ColorLayout* layout =
+        DecomposeColorId(bitmap->colorId, &decomposed) ? &decomposed : nullptr;
     MStatus status = MCodec_DecodeCreate(manager, stream, 0, &own->codec);
     if (status != MOK) return status;
     MCodec* codec = own->codec;
@@ -39,38 +45,43 @@ MStatus DecodeIntoBitmap(OMCM_CMgr* manager, MStream* stream, int32_t format, Md
     // do.
     if (jpeg && status != MOK) return status;
 
-    int32_t resize = 2;
+    int32_t resize = MCODEC_RESIZE_BILINEAR;
     MCodec_SetProp(codec, MCODEC_PROP_RESIZE_MODE, &resize, int32_t(sizeof resize));
     uint32_t oldId = MdUtilPixelFormatNew2Old(bitmap->colorId);
     status = MCodec_SetProp(codec, MCODEC_PROP_PIXEL_FORMAT, &oldId, int32_t(sizeof oldId));
     if (status != MOK) return status;
     // A size the decoding will refuse is refused before the planes exist.
-    if (jpeg && (status = MCodec_CheckRegionLimits(codec)) != MOK) return status;
+    if (jpeg && (status = CheckRegionLimits(codec)) != MOK) return status;
     status = AllocLoadTarget(bitmap, own);
     if (status != MOK) return status;
-    if (gif && !alphaFlag) MdBitmapFillPlanes(255, bitmap);
+    if (gif && !alphaFlag) FillBitmapPlanes(255, bitmap, layout);
 
     MdSize delivered = {bitmap->width, bitmap->height};
     const int32_t passes = SettleCodecFormat(codec, format, &delivered);
 
     if (delivered.width == bitmap->width && delivered.height == bitmap->height)
-        return DecodeImageInto(codec, format, passes, bitmap);
+        return DecodeImageInto(codec, format, passes, bitmap, layout);
 
     status = MakeLoadTemporary(own, bitmap->colorId, delivered, gif && !alphaFlag);
     if (status != MOK) return status;
     MdBitmap& temp = own->temporary;
-    status = MdBitmapDecodeLines(codec, passes, false, temp.width, temp.height, &temp, 0, 0);
+    status = DecodeBitmapLines(codec, passes, false, temp.width, temp.height, &temp, 0, 0, layout);
     if (status != MOK) return status;
     return MdBitmapResample(manager, &temp, bitmap);
 }
 
 }  // namespace
 
-MStatus MdBitmapFillPlanes(uint8_t value, MdBitmap* bitmap) {
+MStatus FillBitmapPlanes(uint8_t value, MdBitmap* bitmap) {
     if (!bitmap) return MERR_INVALID_PARAM;
-    uint32_t h = 1, v = 1, bits = 8, planes = 1;
-    MStatus status = MdUtilsFormatColorID(bitmap->colorId, &h, &v, &bits, &planes);
-    if (status != MOK) return status;
+    ColorLayout l;
+    return FillBitmapPlanes(value, bitmap, DecomposeColorId(bitmap->colorId, &l) ? &l : nullptr);
+}
+
+MStatus FillBitmapPlanes(uint8_t value, MdBitmap* bitmap, const ColorLayout* layout) {
+    if (!bitmap) return MERR_INVALID_PARAM;
+    if (!layout) return MERR_UNSUPPORTED;
+    const uint32_t v = layout->vSub, planes = layout->planes;
     if (bitmap->height <= 0) return MOK;
     const int64_t rows = bitmap->height;
     if (bitmap->plane[0] && bitmap->pitch[0] > 0)
@@ -91,8 +102,8 @@ MStatus MdBitmapFillPlanes(uint8_t value, MdBitmap* bitmap) {
 }
 
 MStatus DecodeLinesFrom(const LineSource& source, int32_t passes, bool rowByRow, int32_t lineWidth,
-                        int32_t lineCount, MdBitmap* bitmap, int32_t left, int32_t top, bool blend,
-                        uint32_t sourceId) {
+                        int32_t lineCount, MdBitmap* bitmap, int32_t left, int32_t top,
+                        const ColorLayout* layout, bool blend, uint32_t sourceId) {
     if (!bitmap) return MERR_INVALID_PARAM;
     if (passes < 1) return MERR_FAILED;
     // A blend works on rows: whatever the frame's place, it takes the row path.
@@ -104,13 +115,15 @@ MStatus DecodeLinesFrom(const LineSource& source, int32_t passes, bool rowByRow,
         }
         return status;
     }
-    uint32_t bits = 8;
-    MStatus status = MdUtilsFormatColorID(bitmap->colorId, nullptr, nullptr, &bits, nullptr);
-    if (status != MOK) return status;
+    if (!layout) return MERR_UNSUPPORTED;
+    const uint32_t bits = layout->bits;
     const uint32_t rowBits = blend ? 32 : bits;
-    const int64_t rowBytes = ((int64_t(rowBits) * lineWidth + 31) >> 5) << 2;
-    if (rowBytes <= 0 || rowBytes > INT32_MAX) return MERR_INVALID_PARAM;
-    auto* row = static_cast<uint8_t*>(MMemAlloc(nullptr, int32_t(rowBytes)));
+    MStatus status = MOK;
+    int32_t rowBytes;
+    if (!lupex::platform::CheckedSize(PackedRowBytes(rowBits, lineWidth), &rowBytes) ||
+        rowBytes == 0)
+        return MERR_INVALID_PARAM;
+    auto* row = static_cast<uint8_t*>(MMemAlloc(nullptr, rowBytes));
     if (!row) return MERR_NO_MEMORY;
     std::memset(row, 0, size_t(rowBytes));
     // The frame clipped to the bitmap: nothing is copied outside it.
@@ -124,7 +137,7 @@ MStatus DecodeLinesFrom(const LineSource& source, int32_t passes, bool rowByRow,
     for (int32_t pass = 0; pass < passes && status == MOK && !stopped; ++pass) {
         for (int32_t i = 0; i < lineCount; ++i) {
             uint8_t* planes[3] = {row, nullptr, nullptr};
-            int32_t pitches[3] = {int32_t(rowBytes), 0, 0};
+            int32_t pitches[3] = {rowBytes, 0, 0};
             int32_t first = 0, count = 1;
             status = source.decode(source.object, planes, pitches, &first, &count);
             if (status != MOK) break;
@@ -132,7 +145,7 @@ MStatus DecodeLinesFrom(const LineSource& source, int32_t passes, bool rowByRow,
                 uint8_t* dst = bitmap->plane[0] + (int64_t(top) + first) * bitmap->pitch[0] +
                                int64_t(bits) * left / 8;
                 if (blend)
-                    status = MdBlendArgbRow(int32_t(width), dst, bitmap->colorId, row, sourceId);
+                    status = BlendArgbRow(int32_t(width), dst, bitmap->colorId, row, sourceId);
                 else
                     std::memcpy(dst, row, size_t(copyBytes));
                 if (status != MOK) break;
@@ -147,36 +160,42 @@ MStatus DecodeLinesFrom(const LineSource& source, int32_t passes, bool rowByRow,
     return status;
 }
 
-MStatus MdBitmapDecodeLinesBlend(MCodec* codec, int32_t passes, bool rowByRow, int32_t lineWidth,
-                                 int32_t lineCount, MdBitmap* bitmap, int32_t left, int32_t top,
-                                 bool blend, uint32_t sourceId) {
+MStatus DecodeBitmapLines(MCodec* codec, int32_t passes, bool rowByRow, int32_t lineWidth,
+                          int32_t lineCount, MdBitmap* bitmap, int32_t left, int32_t top,
+                          const ColorLayout* layout, bool blend, uint32_t sourceId) {
     LineSource source;
     source.decode = [](void* object, uint8_t** planes, int32_t* pitches, int32_t* first,
                        int32_t* count) {
         return MCodec_DecodeScanlines(static_cast<MCodec*>(object), planes, pitches, first, count);
     };
     source.object = codec;
-    return DecodeLinesFrom(source, passes, rowByRow, lineWidth, lineCount, bitmap, left, top, blend,
-                           sourceId);
+    return DecodeLinesFrom(source, passes, rowByRow, lineWidth, lineCount, bitmap, left, top,
+                           layout, blend, sourceId);
 }
 
-MStatus MdBitmapDecodeLines(MCodec* codec, int32_t passes, bool rowByRow, int32_t lineWidth,
-                            int32_t lineCount, MdBitmap* bitmap, int32_t left, int32_t top) {
-    return MdBitmapDecodeLinesBlend(codec, passes, rowByRow, lineWidth, lineCount, bitmap, left,
-                                    top, false, 0);
+MStatus DecodeBitmapLines(MCodec* codec, int32_t passes, bool rowByRow, int32_t lineWidth,
+                          int32_t lineCount, MdBitmap* bitmap, int32_t left, int32_t top) {
+    if (!bitmap) return MERR_INVALID_PARAM;
+    ColorLayout l;
+    return DecodeBitmapLines(codec, passes, rowByRow, lineWidth, lineCount, bitmap, left, top,
+                             DecomposeColorId(bitmap->colorId, &l) ? &l : nullptr);
 }
 
-MStatus DecodeImageInto(MCodec* codec, int32_t format, int32_t passes, MdBitmap* bitmap) {
+MStatus DecodeImageInto(MCodec* codec, int32_t format, int32_t passes, MdBitmap* bitmap,
+                        const ColorLayout* layout) {
+    if (!bitmap) return MERR_INVALID_PARAM;
+    ColorLayout own;
+    if (!layout && DecomposeColorId(bitmap->colorId, &own)) layout = &own;
     if (format != MD_FILE_FORMAT_GIF)
-        return MdBitmapDecodeLines(codec, passes, false, bitmap->width, bitmap->height, bitmap, 0,
-                                   0);
+        return DecodeBitmapLines(codec, passes, false, bitmap->width, bitmap->height, bitmap, 0, 0,
+                                 layout);
     GifFrameInfo frame = {};
     MStatus status =
         MCodec_GetProp(codec, MCODEC_PROP_GIF_FRAME_INFO, &frame, int32_t(sizeof frame));
     if (status != MOK) return status;
     const int32_t w = frame.width, h = frame.height;
     const bool rowByRow = w >= bitmap->width || h >= bitmap->height || frame.interlaced != 0;
-    return MdBitmapDecodeLines(codec, passes, rowByRow, w, h, bitmap, frame.left, frame.top);
+    return DecodeBitmapLines(codec, passes, rowByRow, w, h, bitmap, frame.left, frame.top, layout);
 }
 
 LoadResources::~LoadResources() {
@@ -234,7 +253,7 @@ MStatus MakeLoadTemporary(LoadResources* own, uint32_t id, const MdSize& size, b
     temp.width = size.width;
     temp.height = size.height;
     MStatus status = MdBitmapAlloc(&temp);
-    if (status == MOK && white) MdBitmapFillPlanes(255, &temp);
+    if (status == MOK && white) FillBitmapPlanes(255, &temp);
     return status;
 }
 
@@ -253,8 +272,8 @@ void PlanesAtRow(const MdBitmap& b, int32_t row, uint8_t* planes[3]) {
     }
 }
 
-MStatus MdBitmapLoadInternal(OMCM_CMgr* manager, MStream* stream, int32_t format, MdBitmap* bitmap,
-                             bool alphaFlag, int32_t alpha) {
+MStatus LoadBitmap(OMCM_CMgr* manager, MStream* stream, int32_t format, MdBitmap* bitmap,
+                   bool alphaFlag, int32_t alpha) {
     if (!manager || !stream || !bitmap || bitmap->colorId == 0) return MERR_INVALID_PARAM;
     MStatus checked = CheckLoadFormat(manager, stream, &format, bitmap->colorId);
     if (checked != MOK) return checked;
@@ -273,7 +292,7 @@ MStatus MdBitmapLoadInternal(OMCM_CMgr* manager, MStream* stream, int32_t format
 using namespace lupex::imaging;
 
 MStatus MdBitmapLoad(OMCM_CMgr* manager, MStream* stream, int32_t format, MdBitmap* bitmap) {
-    return MdBitmapLoadInternal(manager, stream, format, bitmap, false, 0);
+    return LoadBitmap(manager, stream, format, bitmap, false, 0);
 }
 
 MStatus MdBitmapLoad2(OMCM_CMgr* manager, const char* fileName, int32_t format, MdBitmap* bitmap) {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "imaging/bitmap/color_id.h"
 #include "imaging/bitmap/error_lists.h"
 #include "imaging/codec.h"
 
@@ -50,16 +51,25 @@ MStatus PrepareLoadTarget(MStream* stream, const MdSize& image, MdBitmap* bitmap
 // stream's image into the bitmap (allocating its planes when plane 0 is
 // null), restores the stream position and filters the status through the
 // load allow-list.
-MStatus MdBitmapLoadInternal(OMCM_CMgr* manager, MStream* stream, int32_t format, MdBitmap* bitmap,
-                             bool alphaFlag, int32_t alpha);
+MStatus LoadBitmap(OMCM_CMgr* manager, MStream* stream, int32_t format, MdBitmap* bitmap,
+                   bool alphaFlag, int32_t alpha);
 
 // Decodes `lineCount` lines of `lineWidth` pixels per pass into the bitmap at
 // (left, top): row by row through a row buffer (plane 0 only, copies clipped
 // to the bitmap) when `rowByRow` is set or an offset is not 0, else in one
 // call into all planes. With `blend` the lines come as rows of `sourceId`
-// (32-bit ARGB) and are blended onto plane 0 row by row (MdBlendArgbRow).
-// Returns 0; 2 for a null bitmap or a blend onto a colour id it does not
-// blend onto; 1 for no pass; 4; the codec object's status.
+// (32-bit ARGB) and are blended onto plane 0 row by row (BlendArgbRow).
+// `layout` is the bitmap's colour id taken apart (null: an id without a
+// decomposition, 3 on the row path). Returns 0; 2 for a null bitmap or a
+// blend onto a colour id it does not blend onto; 1 for no pass; 4; the
+// codec object's status.
+MStatus DecodeBitmapLines(MCodec* codec, int32_t passes, bool rowByRow, int32_t lineWidth,
+                          int32_t lineCount, MdBitmap* bitmap, int32_t left, int32_t top,
+                          const ColorLayout* layout, bool blend = false, uint32_t sourceId = 0);
+// The same, taking the bitmap's colour id apart itself.
+MStatus DecodeBitmapLines(MCodec* codec, int32_t passes, bool rowByRow, int32_t lineWidth,
+                          int32_t lineCount, MdBitmap* bitmap, int32_t left, int32_t top);
+
 // Where the decode-lines loop takes its lines from (the codec object or the
 // image decoder object), and what it calls after each row of its row path
 // (rows done so far; true stops the loop with status 0).
@@ -71,37 +81,35 @@ struct LineSource {
     void* context = nullptr;
 };
 
-// MdBitmapDecodeLinesBlend over any source of lines.
+// DecodeBitmapLines over any source of lines.
 MStatus DecodeLinesFrom(const LineSource& source, int32_t passes, bool rowByRow, int32_t lineWidth,
-                        int32_t lineCount, MdBitmap* bitmap, int32_t left, int32_t top, bool blend,
-                        uint32_t sourceId);
-
-MStatus MdBitmapDecodeLinesBlend(MCodec* codec, int32_t passes, bool rowByRow, int32_t lineWidth,
-                                 int32_t lineCount, MdBitmap* bitmap, int32_t left, int32_t top,
-                                 bool blend, uint32_t sourceId);
-MStatus MdBitmapDecodeLines(MCodec* codec, int32_t passes, bool rowByRow, int32_t lineWidth,
-                            int32_t lineCount, MdBitmap* bitmap, int32_t left, int32_t top);
+                        int32_t lineCount, MdBitmap* bitmap, int32_t left, int32_t top,
+                        const ColorLayout* layout, bool blend, uint32_t sourceId);
 
 // The image's lines into a bitmap of the size the codec object delivers: a
 // GIF frame (its information read first) at its offset, row by row when it is
 // at least as wide or as tall as the bitmap or interlaced; any other format
-// whole. `passes` as MdBitmapDecodeLines.
-MStatus DecodeImageInto(MCodec* codec, int32_t format, int32_t passes, MdBitmap* bitmap);
+// whole. `passes` as DecodeBitmapLines.
+// `layout` as DecodeBitmapLines (null: taken apart here).
+MStatus DecodeImageInto(MCodec* codec, int32_t format, int32_t passes, MdBitmap* bitmap,
+                        const ColorLayout* layout = nullptr);
 
 // Sets every byte of the bitmap's rows to `value`; a semi-planar chroma
 // plane is filled once. Returns 0; 2 for a null bitmap; 3 for an unknown id.
-MStatus MdBitmapFillPlanes(uint8_t value, MdBitmap* bitmap);
+MStatus FillBitmapPlanes(uint8_t value, MdBitmap* bitmap);
+// The same with the colour id already taken apart (null: 3).
+MStatus FillBitmapPlanes(uint8_t value, MdBitmap* bitmap, const ColorLayout* layout);
 
 // Blends `count` 32-bit ARGB pixels (bytes s0, s1, s2, alpha; source id
 // MD_COLOR_ARGB32) onto a row of RGB24, BGR24, RGB565 or BGR565: alpha 255
 // writes the pixel, 0 leaves it, any other a moves each channel d by
 // ((s - d) * a) >> 8. Returns 0; 2 for another source or destination id.
-MStatus MdBlendArgbRow(int32_t count, uint8_t* destination, uint32_t destinationId,
-                       const uint8_t* source, uint32_t sourceId);
-// MdBlendArgbRow over `rows` rows. Returns 2 also for a null plane.
-MStatus MdBlendArgbRows(int32_t width, int32_t rows, uint8_t* destination, uint32_t destinationId,
-                        int32_t destinationPitch, const uint8_t* source, uint32_t sourceId,
-                        int32_t sourcePitch);
+MStatus BlendArgbRow(int32_t count, uint8_t* destination, uint32_t destinationId,
+                     const uint8_t* source, uint32_t sourceId);
+// BlendArgbRow over `rows` rows. Returns 2 also for a null plane.
+MStatus BlendArgbRows(int32_t width, int32_t rows, uint8_t* destination, uint32_t destinationId,
+                      int32_t destinationPitch, const uint8_t* source, uint32_t sourceId,
+                      int32_t sourcePitch);
 
 // What the loads settle with a decoder per format before decoding: PNG
 // reports its pass count and the size it delivers (transparent index 255);
@@ -138,9 +146,9 @@ inline int32_t SettleCodecFormat(MCodec* codec, int32_t format, MdSize* delivere
         [codec](uint32_t id, void* v, int32_t n) { return MCodec_SetProp(codec, id, v, n); });
 }
 
-// The file-name form of a load:// The file-name form of a load: opens the file for reading (0x1008
-// when it cannot be opened), runs `load` on the stream, closes it and filters the status through
-// the load allow-list.
+// The file-name form of a load: opens the file for reading (0x1008 when it
+// cannot be opened), runs `load` on the stream, closes it and filters the
+// status through the load allow-list.
 template <class Load>
 MStatus LoadFromFile(const char* fileName, Load&& load) {
     MStream* stream = MStreamOpenFromFileS(fileName, MSTREAM_MODE_READ);

@@ -138,8 +138,10 @@ MStatus DrawTransparent(OMCM_CMgr* manager, MStream* stream, int32_t format, MdB
             // Each delivered row is blended straight onto the bitmap.
             const bool rowByRow =
                 frame.width > b.width || frame.height > b.height || frame.interlaced != 0;
-            return MdBitmapDecodeLinesBlend(codec, d.passes, rowByRow, frame.width, frame.height,
-                                            &b, frame.left, frame.top, true, MD_COLOR_ARGB32);
+            ColorLayout layout;
+            return DecodeBitmapLines(
+                codec, d.passes, rowByRow, frame.width, frame.height, &b, frame.left, frame.top,
+                DecomposeColorId(b.colorId, &layout) ? &layout : nullptr, true, MD_COLOR_ARGB32);
         }
         OwnedBitmap argb, scaled;
         status = MakeTemporary(&argb.b, MD_COLOR_ARGB32, d.size);
@@ -151,8 +153,8 @@ MStatus DrawTransparent(OMCM_CMgr* manager, MStream* stream, int32_t format, MdB
             over = &scaled.b;
         }
         if (status != MOK) return status;
-        return MdBlendArgbRows(b.width, b.height, b.plane[0], b.colorId, b.pitch[0], over->plane[0],
-                               MD_COLOR_ARGB32, over->pitch[0]);
+        return BlendArgbRows(b.width, b.height, b.plane[0], b.colorId, b.pitch[0], over->plane[0],
+                             MD_COLOR_ARGB32, over->pitch[0]);
     }
     status = SetOutputFormat(codec, b.colorId);
     if (status != MOK) return status;
@@ -177,8 +179,8 @@ MStatus DrawTransparent(OMCM_CMgr* manager, MStream* stream, int32_t format, MdB
 
 }  // namespace
 
-MStatus MdBlendArgbRow(int32_t count, uint8_t* destination, uint32_t destinationId,
-                       const uint8_t* source, uint32_t sourceId) {
+MStatus BlendArgbRow(int32_t count, uint8_t* destination, uint32_t destinationId,
+                     const uint8_t* source, uint32_t sourceId) {
     if (!destination || !source || sourceId != MD_COLOR_ARGB32) return MERR_INVALID_PARAM;
     switch (destinationId) {
         case MD_COLOR_RGB24:
@@ -194,13 +196,13 @@ MStatus MdBlendArgbRow(int32_t count, uint8_t* destination, uint32_t destination
     }
 }
 
-MStatus MdBlendArgbRows(int32_t width, int32_t rows, uint8_t* destination, uint32_t destinationId,
-                        int32_t destinationPitch, const uint8_t* source, uint32_t sourceId,
-                        int32_t sourcePitch) {
+MStatus BlendArgbRows(int32_t width, int32_t rows, uint8_t* destination, uint32_t destinationId,
+                      int32_t destinationPitch, const uint8_t* source, uint32_t sourceId,
+                      int32_t sourcePitch) {
     if (!destination || !source) return MERR_INVALID_PARAM;
     for (int32_t y = 0; y < rows; ++y) {
-        MStatus status = MdBlendArgbRow(width, destination + int64_t(y) * destinationPitch,
-                                        destinationId, source + int64_t(y) * sourcePitch, sourceId);
+        MStatus status = BlendArgbRow(width, destination + int64_t(y) * destinationPitch,
+                                      destinationId, source + int64_t(y) * sourcePitch, sourceId);
         if (status != MOK) return status;
     }
     return MOK;
@@ -233,7 +235,7 @@ MStatus MdBitmapLoadWithTransColor2(OMCM_CMgr* manager, const char* fileName, in
 
 MStatus MdBitmapLoadWithAlphaTrans(OMCM_CMgr* manager, MStream* stream, int32_t format,
                                    MdBitmap* bitmap, int32_t alpha) {
-    return MdBitmapLoadInternal(manager, stream, format, bitmap, true, alpha);
+    return LoadBitmap(manager, stream, format, bitmap, true, alpha);
 }
 
 MStatus MdBitmapLoad2WithAlphaTrans(OMCM_CMgr* manager, const char* fileName, int32_t format,

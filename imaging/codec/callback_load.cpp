@@ -46,7 +46,7 @@ MStatus SetWord(MIDec* d, uint32_t id, uint32_t v) {
     return MIDec_SetProp(d, id, &v, int32_t(sizeof v));
 }
 
-// The lines of the decoder object into the bitmap, as MdBitmapDecodeLines
+// The lines of the decoder object into the bitmap, as DecodeBitmapLines
 // does with a codec object, reporting progress: row by row after each row,
 // BMP and JPEG in strips of 32 rows after each strip, any other format in
 // one call.
@@ -71,8 +71,10 @@ MStatus LinesWithCallback(MIDec* d, int32_t passes, bool rowByRow, int32_t lineW
             return Report(p->callback, p->user, kProgress, rows, p->stop);
         };
         source.context = &progress;
-        return DecodeLinesFrom(source, passes, true, lineWidth, lineCount, bitmap, left, top, false,
-                               0);
+        ColorLayout layout;
+        return DecodeLinesFrom(source, passes, true, lineWidth, lineCount, bitmap, left, top,
+                               DecomposeColorId(bitmap->colorId, &layout) ? &layout : nullptr,
+                               false, 0);
     }
     const bool strips = format == MD_FILE_FORMAT_BMP || format == MD_FILE_FORMAT_JPEG;
     MStatus failure = MOK;
@@ -111,7 +113,7 @@ MStatus LoadThroughDecoder(OMCM_CMgr* manager, MStream* stream, int32_t format, 
         status = MIDec_SetProp(d.decoder, MCODEC_PROP_OUTPUT_SIZE, &output, int32_t(sizeof output));
     if (status != MOK) return status;
     const bool gif = format == MD_FILE_FORMAT_GIF;
-    if (gif) MdBitmapFillPlanes(255, bitmap);
+    if (gif) FillBitmapPlanes(255, bitmap);
     MdSize delivered = output;
     const int32_t passes = SettleFormat(
         format, &delivered,

@@ -65,15 +65,15 @@ MStatus CropInto(OMCM_CMgr* manager, MStream* stream, int32_t format, int32_t vi
     status = PrepareLoadTarget(nullptr, rectSize, bitmap, own);
     if (status != MOK) return status;
     const bool gif = format == MD_FILE_FORMAT_GIF;
-    if (gif) MdBitmapFillPlanes(255, bitmap);
+    if (gif) FillBitmapPlanes(255, bitmap);
 
     MdBitmap& temp = own->temporary;
     if (jpeg) {
         if (rectSize.width == bitmap->width && rectSize.height == bitmap->height)
-            return MdBitmapDecodeLines(codec, 1, false, viewWidth, viewHeight, bitmap, 0, 0);
+            return DecodeBitmapLines(codec, 1, false, viewWidth, viewHeight, bitmap, 0, 0);
         status = MakeLoadTemporary(own, bitmap->colorId, rectSize, false);
         if (status == MOK)
-            status = MdBitmapDecodeLines(codec, 1, false, viewWidth, viewHeight, &temp, 0, 0);
+            status = DecodeBitmapLines(codec, 1, false, viewWidth, viewHeight, &temp, 0, 0);
         return status == MOK ? MdBitmapResample(manager, &temp, bitmap) : status;
     }
     const bool whole = rect->left == 0 && rect->top == 0 && rect->right == bitmap->width &&

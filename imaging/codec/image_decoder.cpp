@@ -385,25 +385,24 @@ MStatus MIDec_Wrapper_GetProp(MIDec* d, uint32_t id, void* value, int32_t size) 
         case MCODEC_PROP_COMPONENT_FORMAT: {
             uint32_t v = 0;
             if (!SizeIs(size, sizeof v)) return MERR_INVALID_PARAM;
-            MStatus status = MCodec_GetPropInternal(d->codec, id, &v, size);
+            MStatus status = CodecGetProp(d->codec, id, &v, size);
             if (status != MOK) return status;
             if (!vector) v = MdUtilsOldColorID2New(v);
             std::memcpy(value, &v, sizeof v);
             return MOK;
         }
         case MCODEC_PROP_REGION: {
-            if (vector) return MCodec_GetPropInternal(d->codec, id, value, size);
+            if (vector) return CodecGetProp(d->codec, id, value, size);
             if (!SizeIs(size, sizeof(MIntRect))) return MERR_INVALID_PARAM;
             MdSize s = {};
-            MStatus status =
-                MCodec_GetPropInternal(d->codec, MCODEC_PROP_OUTPUT_SIZE, &s, int32_t(sizeof s));
+            MStatus status = CodecGetProp(d->codec, MCODEC_PROP_OUTPUT_SIZE, &s, int32_t(sizeof s));
             if (status != MOK) return status;
             const MIntRect r = {0, 0, s.width, s.height};
             std::memcpy(value, &r, sizeof r);
             return MOK;
         }
         case MCODEC_PROP_GIF_FRAME_INFO: {
-            MStatus status = MCodec_GetPropInternal(d->codec, id, value, size);
+            MStatus status = CodecGetProp(d->codec, id, value, size);
             if (status == MOK && SizeIs(size, sizeof d->frame))
                 std::memcpy(&d->frame, value, sizeof d->frame);
             return status;
@@ -411,11 +410,11 @@ MStatus MIDec_Wrapper_GetProp(MIDec* d, uint32_t id, void* value, int32_t size) 
         case MCODEC_PROP_FRAME_DELAY:
         case MCODEC_PROP_FRAME_DISPOSAL: {
             if (d->codec->componentId == MD_COMPONENT_ID_NAMED_DECODER)
-                return MCodec_GetPropInternal(d->codec, id, value, size);
+                return CodecGetProp(d->codec, id, value, size);
             if (!SizeIs(size, sizeof(int32_t))) return MERR_INVALID_PARAM;
             GifFrameInfo frame = {};
-            MStatus status = MCodec_GetPropInternal(d->codec, MCODEC_PROP_GIF_FRAME_INFO, &frame,
-                                                    int32_t(sizeof frame));
+            MStatus status =
+                CodecGetProp(d->codec, MCODEC_PROP_GIF_FRAME_INFO, &frame, int32_t(sizeof frame));
             if (status != MOK) return status;
             d->frame = frame;
             const int32_t v = id == MCODEC_PROP_FRAME_DELAY ? int32_t(frame.delay) : frame.disposal;
@@ -423,7 +422,7 @@ MStatus MIDec_Wrapper_GetProp(MIDec* d, uint32_t id, void* value, int32_t size) 
             return MOK;
         }
         default:
-            return MCodec_GetPropInternal(d->codec, id, value, size);
+            return CodecGetProp(d->codec, id, value, size);
     }
 }
 
@@ -438,7 +437,7 @@ MStatus MIDec_Wrapper_SetProp(MIDec* d, uint32_t id, void* value, int32_t size) 
             if (!IsVectorFormat(d->fileFormat) &&
                 d->codec->componentId != MD_COMPONENT_ID_NAMED_DECODER)
                 v = MdUtilsNewColorID2Old(v);
-            return MCodec_InitColorConverter(d->codec, id, &v, size);
+            return InitColorConverter(d->codec, id, &v, size);
         }
         case MIDEC_PROP_COMPOSE_CANVAS: {
             MIDecComposeCanvas c;
@@ -449,7 +448,7 @@ MStatus MIDec_Wrapper_SetProp(MIDec* d, uint32_t id, void* value, int32_t size) 
             return MOK;
         }
         default:
-            return MCodec_InitColorConverter(d->codec, id, value, size);
+            return InitColorConverter(d->codec, id, value, size);
     }
 }
 

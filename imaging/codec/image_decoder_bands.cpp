@@ -608,7 +608,7 @@ MStatus WrappedScanlines(MIDec* d, uint8_t** planes, int32_t* pitches, int32_t* 
                          int32_t* lineCount) {
     int32_t first = 0;
     int32_t* f = firstLine ? firstLine : &first;
-    MStatus status = MCodec_ConvertLines(d->codec, planes, pitches, f, lineCount);
+    MStatus status = ConvertLines(d->codec, planes, pitches, f, lineCount);
     if (status != MOK || !d->compose || *lineCount <= 0 || !planes[0]) return status;
     const MCodec* c = d->codec;
     const uint8_t* palette = c->localPalette ? c->localPalette : c->globalPalette;

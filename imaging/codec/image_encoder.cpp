@@ -124,7 +124,7 @@ MStatus MIEnc_SetProp(MIEnc* e, uint32_t id, void* value, int32_t size) {
             e->headerLength = size;
             return MCodec_SetProp(e->codec, id, value, size);
         default:
-            return MCodec_InitColorConverter(e->codec, id, value, size);
+            return InitColorConverter(e->codec, id, value, size);
     }
 }
 
@@ -141,7 +141,7 @@ MStatus MIEnc_GetProp(MIEnc* e, uint32_t id, void* value, int32_t size) {
             return Put(value, size, e->quality);
         default:
             if (!e->codec) return MERR_INVALID_PARAM;
-            return MCodec_GetPropInternal(e->codec, id, value, size);
+            return CodecGetProp(e->codec, id, value, size);
     }
 }
 

@@ -15,7 +15,7 @@
 namespace lupex::test::imaging {
 namespace {
 
-using lupex::imaging::MdBlendArgbRow;
+using lupex::imaging::BlendArgbRow;
 
 class ViewerLoad : public ::testing::Test {
   protected:
@@ -208,7 +208,7 @@ TEST_F(ViewerLoad, OffsetTablesAndDitheredBands) {
     EXPECT_EQ(out.Visible(), ref.Visible());
 }
 
-// MdBlendArgbRow against a numpy transcription of its rule, for every
+// BlendArgbRow against a numpy transcription of its rule, for every
 // destination it takes, with alpha 0, 255 and values between.
 TEST_F(ViewerLoad, BlendRowsEqualNumpy) {
     const int n = 257;
@@ -230,7 +230,7 @@ TEST_F(ViewerLoad, BlendRowsEqualNumpy) {
         std::vector<uint8_t> dst(size_t(n) * c.bytes);
         rng.Fill(dst.data(), dst.size());
         std::vector<uint8_t> ours = dst;
-        ASSERT_EQ(MdBlendArgbRow(n, ours.data(), c.id, src.data(), MD_COLOR_ARGB32), MOK);
+        ASSERT_EQ(BlendArgbRow(n, ours.data(), c.id, src.data(), MD_COLOR_ARGB32), MOK);
         const std::string body =
             std::string(
                 "s = inp[0].reshape(-1, 4).astype(np.int32)\n"
@@ -253,9 +253,9 @@ TEST_F(ViewerLoad, BlendRowsEqualNumpy) {
         EXPECT_EQ(ours, PythonBytes(body, {src, dst})) << std::hex << c.id;
     }
     std::vector<uint8_t> d(12);
-    EXPECT_EQ(MdBlendArgbRow(3, d.data(), MD_COLOR_I420, src.data(), MD_COLOR_ARGB32),
+    EXPECT_EQ(BlendArgbRow(3, d.data(), MD_COLOR_I420, src.data(), MD_COLOR_ARGB32),
               MERR_INVALID_PARAM);
-    EXPECT_EQ(MdBlendArgbRow(3, d.data(), MD_COLOR_RGB24, src.data(), MD_COLOR_ABGR32),
+    EXPECT_EQ(BlendArgbRow(3, d.data(), MD_COLOR_RGB24, src.data(), MD_COLOR_ABGR32),
               MERR_INVALID_PARAM);
 }
 
