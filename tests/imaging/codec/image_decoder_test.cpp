@@ -337,6 +337,29 @@ TEST_F(JpegDecoder, CreationFailures) {
     EXPECT_EQ(MIDec_Create(nullptr, stream.get(), 0, &d), MERR_INVALID_PARAM);
     EXPECT_EQ(MIDec_Create(manager_.get(), stream.get(), 0, nullptr), MERR_INVALID_PARAM);
     std::vector<uint8_t> jpeg = Cjpeg(Photo("coffee", 64, 48), "-quality 80");
+    // The JPEG decoder excluded: no candidate is left (3); named, the same
+    // decoder as an unnamed creation.
+    {
+        MemoryStream whole(jpeg);
+        uint32_t excluded[] = {MD_COMPONENT_ID_JPEG_DECODER};
+        EXPECT_EQ(
+            MIDec_CreateEx(manager_.get(), whole.get(), MD_FILE_FORMAT_JPEG, 0, excluded, 1, &d),
+            MERR_UNSUPPORTED);
+        EXPECT_EQ(d, nullptr);
+        ASSERT_EQ(MIDec_CreateWithFileName(manager_.get(), whole.get(), "photo.jpg", 0, &d), MOK);
+        SetOutput(d, 32, 24);
+        const Planar named = DecodeI420(d, 32, 24);
+        MIDec_Destroy(d);
+        MemoryStream again(jpeg);
+        ASSERT_EQ(MIDec_CreateEx(manager_.get(), again.get(), 0, 0, nullptr, 0, &d), MOK);
+        SetOutput(d, 32, 24);
+        const Planar plain = DecodeI420(d, 32, 24);
+        MIDec_Destroy(d);
+        EXPECT_EQ(named.y, plain.y);
+        EXPECT_EQ(named.u, plain.u);
+        EXPECT_EQ(named.v, plain.v);
+        d = nullptr;
+    }
     jpeg.resize(jpeg.size() / 3);
     MemoryStream cut(jpeg);
     if (MIDec_Create(manager_.get(), cut.get(), MD_FILE_FORMAT_JPEG, &d) == MOK) {

@@ -329,6 +329,43 @@ TEST(BitmapSourceBands, StripBandsEqualTheWholeBitmap) {
     }
 }
 
+// A component the caller made and opened serves a decoder object without
+// being owned by it: the object's bands are slices of the bitmap, and the
+// component outlives the object. Only JPEG and in-memory bitmaps take one.
+TEST(BitmapSourceBands, AComponentHandedInStaysTheCallers) {
+    Manager manager;
+    OwnedBitmap source(MD_COLOR_I420, 40, 30);
+    source.Fill(5);
+    Component c(manager.get(), source.get());
+    MIDec* d = nullptr;
+    EXPECT_EQ(MIDec_CreateWithCodec(manager.get(), MD_FILE_FORMAT_BMP, c.get(), &d),
+              MERR_UNSUPPORTED);
+    EXPECT_EQ(d, nullptr);
+    EXPECT_EQ(MIDec_CreateWithCodec(manager.get(), MD_FILE_FORMAT_MBITMAP, nullptr, &d),
+              MERR_INVALID_PARAM);
+    ASSERT_EQ(MIDec_CreateWithCodec(manager.get(), MD_FILE_FORMAT_MBITMAP, c.get(), &d), MOK);
+    uint32_t variant = MD_COLOR_SPACE_BT601_VIDEO, id = MD_COLOR_I420;
+    ASSERT_EQ(MIDec_SetProp(d, MCODEC_PROP_YUV_VARIANT, &variant, 4), MOK);
+    ASSERT_EQ(MIDec_SetProp(d, MCODEC_PROP_PIXEL_FORMAT, &id, 4), MOK);
+    const MIntRect region = {3, 1, 37, 28};
+    ASSERT_EQ(MIDec_SetProp(d, MCODEC_PROP_REGION, const_cast<MIntRect*>(&region), 16), MOK);
+    for (int y = 0; y < region.bottom - region.top; y += 5) {
+        const MIntRect part = {region.left, region.top + y, region.right,
+                               std::min(region.bottom, region.top + y + 5)};
+        RectPlanes slice(MD_COLOR_I420, part);
+        int32_t first = y, count = part.bottom - part.top;
+        ASSERT_EQ(MIDec_Scanlines(d, slice.planes, slice.pitches, &first, &count), MOK);
+        EXPECT_EQ(slice.Packed(), source.Samples(part)) << "band at " << y;
+    }
+    EXPECT_EQ(MIDec_Destroy(d), MOK);
+    // Still open: the caller closes it (the fixture's destructor).
+    uint32_t componentId = 0;
+    EXPECT_EQ(MDecoder_MBitmapGetId(c.get(), &componentId), MOK);
+    int32_t kind = 0;
+    EXPECT_EQ(MDecoder_MBitmapGetProp(c.get(), MCODEC_PROP_LINE_DATA_KIND, &kind, 4), MOK);
+    EXPECT_EQ(kind, MCODEC_LINES_PLANAR_CROP);
+}
+
 INSTANTIATE_TEST_SUITE_P(Ids, BitmapSource,
                          ::testing::Values(uint32_t(MD_COLOR_NV21), uint32_t(MD_COLOR_I420),
                                            uint32_t(MD_COLOR_RGB24)));
