@@ -469,6 +469,7 @@ MStatus MIDec_Destroy(MIDec* d) {
     FreeBuffer(d, &d->buffers[0]);
     FreeBuffer(d, &d->buffers[1]);
     FreeBuffer(d, &d->ahead);
+    FreeBuffer(d, &d->widened);
     MMgr* mgr = d->mgr;
     MMgrFree(mgr, d);
     MMgrUninit(mgr);

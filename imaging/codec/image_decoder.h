@@ -82,6 +82,9 @@ struct MIDec {
     lupex::imaging::MIDecBandBuffer ahead;
     lupex::imaging::MIDecSnapshot aheadRequest;
     int32_t aheadNext;
+    // A band's output rows widened to whole chroma rows, converted here
+    // before the band's own rows are copied out.
+    lupex::imaging::MIDecBandBuffer widened;
 };
 
 namespace lupex::imaging {

@@ -446,6 +446,41 @@ Extent OutputExtent(const ColorLayout& l, const MIntRect& r) {
     return e;
 }
 
+// The band widened to whole rows of a vertically subsampled output's chroma
+// inside the region: a chroma row shared with the band above or below is
+// converted from both its luma rows, as one call over the region converts
+// it, whatever the band's edges.
+MIntRect WholeChromaRows(const MIDec* d, const MIntRect& band) {
+    MIntRect w = band;
+    if (d->output.planes != 3 || d->output.vSub != 2) return w;
+    if ((w.top & 1) && w.top > d->region.top) --w.top;
+    if ((w.bottom & 1) && w.bottom < d->region.bottom) ++w.bottom;
+    return w;
+}
+
+// Converts `rows` (the band widened) into the caller's planes: straight when
+// they are the band, else through the widened buffer and the band's rows
+// copied out.
+MStatus ConvertBand(MIDec* d, MPP_HANDLE mpp, const MIntRect& band, const MIntRect& rows,
+                    uint8_t** planes, int32_t* pitches, uint8_t* const* source,
+                    const MIntPoint& sourcePoint, const int32_t* sourcePitches) {
+    const MIntRect& R = d->region;
+    uint8_t* src[3] = {source[0], source[1], source[2]};
+    int32_t srcPitches[3] = {sourcePitches[0], sourcePitches[1], sourcePitches[2]};
+    if (SameRect(rows, band))
+        return lupex::convert::ProcessAtPoints(mpp, planes, MIntPoint{R.left, band.top}, &band,
+                                               pitches, src, sourcePoint, srcPitches);
+    MIDecBandBuffer& w = d->widened;
+    MStatus status =
+        PrepareBandBuffer(d, &w, OutputExtent(d->output, rows), d->output, d->outputColorId);
+    if (status == MOK)
+        status = lupex::convert::ProcessAtPoints(mpp, w.plane, MIntPoint{R.left, rows.top}, &rows,
+                                                 w.pitch, src, sourcePoint, srcPitches);
+    if (status != MOK) return status;
+    CopyPart(d->output, w.plane, w.pitch, rows, planes, pitches, band, band);
+    return MOK;
+}
+
 bool SameSnapshot(const MIDecSnapshot& a, const MIDecSnapshot& b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
@@ -457,21 +492,23 @@ MStatus AheadBand(MIDec* d, MPP_HANDLE mpp, const MdBitmap& source, const MIntRe
                   uint8_t** planes, int32_t* pitches) {
     MIDecBandBuffer& a = d->ahead;
     const MIntRect& R = d->region;
-    const bool follows = a.valid && band.top == d->aheadNext && Contains(a.crop, band) &&
+    const MIntRect whole = WholeChromaRows(d, band);
+    const bool follows = a.valid && band.top == d->aheadNext && Contains(a.crop, whole) &&
                          SameSnapshot(d->aheadRequest, d->snapshot);
     if (!follows) {
-        const int32_t bottom =
-            R.bottom - band.top > kAheadOutputRows ? band.top + kAheadOutputRows : R.bottom;
-        if (bottom <= band.bottom)
-            return lupex::convert::ProcessAtPoints(mpp, planes, MIntPoint{R.left, band.top}, &band,
-                                                   pitches, source.plane, MIntPoint{0, 0},
-                                                   source.pitch);
-        const MIntRect rows = {R.left, band.top, R.right, bottom};
+        // The rows converted ahead end on a whole chroma row too.
+        int32_t bottom =
+            R.bottom - whole.top > kAheadOutputRows ? whole.top + kAheadOutputRows : R.bottom;
+        if (bottom < R.bottom && d->output.planes == 3 && d->output.vSub == 2) bottom &= ~1;
+        if (bottom <= whole.bottom)
+            return ConvertBand(d, mpp, band, whole, planes, pitches, source.plane, MIntPoint{0, 0},
+                               source.pitch);
+        const MIntRect rows = {R.left, whole.top, R.right, bottom};
         a.valid = false;
         MStatus status =
             PrepareBandBuffer(d, &a, OutputExtent(d->output, rows), d->output, d->outputColorId);
         if (status == MOK)
-            status = lupex::convert::ProcessAtPoints(mpp, a.plane, MIntPoint{R.left, band.top},
+            status = lupex::convert::ProcessAtPoints(mpp, a.plane, MIntPoint{R.left, rows.top},
                                                      &rows, a.pitch, source.plane, MIntPoint{0, 0},
                                                      source.pitch);
         if (status != MOK) return status;
@@ -541,7 +578,7 @@ MStatus DirectScanlines(MIDec* d, uint8_t** planes, int32_t* pitches, int32_t* f
     if (!same) {
         status = MakePostProcessor(d, &held);
         if (status != MOK) return status;
-        MIntRect out = band;
+        MIntRect out = WholeChromaRows(d, band);
         need = {0, 0, 0, 0};
         status = MPPAlign(held.mpp, &out, &need);
         if (status != MOK) return status;
@@ -570,7 +607,7 @@ MStatus DirectScanlines(MIDec* d, uint8_t** planes, int32_t* pitches, int32_t* f
     // which the decoder reaches only by decoding those rows whole: the bands
     // ahead are decoded with this one, within a budget of source bytes.
     if (SwapsAxes(d->orientation) && d->fileFormat == MD_FILE_FORMAT_JPEG)
-        need = WithBandsAhead(d, held.mpp, band, need);
+        need = WithBandsAhead(d, held.mpp, WholeChromaRows(d, band), need);
 
     // A planar component delivers the crop it is given; any other delivers
     // its whole image.
@@ -595,8 +632,8 @@ MStatus DirectScanlines(MIDec* d, uint8_t** planes, int32_t* pitches, int32_t* f
         CopyPart(d->source, buffer->plane, buffer->pitch, buffer->crop, planes, pitches, band,
                  band);
     } else {
-        status = lupex::convert::ProcessAtPoints(
-            held.mpp, planes, MIntPoint{R.left, band.top}, &band, pitches, buffer->plane,
+        status = ConvertBand(
+            d, held.mpp, band, WholeChromaRows(d, band), planes, pitches, buffer->plane,
             MIntPoint{buffer->crop.left - ss.left, buffer->crop.top - ss.top}, buffer->pitch);
         if (status != MOK) return status;
     }

@@ -258,6 +258,36 @@ TEST(BitmapSourceBands, ConvertedBandsEqualOneCall) {
     EXPECT_NE(pass(16), whole);
     EXPECT_EQ(pass(16), pass(90));
     MIDec_Destroy(d);
+
+    // Scaled and turned into NV21: bands of odd tops share a chroma row with
+    // the band above, which each converts from both its luma rows.
+    source.Fill(32);
+    for (int32_t rotation : {90, 180, 270}) {
+        ASSERT_EQ(MIDec_Create(manager.get(), reinterpret_cast<MStream*>(source.get()),
+                               MD_FILE_FORMAT_MBITMAP, &d),
+                  MOK);
+        uint32_t nv21 = MD_COLOR_NV21;
+        ASSERT_EQ(MIDec_SetProp(d, MCODEC_PROP_OUTPUT_SIZE, &out, 8), MOK);
+        ASSERT_EQ(MIDec_SetProp(d, MCODEC_PROP_PIXEL_FORMAT, &nv21, 4), MOK);
+        ASSERT_EQ(MIDec_SetProp(d, MCODEC_PROP_ROTATION, &rotation, 4), MOK);
+        MdSize size = {};
+        ASSERT_EQ(MIDec_GetProp(d, MCODEC_PROP_OUTPUT_SIZE, &size, 8), MOK);
+        auto turned = [&](int band) {
+            const MIntRect all = {0, 0, size.width, size.height};
+            RectPlanes image(MD_COLOR_NV21, all);
+            for (int y = 0; y < size.height; y += band) {
+                int32_t first = y, count = std::min(band, size.height - y);
+                uint8_t* planes[3] = {image.planes[0] + size_t(y) * image.pitches[0],
+                                      image.planes[1] + size_t(y / 2) * image.pitches[1],
+                                      image.planes[2] + size_t(y / 2) * image.pitches[2]};
+                EXPECT_EQ(MIDec_Scanlines(d, planes, image.pitches, &first, &count), MOK);
+            }
+            return image.Packed();
+        };
+        const std::vector<uint8_t> one = turned(1 << 20);
+        for (int band : {1, 5, 33, 67}) EXPECT_EQ(turned(band), one) << rotation << " " << band;
+        MIDec_Destroy(d);
+    }
 }
 
 // A strip list is read through the band buffers (the component copies each
