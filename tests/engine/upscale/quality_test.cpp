@@ -19,6 +19,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -88,7 +89,23 @@ struct Scores {
     double trained = 0, fill = 0, opencv = 0;
 };
 
-Scores MeasurePhoto(const cv::Mat& luma, int n, double sigma) {
+// With LUPEX_QUALITY_DUMP set to a folder, each measurement's target and its
+// three enlargements are written there as PNG files
+// (<set>__<photo>_x<n>_s<100 sigma>_<target|trained|fill|cv>.png), for
+// tools/trainer/quality_gap.py.
+void Dump(const std::string& name, int n, double sigma, const cv::Mat& target,
+          const cv::Mat& trained, const cv::Mat& fill, const cv::Mat& opencv) {
+    const char* dir = std::getenv("LUPEX_QUALITY_DUMP");
+    if (dir == nullptr || *dir == 0) return;
+    const std::string base = std::string(dir) + "/" + name + "_x" + std::to_string(n) + "_s" +
+                             std::to_string(int(sigma * 100 + 0.5)) + "_";
+    cv::imwrite(base + "target.png", target);
+    cv::imwrite(base + "trained.png", trained);
+    cv::imwrite(base + "fill.png", fill);
+    cv::imwrite(base + "cv.png", opencv);
+}
+
+Scores MeasurePhoto(const cv::Mat& luma, int n, double sigma, const std::string& name) {
     const int sw = (luma.cols / n) & ~1, sh = (luma.rows / n) & ~1;
     cv::Mat target = luma(cv::Rect(0, 0, n * sw, n * sh)).clone();
     if (sigma > 0) {
@@ -117,8 +134,9 @@ Scores MeasurePhoto(const cv::Mat& luma, int n, double sigma) {
     };
     const int border = 2 * n + 4;
     Scores s;
-    s.trained = PsnrInterior(enlarge(2), target, border);
-    s.fill = PsnrInterior(enlarge(3), target, border);
+    const cv::Mat trained = enlarge(2), fill = enlarge(3);
+    s.trained = PsnrInterior(trained, target, border);
+    s.fill = PsnrInterior(fill, target, border);
     OSC_UninitSuperClarity_nX(nullptr, &nx);
 
     // OpenCV's bicubic on the same grid: dst (x, y) samples the source at
@@ -128,6 +146,7 @@ Scores MeasurePhoto(const cv::Mat& luma, int n, double sigma) {
     cv::warpAffine(source, cubic, m, target.size(), cv::INTER_CUBIC | cv::WARP_INVERSE_MAP,
                    cv::BORDER_REPLICATE);
     s.opencv = PsnrInterior(cubic, target, border);
+    Dump(name, n, sigma, target, trained, fill, cubic);
     return s;
 }
 
@@ -173,7 +192,8 @@ TEST_P(TrainedQuality, NeverBelowTheCubicFillOnUnseenPhotographs) {
             const cv::Mat& luma = CropOf(path);
             EXPECT_FALSE(luma.empty()) << "photograph missing: " << path;
             if (luma.empty()) continue;
-            const Scores s = MeasurePhoto(luma, c.factor, sigma);
+            const Scores s =
+                MeasurePhoto(luma, c.factor, sigma, std::string(set.name) + "__" + set.files[i]);
             std::printf("  %-40s %7.3f %7.3f %7.3f  %+.3f\n", set.files[i], s.trained, s.fill,
                         s.opencv, s.trained - s.fill);
             mean.trained += s.trained;
