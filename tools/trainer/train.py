@@ -64,9 +64,11 @@ import srtables  # noqa: E402
 
 # The photographs of the training packages, pinned by SHA-256. ukui-wallpapers
 # holds rendered art only; lomiri-wallpapers-16.04 is left out as a whole (the
-# quality test's unseen set); plasma's and lomiri-20.04's other images are
-# rendered.
+# quality test's unseen set); plasma's, lomiri-20.04's and mate-backgrounds'
+# other images are rendered or painted (mate's photographs are its nature
+# folder: foliage, flowers, water, sand, wood, sky).
 PLASMA = 'usr/share/wallpapers/%s/contents/images/2560x1600.jpg'
+MATE = 'usr/share/backgrounds/mate/nature/%s.jpg'
 PHOTOS = [
     ('plasma-workspace-wallpapers', PLASMA % 'BytheWater', 'c272434ef39f2abf1ed48a15a8910088020f3165329a5092f3940ec9464bc05f'),
     ('plasma-workspace-wallpapers', PLASMA % 'ColdRipple', '05bef6722fc0ed81292cceb3ed026c38d17e510f3c84be7d68610c2b1a723c3f'),
@@ -81,6 +83,30 @@ PHOTOS = [
     ('plasma-workspace-wallpapers', PLASMA % 'summer_1am', 'c868b50789591dd42910153c768053f1ba0a98cb36bbfc2b7a96a1045d0477f8'),
     ('lomiri-wallpapers-20.04', 'usr/share/backgrounds/Kleiber_by_Lukas_Baubkus.jpg',
      '6572410c09f4492c74ccadde133565a14c0161617d5917d4c820c66d65a44ba7'),
+    ('mate-backgrounds', MATE % 'Aqua',
+     '5c30118205982da441bf7e6a1ada636a8a0be879408140b3148280c665ed6bce'),
+    ('mate-backgrounds', MATE % 'Blinds',
+     'f7aac0dcc2e06d0491643e84df3da1d9db7c4610f58806a880d56e074799f600'),
+    ('mate-backgrounds', MATE % 'Dune',
+     '8a67c2cb0be8c46b70c237311a4fa4d2b4ac7d39568135384787801fa5cc9a91'),
+    ('mate-backgrounds', MATE % 'FreshFlower',
+     '972b0a0c4e5e3fa93f4f244fc84bc64b121a5eac3aaa5856f1308c1f38a02f8e'),
+    ('mate-backgrounds', MATE % 'Garden',
+     'd3095ee09d425ef23d27155412136cf14fc3c9af76ca58b452f55e23da324e78'),
+    ('mate-backgrounds', MATE % 'GreenMeadow',
+     '8fa0de0aa4089f7319c9fb7a6d006d4cab6023e8c8853731557cff53567b4832'),
+    ('mate-backgrounds', MATE % 'LadyBird',
+     'e35a9a4126ef969c90b29c038058c5a575a20eadd84106a37bf1fa9931e7b61d'),
+    ('mate-backgrounds', MATE % 'RainDrops',
+     '3e4ea9671c28c90a86cf67b3db9daf18c4741587c596333a7529ca589aaa0c16'),
+    ('mate-backgrounds', MATE % 'Storm',
+     '77ca53077831d3237f73393a91fc879158abc046d852941c26e90de336356957'),
+    ('mate-backgrounds', MATE % 'TwoWings',
+     '665e5abf8a5399070a91a9a8e455fe071e5b61697ff78fdeda4e9843ef545aeb'),
+    ('mate-backgrounds', MATE % 'Wood',
+     '19c78500ac00a622e19907ab9cc7d06d46fe08c4a6142759a84195696150ec07'),
+    ('mate-backgrounds', MATE % 'YellowFlower',
+     '254da96256acb7add685679775a04d1e4a5bc8cd13e5a5a3d61351ce198a5306'),
 ]
 FOLDS = 4
 SIGMAS = {2: [0.0, 0.3, 0.5], 3: [0.0, 0.45, 0.75]}
