@@ -10,8 +10,21 @@
 // the target, away from a border of 2n + 4 pixels.
 //
 // Asserted (in the unsanitized builds): on average over each set, the trained
-// path is never below the cubic fill, and beats it where the trainer's
-// manifest says its validation folds showed a gain.
+// path is never below the cubic fill, beats it where the trainer's manifest
+// says its validation folds showed a gain, and stands against OpenCV's bicubic
+// as kOpenCvMargins says: ahead of it at x3 and on skimage's photographs at x2;
+// on the lomiri photographs at x2 no more than the margin below it.
+//
+// Why x2 stays below OpenCV on the lomiri photographs (tools/trainer/
+// quality_gap.py measures each part): the cubic fill, which the trained
+// kernels leave in place outside the edge blocks, is Catmull-Rom (a = -0.5)
+// rounded after its row pass, against OpenCV's a = -0.75 rounded once; on
+// these mostly smooth, high-PSNR photographs that alone costs 0.05 dB (sharp)
+// and 0.09 dB (blurred) on the pixels never refined. On the refined blocks the
+// x2 kernel reads 3 x 3 grid taps (OpenCV 4 x 4) and truncates its sums: even
+// filters fitted on the very photographs scored, kept per class and output
+// only where they beat the fill, stay above OpenCV's error on the blurred
+// photographs.
 #include <gtest/gtest.h>
 
 #include <opencv2/core.hpp>
@@ -166,6 +179,29 @@ bool ManifestSaysBeats(const std::string& condition) {
 // What beating the cubic fill means here: a gain of the mean PSNR.
 const double kBeatsDb = 0.02;
 
+// The least mean PSNR of the trained path less OpenCV's bicubic, per condition
+// and set (measured with the committed tables, less a margin for rounding:
+// x2 lomiri -0.12 sharp and -0.33 blurred, skimage +0.25 and +0.13; x3 lomiri
+// +0.51 and +0.32, skimage +0.41 and +0.36).
+struct OpenCvMargin {
+    const char* condition;
+    const char* set;
+    double db;
+};
+const OpenCvMargin kOpenCvMargins[] = {
+    {"x2_sharp", "lomiri-wallpapers-16.04", -0.15},   {"x2_sharp", "python3-skimage", 0.2},
+    {"x2_blurred", "lomiri-wallpapers-16.04", -0.36}, {"x2_blurred", "python3-skimage", 0.1},
+    {"x3_sharp", "lomiri-wallpapers-16.04", 0.4},     {"x3_sharp", "python3-skimage", 0.3},
+    {"x3_blurred", "lomiri-wallpapers-16.04", 0.25},  {"x3_blurred", "python3-skimage", 0.3},
+};
+
+double OpenCvMarginOf(const std::string& condition, const std::string& set) {
+    for (const OpenCvMargin& m : kOpenCvMargins)
+        if (condition == m.condition && set == m.set) return m.db;
+    ADD_FAILURE() << "no margin for " << condition << " on " << set;
+    return 0;
+}
+
 struct QualityCase {
     int factor;
     int blurred;  // 0 or 1 (an int, so that the printed parameter is fully defined)
@@ -184,8 +220,10 @@ TEST_P(TrainedQuality, NeverBelowTheCubicFillOnUnseenPhotographs) {
     for (const PhotoSet& set : kSets) {
         Scores mean;
         int count = 0;
-        std::printf("%s, factor %d, sigma %.2f (PSNR dB: trained, cubic fill, OpenCV cubic)\n",
-                    set.name, c.factor, sigma);
+        std::printf(
+            "%s, factor %d, sigma %.2f (PSNR dB: trained, cubic fill, OpenCV cubic; trained "
+            "less fill, less OpenCV)\n",
+            set.name, c.factor, sigma);
         for (size_t i = 0; i < set.files.size(); ++i) {
             if (lupex::test::kSanitized && i >= kSanitizedPhotos) break;
             const std::string path = std::string(set.dir) + set.files[i];
@@ -194,8 +232,8 @@ TEST_P(TrainedQuality, NeverBelowTheCubicFillOnUnseenPhotographs) {
             if (luma.empty()) continue;
             const Scores s =
                 MeasurePhoto(luma, c.factor, sigma, std::string(set.name) + "__" + set.files[i]);
-            std::printf("  %-40s %7.3f %7.3f %7.3f  %+.3f\n", set.files[i], s.trained, s.fill,
-                        s.opencv, s.trained - s.fill);
+            std::printf("  %-40s %7.3f %7.3f %7.3f  %+.3f %+.3f\n", set.files[i], s.trained, s.fill,
+                        s.opencv, s.trained - s.fill, s.trained - s.opencv);
             mean.trained += s.trained;
             mean.fill += s.fill;
             mean.opencv += s.opencv;
@@ -205,11 +243,13 @@ TEST_P(TrainedQuality, NeverBelowTheCubicFillOnUnseenPhotographs) {
         mean.trained /= count;
         mean.fill /= count;
         mean.opencv /= count;
-        std::printf("  %-40s %7.3f %7.3f %7.3f  %+.3f\n", "mean", mean.trained, mean.fill,
-                    mean.opencv, mean.trained - mean.fill);
+        std::printf("  %-40s %7.3f %7.3f %7.3f  %+.3f %+.3f\n", "mean", mean.trained, mean.fill,
+                    mean.opencv, mean.trained - mean.fill, mean.trained - mean.opencv);
         if (lupex::test::kSanitized) continue;
         EXPECT_GE(mean.trained, mean.fill) << set.name;
         if (beats) EXPECT_GT(mean.trained - mean.fill, kBeatsDb) << set.name;
+        EXPECT_GE(mean.trained - mean.opencv, OpenCvMarginOf(ConditionOf(c), set.name))
+            << set.name << ": trained against OpenCV's bicubic";
     }
 }
 
