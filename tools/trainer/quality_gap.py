@@ -27,7 +27,10 @@ layout (3 x 3 grid taps per block at x2, truncating sums, classes of the taps
 against their mean) can reach: `ls` fits every class and output on the very
 photographs it is scored on (an in-sample bound, unreachable by a trainer that
 never sees them), and `ls|fill` keeps, per class and output, the better of that
-fit and the cubic fill (the drivers' output masks).
+fit and the cubic fill (the drivers' output masks). The fits and choices
+weight each photograph by 1 / its squared error under the fill, as the test's
+mean of PSNRs does; the last line writes `ls|fill` into every photograph and
+gives the mean PSNR that bound would score, beside OpenCV's.
 """
 import glob
 import os
@@ -101,19 +104,29 @@ def block_samples(src, n, refined, images):
     return taps, c, vals
 
 
-def bounds(taps, classes, target, fill):
+def bounds(taps, classes, target, fill, weight):
+    """The two in-sample bounds' mean squared errors on the refined blocks, and
+    the bound `ls|fill`'s values at each sample. The fits and choices weight
+    each sample by its photograph's weight (1 / the photograph's squared error
+    under the fill: a mean of PSNRs counts a squared level more on a clean
+    photograph than on a busy one)."""
     a_all = taps.astype(np.float64)
     ls = best = 0.0
+    values = fill.copy()
     for c in np.unique(classes):
         i = classes == c
-        a = a_all[i]
-        gram = a.T @ a + 1e-3 * np.eye(a.shape[1])
+        a, g = a_all[i], weight[i]
+        gram = (a * g[:, None]).T @ a + 1e-9 * np.eye(a.shape[1])
         for j in range(target.shape[1]):
-            w = np.linalg.solve(gram, a.T @ target[i, j])
-            e = ((np.floor(a @ w) - target[i, j]) ** 2).sum()
+            w = np.linalg.solve(gram, (a * g[:, None]).T @ target[i, j])
+            v = np.clip(np.floor(a @ w), 0, 255)
+            e = ((v - target[i, j]) ** 2).sum()
             ls += e
-            best += min(e, ((fill[i, j] - target[i, j]) ** 2).sum())
-    return ls / target.size, best / target.size
+            e_fill = ((fill[i, j] - target[i, j]) ** 2).sum()
+            best += min(e, e_fill)
+            if (g * (v - target[i, j]) ** 2).sum() < (g * (fill[i, j] - target[i, j]) ** 2).sum():
+                values[i, j] = v
+    return ls / target.size, best / target.size, values
 
 
 def main():
@@ -124,10 +137,11 @@ def main():
         m = re.match(r'(.+?)__(.+)_x(\d)_s(\d+)_target\.png$', os.path.basename(t))
         groups.setdefault((m.group(1), int(m.group(3)), int(m.group(4))), []).append((m.group(2), t[:-len('target.png')]))
     cols = ['trained', 'fill', 'cv', 'fill1r', 'a75', 'cv@ref', 'refined']
+    outs = [(0, 1), (1, 0), (1, 1)]
     for (set_name, n, s100), photos in sorted(groups.items(), key=lambda g: (g[0][1], g[0][2], g[0][0])):
         print('%s, factor %d, sigma %.2f' % (set_name, n, s100 / 100))
         print('  %-40s' % '' + ''.join('%9s' % c for c in cols))
-        rows, pooled = [], []
+        rows, pooled, kept = [], [], []
         for photo, base in photos:
             target, trained, fill, ocv = (read(base + w + '.png') for w in ('target', 'trained', 'fill', 'cv'))
             src = target[::n, ::n]
@@ -141,15 +155,29 @@ def main():
             print('  %-40s' % photo + ''.join('%9.3f' % v for v in r))
             if n == 2:
                 pooled.append(block_samples(src, n, refined, [target, fill, ocv, trained]))
+                kept.append((photo, target, fill, refined, border))
         print('  %-40s' % 'mean' + ''.join('%9.3f' % v for v in np.mean(rows, 0)))
         if pooled:
             taps = np.concatenate([p[0] for p in pooled])
             classes = np.concatenate([p[1] for p in pooled])
             target, fill, ocv, trained = (np.concatenate([p[2][k] for p in pooled]) for k in range(4))
-            ls, best = bounds(taps, classes, target, fill)
+            weight = np.concatenate([np.full(len(p[0]), 1.0 / max(1e-9, ((f - t)[b:-b, b:-b] ** 2).sum()))
+                                     for p, (_, t, f, _, b) in zip(pooled, kept)])
+            ls, best, values = bounds(taps, classes, target, fill, weight)
             mse = lambda v: ((v - target) ** 2).mean()  # noqa: E731
             print('  refined blocks, MSE: fill %.3f  cv %.3f  trained %.3f  ls %.3f  ls|fill %.3f'
                   % (mse(fill), mse(ocv), mse(trained), ls, best))
+            # The bound ls|fill written into each photograph: the best the
+            # fixed layout could score, had the trainer seen these photographs.
+            at, scores = 0, []
+            for photo, t, f, refined, border in kept:
+                ys, xs = np.nonzero(refined)
+                img = f.copy()
+                for j, (dy, dx) in enumerate(outs):
+                    img[n * ys + dy, n * xs + dx] = values[at:at + len(ys), j]
+                at += len(ys)
+                scores.append(psnr(img, t, border))
+            print('  in-sample bound ls|fill, mean PSNR %.3f (cv %.3f)' % (np.mean(scores), np.mean(rows, 0)[2]))
 
 
 if __name__ == '__main__':
