@@ -23,8 +23,8 @@
 // and 0.09 dB (blurred) on the pixels never refined. On the refined blocks the
 // x2 kernel reads 3 x 3 grid taps (OpenCV 4 x 4) and truncates its sums: even
 // filters fitted on the very photographs scored, kept per class and output
-// only where they beat the fill, stay above OpenCV's error on the blurred
-// photographs.
+// only where they beat the fill, would score 41.18 dB (sharp) and 43.70 dB
+// (blurred) on average, against OpenCV's 41.21 and 43.91.
 #include <gtest/gtest.h>
 
 #include <opencv2/core.hpp>
