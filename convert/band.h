@@ -2,9 +2,21 @@
 // into an aligned core and edge strips.
 #pragma once
 
-#include "convert/context.h"
+#include "convert/pass.h"
 
 namespace lupex::convert {
+
+// Each edge of r moved into the range of the bounds (what MPPClipRect does).
+inline MIntRect Clipped(MIntRect r, const MIntRect& bounds) {
+    const auto clamp = [](int32_t v, int32_t lo, int32_t hi) {
+        return v < lo ? lo : (v > hi ? hi : v);
+    };
+    r.left = clamp(r.left, bounds.left, bounds.right);
+    r.right = clamp(r.right, bounds.left, bounds.right);
+    r.top = clamp(r.top, bounds.top, bounds.bottom);
+    r.bottom = clamp(r.bottom, bounds.top, bounds.bottom);
+    return r;
+}
 
 // The destination area of a pass: origin to origin plus size.
 inline MIntRect PassArea(const MPP_PASS* pass) {
@@ -14,7 +26,9 @@ inline MIntRect PassArea(const MPP_PASS* pass) {
 
 // True when every plane that a side's format uses (three for planar and
 // semi-planar formats, plane 0 otherwise) is non-NULL.
-bool PlanesPresent(const MPP_FORMAT_DESC& d, uint8_t* const* planes);
+inline bool PlanesPresent(const MPP_FORMAT_DESC& d, uint8_t* const* planes) {
+    return planes[0] && (d.planeCount != 3 || (planes[1] && planes[2]));
+}
 
 // Calls f(band) for each band of a pass over a non-empty rectangle in
 // destination coordinates: the rectangle itself, or for a transposing pass full
@@ -26,13 +40,21 @@ void ForEachBand(const MPP_PASS* pass, const MIntRect& r, F&& f) {
         f(r);
         return;
     }
-    const int32_t h = pass->passType == 4 ? 64 : 32;
+    const int32_t h = pass->passType == kPassTypeTallBands ? 64 : 32;
     const int32_t height = r.bottom - r.top;
     int32_t offset = 0;
     for (; offset < height - h; offset += h)
         f(MIntRect{r.left, r.top + offset, r.right, r.top + offset + h});
     f(MIntRect{r.left, r.top + offset, r.right, r.bottom});
 }
+
+// What MPPRunPass does (argument checks, clipping to the pass's area, binding,
+// bands), each band in kernel coordinates handed to `run` in place of the chain.
+MPP_RESULT RunPassThrough(MPP_PASS* pass, uint8_t* const* dstPlanes, const MIntRect* rect,
+                          const int32_t* dstPitches, uint8_t* const* srcPlanes,
+                          const int32_t* srcPitches, MppDispatcher* run);
+// What MPPRunBand does, handing the band to `run`; returns its result.
+int32_t RunBandThrough(MPP_PASS* pass, const MIntRect& band, MppDispatcher* run);
 
 // The division of a split handle's rectangle: the core (possibly empty) with the
 // pass that converts it, and the edge strips for the edge pass, in order.

@@ -1,8 +1,9 @@
 // The conversion chain: every band is offered to the family dispatchers in a
 // fixed order (an earlier one that accepts hides the later ones); the generic
 // converter takes what all decline.
-#include "convert/context.h"
+#include "convert/pass.h"
 
+namespace lupex::convert {
 namespace {
 
 MppDispatcher* const kDispatchers[] = {
@@ -12,12 +13,14 @@ MppDispatcher* const kDispatchers[] = {
 };
 
 }  // namespace
+}  // namespace lupex::convert
 
 int32_t ANY_ANY_Bilinear_No_Table(const MIntRect* band, const int32_t* dstPitches,
                                   const int32_t* srcPitches, uint8_t* const* dstPlanes,
                                   uint8_t* const* srcPlanes, const MPP_CONVERT_CONTEXT* ctx) {
-    if (ctx->route == MPP_ROUTE_CHAIN) {
-        for (MppDispatcher* d : kDispatchers)
+    if (ctx->route == lupex::convert::kRouteChain ||
+        ctx->route == lupex::convert::kRouteChainApart) {
+        for (MppDispatcher* d : lupex::convert::kDispatchers)
             if (d(band, dstPitches, srcPitches, dstPlanes, srcPlanes, ctx) == 0) return 0;
     }
     ANY_ANY_C_SLOW(band, dstPitches, srcPitches, dstPlanes, srcPlanes, ctx);

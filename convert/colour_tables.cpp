@@ -3,11 +3,10 @@
 #include "convert/colour_tables.h"
 
 #include "convert/format.h"
+#include "platform/internal.h"
 #include "platform/platform.h"
 
 #include <stdint.h>
-
-using namespace lupex::convert;
 
 int32_t MPPFixMul(int32_t factor, int32_t value) {
     const uint64_t f = factor < 0 ? uint64_t(-int64_t(factor)) : uint64_t(factor);
@@ -19,9 +18,10 @@ int32_t MPPFixMul(int32_t factor, int32_t value) {
     r += (f * ((m >> 16) & 0xFF)) << 8;
     r += (f * ((m >> 24) & 0xFF)) << 16;
     const bool negative = (factor < 0) != (value < 0);
-    return int32_t(uint32_t(negative ? 0 - r : r));
+    return lupex::platform::WrapToInt32(int64_t(negative ? 0 - r : r));
 }
 
+namespace lupex::convert {
 namespace {
 
 // g(x) = 4h + 256 with h = x >> 1 for a negative x, else x: 0 is unity, 128
@@ -34,6 +34,9 @@ int32_t HalfIfNegative(int32_t x) {
 }
 
 }  // namespace
+}  // namespace lupex::convert
+
+using namespace lupex::convert;
 
 int32_t MPPAdjustGain(const MPP_CONVERT_CONTEXT* ctx, int32_t* out, int32_t value,
                       int32_t withSaturation) {
@@ -46,14 +49,15 @@ int32_t MPPAdjustGain(const MPP_CONVERT_CONTEXT* ctx, int32_t* out, int32_t valu
 int32_t MPPAdjustOffset(const MPP_CONVERT_CONTEXT* ctx, int32_t* out, int32_t a, int32_t pivot,
                         int32_t coefficient) {
     const int64_t fold = (int64_t(-4) * HalfIfNegative(ctx->param.saturation) * coefficient) >> 1;
-    const int32_t a1 = int32_t(uint32_t(int64_t(a) + fold));
-    const int32_t r =
-        int32_t(uint32_t(int64_t(a1) + MPPFixMul(-4 * HalfIfNegative(ctx->param.contrast),
-                                                 int32_t(uint32_t(int64_t(pivot) - a1)))));
+    const int32_t a1 = lupex::platform::WrapToInt32(int64_t(a) + fold);
+    const int32_t r = lupex::platform::WrapToInt32(
+        int64_t(a1) + MPPFixMul(-4 * HalfIfNegative(ctx->param.contrast),
+                                lupex::platform::WrapToInt32(int64_t(pivot) - a1)));
     if (out) *out = r;
     return r;
 }
 
+namespace lupex::convert {
 namespace {
 
 constexpr int32_t kPivot = 0x800000;  // 128.0 in 16.16
@@ -111,10 +115,6 @@ const RgbToYuvSet& RgbToYuvFor(MPP_COLOR_SPACE cs) {
     }
 }
 
-int32_t Wrap32(int64_t v) {
-    return int32_t(uint32_t(uint64_t(v)));
-}
-
 uint8_t ClampByte(int32_t v) {
     return uint8_t(v < 0 ? 0 : (v > 255 ? 255 : v));
 }
@@ -146,7 +146,7 @@ struct YuvToRgbTerms {
     int32_t rStart, gStart, bStart;
     ChannelBase r, g, b;
 
-    int32_t Y(int32_t i) const { return Wrap32(int64_t(i) * yStep * 16); }
+    int32_t Y(int32_t i) const { return platform::WrapToInt32(int64_t(i) * yStep * 16); }
     int32_t UHigh(int32_t i) const {
         return int32_t((int64_t(b.base) * (int64_t(1) << (16 + b.shift)) + bStart + 0x8000 +
                         int64_t(i) * ub) >>
@@ -298,7 +298,7 @@ MPP_RESULT BuildRgbToYuv(MPP_CONVERT_CONTEXT* ctx) {
     int32_t* t = static_cast<int32_t*>(MMemAlloc(nullptr, MPP_RGB2YUV_TABLE_SIZE));
     if (!t) return MERR_NO_MEMORY;
     const RgbToYuvSet& m = RgbToYuvFor(ctx->dstInfo.colorSpace);
-    const int32_t video = (ctx->dstInfo.colorSpace & 1) ? 0x100000 : 0;  // 16.0 in 16.16
+    const int32_t video = (ctx->dstInfo.colorSpace & kVideoRange) ? 0x100000 : 0;  // 16.0 in 16.16
     for (int32_t i = 0; i < 256; ++i) {
         t[0 * 256 + i] = i * m.ry + video;
         t[1 * 256 + i] = i * m.gy;
@@ -327,10 +327,10 @@ MPP_RESULT BuildAdjust(MPP_CONVERT_CONTEXT* ctx) {
     uint8_t* map = static_cast<uint8_t*>(MMemAlloc(nullptr, MPP_YUV_ADJUST_TABLE_SIZE));
     if (!map) return MERR_NO_MEMORY;
     const int32_t b = ctx->param.brightness;
-    const bool srcFull = (ctx->srcInfo.colorSpace & 2) != 0;
-    const bool dstFull = (ctx->dstInfo.colorSpace & 2) != 0;
-    const bool srcVideo = (ctx->srcInfo.colorSpace & 1) != 0;
-    const bool dstVideo = (ctx->dstInfo.colorSpace & 1) != 0;
+    const bool srcFull = (ctx->srcInfo.colorSpace & kFullRange) != 0;
+    const bool dstFull = (ctx->dstInfo.colorSpace & kFullRange) != 0;
+    const bool srcVideo = (ctx->srcInfo.colorSpace & kVideoRange) != 0;
+    const bool dstVideo = (ctx->dstInfo.colorSpace & kVideoRange) != 0;
     int32_t lumaGain, lumaStart, chromaGain, chromaStart;
     if (srcFull && dstVideo) {
         // 219/256 and 224/256 with the 16 offset.
@@ -345,8 +345,8 @@ MPP_RESULT BuildAdjust(MPP_CONVERT_CONTEXT* ctx) {
         chromaGain = MPPAdjustGain(ctx, nullptr, 74901, 1);
         chromaStart = MPPAdjustOffset(ctx, nullptr, -1198372, kPivot, 74901);
     } else {
-        ctx->srcInfo.colorSpace = (ctx->srcInfo.colorSpace & ~3) | 1;
-        ctx->dstInfo.colorSpace = (ctx->dstInfo.colorSpace & ~3) | 1;
+        ctx->srcInfo.colorSpace = (ctx->srcInfo.colorSpace & ~kRangeBits) | kVideoRange;
+        ctx->dstInfo.colorSpace = (ctx->dstInfo.colorSpace & ~kRangeBits) | kVideoRange;
         lumaGain = MPPAdjustGain(ctx, nullptr, 65536, 0);
         lumaStart = MPPAdjustOffset(ctx, nullptr, b * 65536, kPivot, 0);
         chromaGain = MPPAdjustGain(ctx, nullptr, 65536, 1);
@@ -383,7 +383,7 @@ MPP_RESULT BuildAdjust(MPP_CONVERT_CONTEXT* ctx) {
 
 }  // namespace
 
-MPP_RESULT lupex::convert::BuildLookupBlock(MPP_CONVERT_CONTEXT* ctx) {
+MPP_RESULT BuildLookupBlock(MPP_CONVERT_CONTEXT* ctx) {
     switch (ctx->convClass) {
         case MPP_CLASS_YUV_TO_RGB:
             return BuildYuvToRgb(ctx);
@@ -395,3 +395,5 @@ MPP_RESULT lupex::convert::BuildLookupBlock(MPP_CONVERT_CONTEXT* ctx) {
             return MOK;
     }
 }
+
+}  // namespace lupex::convert

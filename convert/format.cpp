@@ -4,8 +4,7 @@
 
 #include "platform/platform.h"
 
-using namespace lupex::convert;
-
+namespace lupex::convert {
 namespace {
 
 struct YuvIdCode {
@@ -17,11 +16,16 @@ struct YuvIdCode {
 // and 10 the packed component order and luma exchange, low byte the chroma
 // divisors minus one.
 constexpr YuvIdCode kYuvIds[] = {
-    {0x50000000u, 576},  {0x50000010u, 513},  {0x50000110u, 529},  {0x50000200u, 577},
-    {0x50000210u, 512},  {0x50000310u, 528},  {0x50000400u, 578},  {0x50000410u, 514},
-    {0x50000510u, 530},  {0x50000600u, 579},  {0x50000610u, 515},  {0x50000710u, 531},
-    {0x50000800u, 1028}, {0x50000801u, 1026}, {0x50000810u, 1027}, {0x50000811u, 1025},
-    {0x50000a00u, 772},  {0x50000a01u, 770},  {0x50000a10u, 771},  {0x50000a11u, 769},
+    {0x50000000u, MPP_FMT_YUV444_PACKED}, {0x50000010u, MPP_FMT_YUYV},
+    {0x50000110u, MPP_FMT_YUYV_SWAPPED},  {0x50000200u, MPP_FMT_YVU444_PACKED},
+    {0x50000210u, MPP_FMT_YVYU422},       {0x50000310u, MPP_FMT_YVYU422_SWAPPED},
+    {0x50000400u, MPP_FMT_UVY444_PACKED}, {0x50000410u, MPP_FMT_UYVY},
+    {0x50000510u, MPP_FMT_UYVY_SWAPPED},  {0x50000600u, MPP_FMT_VUY444_PACKED},
+    {0x50000610u, MPP_FMT_VYUY},          {0x50000710u, MPP_FMT_VYUY_SWAPPED},
+    {0x50000800u, MPP_FMT_I444},          {0x50000801u, MPP_FMT_I440},
+    {0x50000810u, MPP_FMT_I422},          {0x50000811u, MPP_FMT_I420},
+    {0x50000a00u, MPP_FMT_YV24},          {0x50000a01u, MPP_FMT_YV440},
+    {0x50000a10u, MPP_FMT_YV16},          {0x50000a11u, MPP_FMT_YV12},
 };
 
 void SetDivisors(MPP_PIXEL_INFO* info, int32_t h, int32_t v) {
@@ -36,14 +40,14 @@ void SetDivisors(MPP_PIXEL_INFO* info, int32_t h, int32_t v) {
 // not read or write.
 MPP_RESULT ParseRgb(MPP_PIXEL_INFO* info, uint32_t id, bool alphaLow) {
     int32_t depth;
-    switch ((id >> 24) & 0xF) {
-        case 5:
+    switch (ColorIdDepth(id)) {
+        case kDepth16:
             depth = 16;
             break;
-        case 6:
+        case kDepth24:
             depth = 24;
             break;
-        case 7:
+        case kDepth32:
             depth = 32;
             break;
         default:
@@ -56,7 +60,7 @@ MPP_RESULT ParseRgb(MPP_PIXEL_INFO* info, uint32_t id, bool alphaLow) {
     const int32_t spare = depth - rBits - gBits - bBits;
     if (spare < 0) return MERR_UNSUPPORTED;
     const int32_t base = alphaLow ? spare : 0;  // family 3 keeps alpha in the low bits
-    const bool rLowest = (id & 0x1000u) != 0;
+    const bool rLowest = (id & kRedLowest) != 0;
     const int32_t firstBits = rLowest ? rBits : bBits;
     const uint32_t first = ((1u << firstBits) - 1) << base;
     const uint32_t green = ((1u << gBits) - 1) << (base + firstBits);
@@ -69,7 +73,24 @@ MPP_RESULT ParseRgb(MPP_PIXEL_INFO* info, uint32_t id, bool alphaLow) {
     return MOK;
 }
 
+void SetLayout(MPP_FORMAT_DESC* d, MPP_PLANE_LAYOUT* l, int32_t stride0, int32_t strideUV,
+               int32_t planes, int32_t oy, int32_t ou, int32_t ov, int32_t h, int32_t v) {
+    d->pixelStride[0] = stride0;
+    d->pixelStride[1] = d->pixelStride[2] = strideUV;
+    d->planeCount = planes;
+    d->offset[0] = oy;
+    d->offset[1] = ou;
+    d->offset[2] = ov;
+    l->hdiv[0] = 1;
+    l->hdiv[1] = l->hdiv[2] = h;
+    l->vdiv[0] = 1;
+    l->vdiv[1] = l->vdiv[2] = v;
+}
+
 }  // namespace
+}  // namespace lupex::convert
+
+using namespace lupex::convert;
 
 MPP_RESULT MPPParsePixelFormat(MPP_PIXEL_INFO* info, const MPP_IMAGE_DESC* desc) {
     if (!info || !desc) return MERR_INVALID_PARAM;
@@ -77,31 +98,31 @@ MPP_RESULT MPPParsePixelFormat(MPP_PIXEL_INFO* info, const MPP_IMAGE_DESC* desc)
     info->width = desc->width;
     info->height = desc->height;
     const uint32_t id = desc->colorId;
-    switch (id >> 28) {
-        case 0x4:
+    switch (ColorIdFamily(id)) {
+        case kFamilyIndexed:
             info->formatCode = MPP_FMT_RGB;
             info->palette = desc->palette;
-            if (id == 0x41000000u)
+            if (id == kIndexed1)
                 info->depth = 1;
-            else if (id == 0x43000000u)
+            else if (id == kIndexed4)
                 info->depth = 4;
-            else if (id == 0x44000000u)
+            else if (id == kIndexed8)
                 info->depth = 8;
             else
                 return MERR_UNSUPPORTED;
             return MOK;
-        case 0x1:
+        case kFamilyRgb:
             return ParseRgb(info, id, false);
-        case 0x3:
+        case kFamilyRgbAlpha:
             return ParseRgb(info, id, true);
-        case 0x6:
-            if (((id >> 24) & 0xF) != 4) return MERR_UNSUPPORTED;
+        case kFamilyGrey:
+            if (ColorIdDepth(id) != kDepthGrey8) return MERR_UNSUPPORTED;
             info->formatCode = MPP_FMT_GREY;
             info->colorSpace = ColorSpaceOfId(id);
             SetDivisors(info, 1, 1);
             return MOK;
-        case 0x7: {
-            const uint32_t code = id & ~0x3000u;
+        case kFamilySemiPlanar: {
+            const uint32_t code = id & ~kColorSpaceBits;
             info->colorSpace = ColorSpaceOfId(id);
             if (code == MPP_FMT_NV21 || code == MPP_FMT_NV12)
                 SetDivisors(info, 2, 2);
@@ -114,8 +135,8 @@ MPP_RESULT MPPParsePixelFormat(MPP_PIXEL_INFO* info, const MPP_IMAGE_DESC* desc)
             info->formatCode = code;
             return MOK;
         }
-        case 0x5: {
-            const uint32_t plain = id & ~0x3000u;
+        case kFamilyYuv: {
+            const uint32_t plain = id & ~kColorSpaceBits;
             SetDivisors(info, int32_t((id >> 4) & 0xF) + 1, int32_t(id & 0xF) + 1);
             info->colorSpace = ColorSpaceOfId(id);
             for (const YuvIdCode& e : kYuvIds) {
@@ -124,8 +145,9 @@ MPP_RESULT MPPParsePixelFormat(MPP_PIXEL_INFO* info, const MPP_IMAGE_DESC* desc)
                     return MOK;
                 }
             }
-            if ((id & 0x800u) && !(id & 0x500u)) {
-                info->formatCode = (id & 0x200u) ? MPP_FMT_PLANAR_SWAPPED : MPP_FMT_PLANAR;
+            if ((id & kYuvPlanar) && !(id & kYuvPackedBits)) {
+                info->formatCode =
+                    (id & kYuvChromaExchanged) ? MPP_FMT_PLANAR_SWAPPED : MPP_FMT_PLANAR;
                 return MOK;
             }
             return MERR_UNSUPPORTED;
@@ -154,24 +176,6 @@ int32_t MPPInitFormatDesc(MPP_PIXEL_INFO* info, MPP_FORMAT_DESC* desc) {
     return bits;
 }
 
-namespace {
-
-void SetLayout(MPP_FORMAT_DESC* d, MPP_PLANE_LAYOUT* l, int32_t stride0, int32_t strideUV,
-               int32_t planes, int32_t oy, int32_t ou, int32_t ov, int32_t h, int32_t v) {
-    d->pixelStride[0] = stride0;
-    d->pixelStride[1] = d->pixelStride[2] = strideUV;
-    d->planeCount = planes;
-    d->offset[0] = oy;
-    d->offset[1] = ou;
-    d->offset[2] = ov;
-    l->hdiv[0] = 1;
-    l->hdiv[1] = l->hdiv[2] = h;
-    l->vdiv[0] = 1;
-    l->vdiv[1] = l->vdiv[2] = v;
-}
-
-}  // namespace
-
 MPP_RESULT MPPInitPlaneLayout(const MPP_PIXEL_INFO* info, MPP_FORMAT_DESC* d, MPP_PLANE_LAYOUT* l) {
     const MPP_FORMAT_CODE code = info->formatCode;
     switch (code) {
@@ -180,32 +184,32 @@ MPP_RESULT MPPInitPlaneLayout(const MPP_PIXEL_INFO* info, MPP_FORMAT_DESC* d, MP
             SetLayout(d, l, s, s, 1, 0, 0, 0, 1, 1);
             return MOK;
         }
-        case 512:
-        case 528:
+        case MPP_FMT_YVYU422:
+        case MPP_FMT_YVYU422_SWAPPED:
             SetLayout(d, l, 2, 4, 1, 0, 3, 1, 2, 1);
             return MOK;
-        case 513:
-        case 529:
+        case MPP_FMT_YUYV:
+        case MPP_FMT_YUYV_SWAPPED:
             SetLayout(d, l, 2, 4, 1, 0, 1, 3, 2, 1);
             return MOK;
-        case 514:
-        case 530:
+        case MPP_FMT_UYVY:
+        case MPP_FMT_UYVY_SWAPPED:
             SetLayout(d, l, 2, 4, 1, 1, 0, 2, 2, 1);
             return MOK;
-        case 515:
-        case 531:
+        case MPP_FMT_VYUY:
+        case MPP_FMT_VYUY_SWAPPED:
             SetLayout(d, l, 2, 4, 1, 1, 2, 0, 2, 1);
             return MOK;
-        case 576:
+        case MPP_FMT_YUV444_PACKED:
             SetLayout(d, l, 3, 3, 1, 0, 1, 2, 1, 1);
             return MOK;
-        case 577:
+        case MPP_FMT_YVU444_PACKED:
             SetLayout(d, l, 3, 3, 1, 0, 2, 1, 1, 1);
             return MOK;
-        case 578:
+        case MPP_FMT_UVY444_PACKED:
             SetLayout(d, l, 3, 3, 1, 2, 0, 1, 1, 1);
             return MOK;
-        case 579:
+        case MPP_FMT_VUY444_PACKED:
             SetLayout(d, l, 3, 3, 1, 2, 1, 0, 1, 1);
             return MOK;
         case MPP_FMT_GREY:
@@ -215,20 +219,20 @@ MPP_RESULT MPPInitPlaneLayout(const MPP_PIXEL_INFO* info, MPP_FORMAT_DESC* d, MP
         case MPP_FMT_PLANAR:
             SetLayout(d, l, 1, 1, 3, 0, 0, 0, info->hdiv[1], info->vdiv[1]);
             return MOK;
-        case 769:
-        case 1025:
+        case MPP_FMT_YV12:
+        case MPP_FMT_I420:
             SetLayout(d, l, 1, 1, 3, 0, 0, 0, 2, 2);
             return MOK;
-        case 770:
-        case 1026:
+        case MPP_FMT_YV440:
+        case MPP_FMT_I440:
             SetLayout(d, l, 1, 1, 3, 0, 0, 0, 1, 2);
             return MOK;
-        case 771:
-        case 1027:
+        case MPP_FMT_YV16:
+        case MPP_FMT_I422:
             SetLayout(d, l, 1, 1, 3, 0, 0, 0, 2, 1);
             return MOK;
-        case 772:
-        case 1028:
+        case MPP_FMT_YV24:
+        case MPP_FMT_I444:
             SetLayout(d, l, 1, 1, 3, 0, 0, 0, 1, 1);
             return MOK;
         case MPP_FMT_NV21:

@@ -5,9 +5,11 @@
 #include "convert/generic_copy.h"
 #include "convert/generic_rules.h"
 #include "convert/generic_yuv.h"
+#include "convert/pass.h"
 
 using namespace lupex::convert;
 
+namespace lupex::convert {
 namespace {
 
 struct Pixel {
@@ -52,13 +54,13 @@ class GenericBand {
                                        : NearestStart(b_.left, c->dstOrgX, c->srcOrgX, c->xStep);
         int32_t p = y0;
         for (int32_t y = b_.top; y < b_.bottom; ++y) {
-            p = int32_t(uint32_t(p) + uint32_t(c->yStep));
+            p = platform::WrapAdd(p, c->yStep);
             for (int i = 0; i < 3; ++i)
                 if (base_[i]) dst_[i] = base_[i] + int64_t(yAxis_[i].Index(y)) * yAdv_[i];
             SetRows(BilinearRow(p, c->srcClip));
             int32_t q = x0;
             for (int32_t x = b_.left; x < b_.right; ++x) {
-                q = int32_t(uint32_t(q) + uint32_t(c->xStep));
+                q = platform::WrapAdd(q, c->xStep);
                 const ColumnSample col = ZonedColumn(x, q, c, true);
                 Pixel px = Read(col);
                 Convert(&px);
@@ -266,12 +268,13 @@ class GenericBand {
 };
 
 }  // namespace
+}  // namespace lupex::convert
 
 int32_t ANY_ANY_C_SLOW(const MIntRect* band, const int32_t* dstPitches, const int32_t* srcPitches,
                        uint8_t* const* dstPlanes, uint8_t* const* srcPlanes,
                        const MPP_CONVERT_CONTEXT* ctx) {
     if (band->left >= band->right || band->top >= band->bottom) return 0;
-    if (ctx->route != MPP_ROUTE_GENERIC_PLAIN &&
+    if (ctx->route != kRouteGenericPlain &&
         (GenericCopyPath(band, dstPitches, srcPitches, dstPlanes, srcPlanes, ctx) ||
          GenericYuvFastPath(band, dstPitches, srcPitches, dstPlanes, srcPlanes, ctx)))
         return 0;

@@ -17,13 +17,13 @@ inline bool SamplesOneToOne(const MIntRect* band, const MPP_CONVERT_CONTEXT* ctx
         return false;
     const int32_t dx = ctx->srcOrgX - ctx->dstOrgX, dy = ctx->srcOrgY - ctx->dstOrgY;
     const auto column = [&](int32_t x) {
-        const int32_t pos =
-            int32_t(uint32_t(int64_t(x - ctx->dstOrgX) * 65536 + int64_t(ctx->srcOrgX) * 65536));
+        const int32_t pos = platform::WrapToInt32(int64_t(x - ctx->dstOrgX) * 65536 +
+                                                  int64_t(ctx->srcOrgX) * 65536);
         return ZonedColumn(x, pos, ctx, false).col == x + dx;
     };
     const auto row = [&](int32_t y) {
-        const int32_t pos =
-            int32_t(uint32_t(int64_t(y - ctx->dstOrgY) * 65536 + int64_t(ctx->srcOrgY) * 65536));
+        const int32_t pos = platform::WrapToInt32(int64_t(y - ctx->dstOrgY) * 65536 +
+                                                  int64_t(ctx->srcOrgY) * 65536);
         return BilinearRow(pos, ctx->srcClip).row == y + dy;
     };
     return column(band->left) && column(band->right - 1) && row(band->top) && row(band->bottom - 1);

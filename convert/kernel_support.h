@@ -4,6 +4,7 @@
 #pragma once
 
 #include "convert/context.h"
+#include "platform/internal.h"
 
 #include <stdint.h>
 #include <string.h>
@@ -34,6 +35,11 @@ struct KernelArgs {
     const uint8_t* lumaMap;
     const uint8_t* chromaMap;
 };
+
+// The order flag of the ten-argument kernels: the chroma pairs of the
+// semi-planar destination.
+constexpr int32_t kOrderVFirst = 1;  // NV21
+constexpr int32_t kOrderUFirst = 0;  // NV12
 
 // One exported kernel per table row: KERNEL_SHAPE(shape) names the parameter
 // list, KERNEL_ARGS(shape) packs it. Shapes: 9, 10, 11, 12 and 13 arguments.
@@ -75,12 +81,15 @@ struct KernelArgs {
             xStep, yStep, 0, 0, 0, ctx, nullptr, nullptr                                           \
     }
 
-// Defines an exported kernel of the given shape that runs Impl::Run.
-#define LUPEX_DEFINE_KERNEL(name, shape, ...)                          \
+// Defines a function of the given shape that runs Impl::part, and the exported
+// kernel that runs Impl::Run.
+#define LUPEX_DEFINE_KERNEL_PART(name, shape, part, ...)               \
     void name(LUPEX_KPARAMS_##shape) {                                 \
         const ::lupex::convert::KernelArgs args = LUPEX_KARGS_##shape; \
-        __VA_ARGS__::Run(args);                                        \
+        __VA_ARGS__::part(args);                                       \
     }
+#define LUPEX_DEFINE_KERNEL(name, shape, ...) \
+    LUPEX_DEFINE_KERNEL_PART(name, shape, Run, __VA_ARGS__)
 
 // ---- Positions -----------------------------------------------------------
 
@@ -89,7 +98,7 @@ struct KernelArgs {
 // bilinear centred (first - dstOrg) x step + srcOrg - step / 2 - 0x8000. A
 // kernel adds the step before each sample.
 inline int32_t NearestStart(int32_t first, int32_t dstOrg, int32_t srcOrg, int32_t step) {
-    return int32_t(uint32_t(int64_t(first - dstOrg - 1) * step + int64_t(srcOrg) * 65536));
+    return platform::WrapToInt32(int64_t(first - dstOrg - 1) * step + int64_t(srcOrg) * 65536);
 }
 inline int32_t BilinearStart(int32_t first, int32_t dstOrg, int32_t srcOrg, int32_t step) {
     return int32_t(

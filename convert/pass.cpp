@@ -1,20 +1,29 @@
 // Pass creation: everything a conversion needs that does not change from call
 // to call (formats, steps, origins, clip, orientation, block mode, conversion
 // class, lookup block, interpolation-safe zone).
+#include "convert/pass.h"
 #include "convert/colour_tables.h"
 #include "convert/format.h"
-#include "platform/platform.h"
+#include "platform/internal.h"
 
-using namespace lupex::convert;
-
+namespace lupex::convert {
 namespace {
 
 // Geometry is held in 16.16 int32 positions, so every coordinate and extent a
 // pass may sample stays below 2^15.
 constexpr int32_t kMaxCoordinate = MPP_MAX_COORDINATE;
+constexpr int32_t kUnitStep = 0x10000;  // 1:1 in 16.16
+// Aspect fit: shrink the destination area, crop the source.
+constexpr uint32_t kFitDestination = 1, kFitSource = 2;
 
 bool ValidSize(int32_t v) {
     return v >= 1 && v <= kMaxCoordinate;
+}
+
+// An origin and an extent that end inside the coordinate range.
+bool ValidSpan(int32_t origin, int32_t extent) {
+    int32_t end;
+    return origin >= 0 && platform::CheckedAddSize(origin, extent, &end) && end <= kMaxCoordinate;
 }
 
 bool ClipIsZero(const MIntRect& r) {
@@ -25,21 +34,12 @@ bool ValidGeometry(const MPP_IMAGE_DESC* dst, const MPP_IMAGE_DESC* src, const M
     if (!ValidSize(dst->width) || !ValidSize(dst->height) || !ValidSize(src->width) ||
         !ValidSize(src->height))
         return false;
-    const int32_t org[4] = {p->srcOrgX, p->srcOrgY, p->dstOrgX, p->dstOrgY};
-    for (int32_t v : org)
-        if (v < 0 || v > kMaxCoordinate) return false;
-    if (int64_t(p->srcOrgX) + src->width > kMaxCoordinate ||
-        int64_t(p->srcOrgY) + src->height > kMaxCoordinate ||
-        int64_t(p->dstOrgX) + dst->width > kMaxCoordinate ||
-        int64_t(p->dstOrgY) + dst->height > kMaxCoordinate)
+    if (!ValidSpan(p->srcOrgX, src->width) || !ValidSpan(p->srcOrgY, src->height) ||
+        !ValidSpan(p->dstOrgX, dst->width) || !ValidSpan(p->dstOrgY, dst->height))
         return false;
     const MIntRect& c = p->srcClip;
-    if (!ClipIsZero(c)) {
-        if (c.left < 0 || c.top < 0 || c.left >= c.right || c.top >= c.bottom ||
-            c.right > kMaxCoordinate || c.bottom > kMaxCoordinate)
-            return false;
-    }
-    return true;
+    return ClipIsZero(c) || (c.left >= 0 && c.top >= 0 && c.left < c.right && c.top < c.bottom &&
+                             c.right <= kMaxCoordinate && c.bottom <= kMaxCoordinate);
 }
 
 int32_t Clamp128(int32_t v) {
@@ -53,6 +53,11 @@ uint32_t Ratio16(int32_t a, int32_t b) {
 
 bool IsRgbCode(MPP_FORMAT_CODE c) {
     return c == MPP_FMT_RGB;
+}
+
+// An indexed side: code 256 from the indexed family of colour ids.
+bool IsIndexed(const MPP_PIXEL_INFO& info, uint32_t colorId) {
+    return info.formatCode == MPP_FMT_RGB && ColorIdFamily(colorId) == kFamilyIndexed;
 }
 
 MPP_COLOR_SPACE NormalisedColorSpace(MPP_COLOR_SPACE cs) {
@@ -69,27 +74,32 @@ void ChooseBlockMode(MPP_CONVERT_CONTEXT* ctx, uint32_t orientation) {
     const bool bilinear = ctx->bilinear != 0;
     const bool packedSide = ctx->srcDesc.packed || ctx->dstDesc.packed;
     int32_t mode = ctx->blockMode;
-    if (mode < 2 || mode > 4) mode = 1;
+    if (mode < MPP_BLOCK_2X2 || mode > MPP_BLOCK_4X4_BILINEAR_I420) mode = MPP_BLOCK_1X1;
     if (s == MPP_FMT_PLANAR_SWAPPED || s == MPP_FMT_PLANAR || d == MPP_FMT_PLANAR_SWAPPED ||
         d == MPP_FMT_PLANAR || (s == MPP_FMT_RGB && ctx->srcInfo.palette))
-        mode = 1;
-    if (mode == 4) {
+        mode = MPP_BLOCK_1X1;
+    if (mode == MPP_BLOCK_4X4_BILINEAR_I420) {
         if (bilinear && s == MPP_FMT_I420 && d == MPP_FMT_I420 &&
-            (orientation == 0 || orientation == 3 || orientation == 5)) {
+            (orientation == MPP_ORIENT_NONE || orientation == MPP_ROTATE_90 ||
+             orientation == MPP_ROTATE_270)) {
             ctx->bilinearI420 = 1;
         } else {
-            mode = 3;
+            mode = MPP_BLOCK_4X4;
         }
     }
-    if (mode == 3) {
+    if (mode == MPP_BLOCK_4X4) {
         if (bilinear && s == MPP_FMT_NV21 && d == MPP_FMT_NV21) {
-            // stays 3
+            // stays 4x4
         } else {
-            if ((bilinear || packedSide) && !ctx->oneToOne) mode = 2;
-            if (!bilinear && s == MPP_FMT_NV21 && d != MPP_FMT_I420 && d != MPP_FMT_NV12) mode = 2;
-            if (!bilinear && s == MPP_FMT_NV12 && d != MPP_FMT_I420 && d != MPP_FMT_NV21) mode = 2;
+            if ((bilinear || packedSide) && !ctx->oneToOne) mode = MPP_BLOCK_2X2;
+            if (!bilinear && s == MPP_FMT_NV21 && d != MPP_FMT_I420 && d != MPP_FMT_NV12)
+                mode = MPP_BLOCK_2X2;
+            if (!bilinear && s == MPP_FMT_NV12 && d != MPP_FMT_I420 && d != MPP_FMT_NV21)
+                mode = MPP_BLOCK_2X2;
         }
-        if (d == MPP_FMT_YUYV && s == MPP_FMT_I420 && !ctx->oneToOne && orientation == 3) mode = 3;
+        if (d == MPP_FMT_YUYV && s == MPP_FMT_I420 && !ctx->oneToOne &&
+            orientation == MPP_ROTATE_90)
+            mode = MPP_BLOCK_4X4;
     }
     ctx->blockMode = mode;
 }
@@ -114,8 +124,9 @@ uint32_t AlignUp(uint32_t v, uint32_t n) {
 // bits the destination is fitted and nothing is left to crop. Returns false when
 // the fit leaves an empty area.
 bool ApplyAspectFit(MPP_CONVERT_CONTEXT* ctx, PassGeometry* g, uint32_t fit, int32_t swapXY) {
-    if (!(fit & 3) || ctx->xStep == ctx->yStep) return true;
-    const uint32_t n = ctx->blockMode == 2 ? 2 : (ctx->blockMode == 3 ? 4 : 1);
+    if (!(fit & (kFitDestination | kFitSource)) || ctx->xStep == ctx->yStep) return true;
+    const uint32_t n =
+        ctx->blockMode == MPP_BLOCK_2X2 ? 2 : (ctx->blockMode == MPP_BLOCK_4X4 ? 4 : 1);
     // A: the destination axis along the source's y, B: along its x.
     const int ia = swapXY ? 0 : 1;
     const int ib = swapXY ? 1 : 0;
@@ -123,7 +134,7 @@ bool ApplyAspectFit(MPP_CONVERT_CONTEXT* ctx, PassGeometry* g, uint32_t fit, int
     const uint32_t dB = uint32_t(g->dstSize[ib]);
     const uint32_t sW = uint32_t(g->srcSize[0]);
     const uint32_t sH = uint32_t(g->srcSize[1]);
-    if (fit & 1) {
+    if (fit & kFitDestination) {
         const bool alongA = uint32_t(ctx->xStep) > uint32_t(ctx->yStep);
         const int axis = alongA ? ia : ib;
         uint32_t m = alongA ? (sH * dA / dA) * dB / sW : (sW * dB / dB) * dA / sH;
@@ -171,8 +182,7 @@ void SafeZone(int32_t step, int32_t clipLo, int32_t clipHi, int32_t srcOrg, int3
     // a fine step can put the zone's end past the int32 range (clamped there).
     const int64_t half = int64_t(uint32_t(step) >> 1);
     const auto at = [&](int64_t offset, int64_t bias) {
-        int64_t v = (half + 0x8000 + offset * 65536) / step + dstOrg + bias;
-        return int32_t(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
+        return platform::SaturateToInt32((half + 0x8000 + offset * 65536) / step + dstOrg + bias);
     };
     *first = at(int64_t(clipLo) - srcOrg, 0);
     *end = at(int64_t(clipHi) - 1 - srcOrg, 1);
@@ -195,65 +205,76 @@ bool SamplingStaysInside(const MPP_CONVERT_CONTEXT* ctx, const PassGeometry& g) 
     return lastX < limitX && lastY < limitY;
 }
 
-}  // namespace
-
-MPP_RESULT MPPCreatePass(const MPP_IMAGE_DESC* dstDesc, const MPP_IMAGE_DESC* srcDesc,
-                         const MPP_PARAM* param, MPP_PASS** out) {
-    if (!dstDesc || !srcDesc || !param || !out) return MERR_INVALID_PARAM;
-    if (!ValidGeometry(dstDesc, srcDesc, param)) return MERR_INVALID_PARAM;
-
+// The pass and its context, both zero-filled, or nullptr.
+MPP_PASS* AllocatePass() {
     MPP_PASS* pass = static_cast<MPP_PASS*>(MMemAlloc(nullptr, int32_t(sizeof(MPP_PASS))));
     MPP_CONVERT_CONTEXT* ctx =
         static_cast<MPP_CONVERT_CONTEXT*>(MMemAlloc(nullptr, int32_t(sizeof(MPP_CONVERT_CONTEXT))));
     if (!pass || !ctx) {
         MMemFree(nullptr, pass);
         MMemFree(nullptr, ctx);
-        return MERR_NO_MEMORY;
+        return nullptr;
     }
     MMemSet(pass, 0, int32_t(sizeof *pass));
     MMemSet(ctx, 0, int32_t(sizeof *ctx));
     pass->context = ctx;
+    return pass;
+}
 
-    const auto fail = [&](MPP_RESULT r) {
-        MPPFreePass(pass);
-        return r;
-    };
+// The context's copy of the parameters, its dither and its alpha (at most 255).
+void CopyParameters(MPP_CONVERT_CONTEXT* ctx, const MPP_PARAM& p) {
+    ctx->param = p;
+    ctx->dither = p.dither;
+    ctx->alpha = uint8_t(p.alpha > 255u ? 255u : p.alpha);
+}
 
-    ctx->param = *param;
-    ctx->dither = param->dither;
-    ctx->alpha = uint8_t(param->alpha > 255u ? 255u : param->alpha);
+// Both colour ids decoded; an indexed side needs its palette, and no writer
+// produces indexed pixels.
+MPP_RESULT DecodeSides(MPP_CONVERT_CONTEXT* ctx, const MPP_IMAGE_DESC& dst,
+                       const MPP_IMAGE_DESC& src, bool* srcIndexed) {
+    MPP_RESULT r = MPPParsePixelFormat(&ctx->dstInfo, &dst);
+    if (r == MOK) r = MPPParsePixelFormat(&ctx->srcInfo, &src);
+    if (r != MOK) return r;
+    *srcIndexed = IsIndexed(ctx->srcInfo, src.colorId);
+    if (IsIndexed(ctx->dstInfo, dst.colorId)) return MERR_UNSUPPORTED;
+    if (*srcIndexed && !src.palette) return MERR_INVALID_PARAM;
+    return MOK;
+}
 
-    MPP_RESULT r = MPPParsePixelFormat(&ctx->dstInfo, dstDesc);
-    if (r == MOK) r = MPPParsePixelFormat(&ctx->srcInfo, srcDesc);
-    if (r != MOK) return fail(r);
-    // An indexed side needs its palette; no writer produces indexed pixels.
-    const bool srcIndexed = ctx->srcInfo.formatCode == MPP_FMT_RGB && (srcDesc->colorId >> 28) == 4;
-    const bool dstIndexed = ctx->dstInfo.formatCode == MPP_FMT_RGB && (dstDesc->colorId >> 28) == 4;
-    if (dstIndexed) return fail(MERR_UNSUPPORTED);
-    if (srcIndexed && !srcDesc->palette) return fail(MERR_INVALID_PARAM);
-
-    const uint32_t orientation = param->orientation;
+void SetOrientation(MPP_CONVERT_CONTEXT* ctx, uint32_t orientation) {
     ctx->swapXY = (orientation & MPP_ORIENT_SWAPXY) ? 1 : 0;
     ctx->mirror = (orientation & MPP_ORIENT_MIRROR) ? 1 : 0;
     ctx->flip = (orientation & MPP_ORIENT_FLIP) ? 1 : 0;
-    ctx->blockMode = param->mode;
+}
 
-    const int32_t kdw = ctx->swapXY ? dstDesc->height : dstDesc->width;
-    const int32_t kdh = ctx->swapXY ? dstDesc->width : dstDesc->height;
-    ctx->xStep = int32_t(Ratio16(srcDesc->width, kdw));
-    ctx->yStep = int32_t(Ratio16(srcDesc->height, kdh));
-    ctx->xInverse = Ratio16(kdw, srcDesc->width);
-    ctx->yInverse = Ratio16(kdh, srcDesc->height);
+// 16.16 steps along the kernel's axes (the destination's exchanged under
+// transposition) and their inverses.
+void ComputeSteps(MPP_CONVERT_CONTEXT* ctx, const MPP_IMAGE_DESC& dst, const MPP_IMAGE_DESC& src) {
+    const int32_t kdw = ctx->swapXY ? dst.height : dst.width;
+    const int32_t kdh = ctx->swapXY ? dst.width : dst.height;
+    ctx->xStep = int32_t(Ratio16(src.width, kdw));
+    ctx->yStep = int32_t(Ratio16(src.height, kdh));
+    ctx->xInverse = Ratio16(kdw, src.width);
+    ctx->yInverse = Ratio16(kdh, src.height);
+}
 
-    ctx->param.brightness = Clamp128(param->brightness);
-    ctx->param.contrast = Clamp128(param->contrast);
-    ctx->param.saturation = Clamp128(param->saturation);
+void ClampAdjustments(MPP_CONVERT_CONTEXT* ctx, const MPP_PARAM& p) {
+    ctx->param.brightness = Clamp128(p.brightness);
+    ctx->param.contrast = Clamp128(p.contrast);
+    ctx->param.saturation = Clamp128(p.saturation);
+}
 
-    const bool unitSteps = ctx->xStep == 0x10000 && ctx->yStep == 0x10000;
-    ctx->bilinear = (param->interpolation == MPP_INTERP_BILINEAR && !unitSteps) ? 1 : 0;
+// Bilinear only where the steps resize; chroma planes only of an RGB source.
+void ChooseInterpolation(MPP_CONVERT_CONTEXT* ctx, int32_t interpolation) {
+    const bool unitSteps = ctx->xStep == kUnitStep && ctx->yStep == kUnitStep;
+    ctx->bilinear = (interpolation == MPP_INTERP_BILINEAR && !unitSteps) ? 1 : 0;
     if (IsRgbCode(ctx->srcInfo.formatCode)) ctx->bilinearUV[0] = ctx->bilinearUV[1] = ctx->bilinear;
     ctx->oneToOne = unitSteps ? 1 : 0;
+}
 
+// Format descriptors and plane layouts of both sides, the RGB channels from
+// their masks; false for a code without a layout.
+bool InitFormats(MPP_CONVERT_CONTEXT* ctx, bool srcIndexed) {
     MPPInitFormatDesc(&ctx->srcInfo, &ctx->srcDesc);
     MPPInitFormatDesc(&ctx->dstInfo, &ctx->dstDesc);
     const auto channels = [](const MPP_PIXEL_INFO& info, MPP_PLANE_LAYOUT* l) {
@@ -266,81 +287,92 @@ MPP_RESULT MPPCreatePass(const MPP_IMAGE_DESC* dstDesc, const MPP_IMAGE_DESC* sr
     };
     if (IsRgbCode(ctx->srcInfo.formatCode) && !srcIndexed) channels(ctx->srcInfo, &ctx->srcLayout);
     if (IsRgbCode(ctx->dstInfo.formatCode)) channels(ctx->dstInfo, &ctx->dstLayout);
-    if (MPPInitPlaneLayout(&ctx->srcInfo, &ctx->srcDesc, &ctx->srcLayout) != MOK ||
-        MPPInitPlaneLayout(&ctx->dstInfo, &ctx->dstDesc, &ctx->dstLayout) != MOK)
-        return fail(MERR_UNSUPPORTED);
+    return MPPInitPlaneLayout(&ctx->srcInfo, &ctx->srcDesc, &ctx->srcLayout) == MOK &&
+           MPPInitPlaneLayout(&ctx->dstInfo, &ctx->dstDesc, &ctx->dstLayout) == MOK;
+}
 
-    PassGeometry g;
-    g.dstOrg[0] = param->dstOrgX;
-    g.dstOrg[1] = param->dstOrgY;
-    g.dstSize[0] = dstDesc->width;
-    g.dstSize[1] = dstDesc->height;
-    g.srcOrg[0] = param->srcOrgX;
-    g.srcOrg[1] = param->srcOrgY;
-    g.srcSize[0] = srcDesc->width;
-    g.srcSize[1] = srcDesc->height;
-    if (!ClipIsZero(param->srcClip)) {
-        ctx->srcClip = param->srcClip;
-    } else {
-        ctx->srcClip = {param->srcOrgX, param->srcOrgY, param->srcOrgX + srcDesc->width,
-                        param->srcOrgY + srcDesc->height};
-    }
+// The geometry as given, and the source clip: the parameters' when any field
+// is set, else the source area.
+PassGeometry InitialGeometry(MPP_CONVERT_CONTEXT* ctx, const MPP_IMAGE_DESC& dst,
+                             const MPP_IMAGE_DESC& src, const MPP_PARAM& p) {
+    const PassGeometry g = {{p.dstOrgX, p.dstOrgY},
+                            {dst.width, dst.height},
+                            {p.srcOrgX, p.srcOrgY},
+                            {src.width, src.height}};
+    ctx->srcClip = ClipIsZero(p.srcClip) ? MIntRect{p.srcOrgX, p.srcOrgY, p.srcOrgX + src.width,
+                                                    p.srcOrgY + src.height}
+                                         : p.srcClip;
+    return g;
+}
 
+// The destination's strides and divisors as they are before mirroring and
+// transposition change them.
+void KeepDestinationCopies(MPP_CONVERT_CONTEXT* ctx) {
     for (int i = 0; i < 3; ++i) {
         ctx->dstStrideOrig[i] = ctx->dstDesc.pixelStride[i];
         ctx->dstHdivOrig[i] = ctx->dstLayout.hdiv[i];
         ctx->dstVdivOrig[i] = ctx->dstLayout.vdiv[i];
     }
+}
 
+// The conversion class, the colour spaces the tables know, and whether a
+// YUV-to-YUV pass maps its levels; 3 for 16-bit RGB channels the YUV-to-RGB
+// clamp tables do not hold (5 and 6 bits only).
+MPP_RESULT ChooseClass(MPP_CONVERT_CONTEXT* ctx) {
     const bool srcRgb = IsRgbCode(ctx->srcInfo.formatCode);
     const bool dstRgb = IsRgbCode(ctx->dstInfo.formatCode);
     ctx->convClass = srcRgb ? (dstRgb ? MPP_CLASS_RGB_TO_RGB : MPP_CLASS_RGB_TO_YUV)
                             : (dstRgb ? MPP_CLASS_YUV_TO_RGB : MPP_CLASS_YUV_TO_YUV);
-    // The 16-bit YUV-to-RGB clamp tables hold 5- and 6-bit channels only.
     if (ctx->convClass == MPP_CLASS_YUV_TO_RGB && ctx->dstInfo.depth == 16) {
         for (int i = 0; i < 3; ++i)
             if (ctx->dstLayout.chanBits[i] != 5 && ctx->dstLayout.chanBits[i] != 6)
-                return fail(MERR_UNSUPPORTED);
+                return MERR_UNSUPPORTED;
     }
     if (!srcRgb) ctx->srcInfo.colorSpace = NormalisedColorSpace(ctx->srcInfo.colorSpace);
     if (!dstRgb) ctx->dstInfo.colorSpace = NormalisedColorSpace(ctx->dstInfo.colorSpace);
-    ctx->adjustTable = (ctx->convClass == MPP_CLASS_YUV_TO_YUV &&
-                        (ctx->param.brightness || ctx->param.contrast || ctx->param.saturation ||
-                         (ctx->srcInfo.colorSpace & 3) != (ctx->dstInfo.colorSpace & 3)))
-                           ? 1
-                           : 0;
+    const bool rangesDiffer =
+        (ctx->srcInfo.colorSpace & kRangeBits) != (ctx->dstInfo.colorSpace & kRangeBits);
+    ctx->adjustTable =
+        (ctx->convClass == MPP_CLASS_YUV_TO_YUV &&
+         (ctx->param.brightness || ctx->param.contrast || ctx->param.saturation || rangesDiffer))
+            ? 1
+            : 0;
+    return MOK;
+}
 
-    ChooseBlockMode(ctx, orientation);
-    if (!ApplyAspectFit(ctx, &g, param->aspectFit, ctx->swapXY)) return fail(MERR_INVALID_PARAM);
-
-    r = BuildLookupBlock(ctx);
-    if (r != MOK) return fail(r);
-
-    if (ctx->xStep == 0x10000 && ctx->yStep == 0x10000) {
+// After the fit: a 1:1 pass is one-to-one and has no bilinear I420 variant; a
+// level-mapped 1:1 pass serves 2x2 blocks at most.
+void ApplyFinalFixes(MPP_CONVERT_CONTEXT* ctx) {
+    const bool unitSteps = ctx->xStep == kUnitStep && ctx->yStep == kUnitStep;
+    if (unitSteps) {
         ctx->oneToOne = 1;
         ctx->bilinearI420 = 0;
-        if (ctx->blockMode == 4) ctx->blockMode = 3;
+        if (ctx->blockMode == MPP_BLOCK_4X4_BILINEAR_I420) ctx->blockMode = MPP_BLOCK_4X4;
     }
-    if (ctx->adjustTable && ctx->xStep == ctx->yStep && ctx->xStep == 0x10000 &&
-        ctx->blockMode == 3)
-        ctx->blockMode = 2;
+    if (ctx->adjustTable && unitSteps && ctx->blockMode == MPP_BLOCK_4X4)
+        ctx->blockMode = MPP_BLOCK_2X2;
+}
 
+// Mirroring negates the destination's strides; transposition exchanges its
+// divisors and puts the destination origin into kernel coordinates.
+void OrientDestination(MPP_CONVERT_CONTEXT* ctx, const PassGeometry& g) {
     if (ctx->mirror)
         for (int i = 0; i < 3; ++i) ctx->dstDesc.pixelStride[i] = -ctx->dstDesc.pixelStride[i];
-    int32_t kOrgX = g.dstOrg[0];
-    int32_t kOrgY = g.dstOrg[1];
+    ctx->dstOrgX = g.dstOrg[0];
+    ctx->dstOrgY = g.dstOrg[1];
     if (ctx->swapXY) {
         for (int i = 0; i < 3; ++i) {
             const int32_t t = ctx->dstLayout.hdiv[i];
             ctx->dstLayout.hdiv[i] = ctx->dstLayout.vdiv[i];
             ctx->dstLayout.vdiv[i] = t;
         }
-        const int32_t t = kOrgX;
-        kOrgX = kOrgY;
-        kOrgY = t;
+        ctx->dstOrgX = g.dstOrg[1];
+        ctx->dstOrgY = g.dstOrg[0];
     }
-    ctx->dstOrgX = kOrgX;
-    ctx->dstOrgY = kOrgY;
+}
+
+// The fitted origins and sizes in the context and its parameters.
+void StoreFittedGeometry(MPP_CONVERT_CONTEXT* ctx, const PassGeometry& g) {
     ctx->srcOrgX = g.srcOrg[0];
     ctx->srcOrgY = g.srcOrg[1];
     ctx->param.srcOrgX = g.srcOrg[0];
@@ -351,49 +383,102 @@ MPP_RESULT MPPCreatePass(const MPP_IMAGE_DESC* dstDesc, const MPP_IMAGE_DESC* sr
     ctx->dstInfo.height = g.dstSize[1];
     ctx->srcInfo.width = g.srcSize[0];
     ctx->srcInfo.height = g.srcSize[1];
+}
 
-    if (ctx->xStep <= 0 || ctx->yStep <= 0) return fail(MERR_INVALID_PARAM);
-    if (!SamplingStaysInside(ctx, g)) return fail(MERR_INVALID_PARAM);
+void SetSafeZones(MPP_CONVERT_CONTEXT* ctx) {
     SafeZone(ctx->xStep, ctx->srcClip.left, ctx->srcClip.right, ctx->srcOrgX, ctx->dstOrgX,
              &ctx->safeLeft, &ctx->safeRight);
     SafeZone(ctx->yStep, ctx->srcClip.top, ctx->srcClip.bottom, ctx->srcOrgY, ctx->dstOrgY,
              &ctx->safeTop, &ctx->safeBottom);
+}
 
-    pass->bilinearI420 = ctx->bilinearI420;
+// The pass's own copies of the context's fields and the fitted geometry.
+void FillPass(MPP_PASS* pass, const MPP_CONVERT_CONTEXT& ctx, const PassGeometry& g,
+              const MPP_PARAM& p) {
+    pass->bilinearI420 = ctx.bilinearI420;
     pass->srcOrgX = g.srcOrg[0];
     pass->srcOrgY = g.srcOrg[1];
     pass->dstOrgX = g.dstOrg[0];
     pass->dstOrgY = g.dstOrg[1];
-    pass->passType = param->passType;
+    pass->passType = p.passType;
     pass->srcWidth = g.srcSize[0];
     pass->srcHeight = g.srcSize[1];
     pass->dstWidth = g.dstSize[0];
     pass->dstHeight = g.dstSize[1];
-    pass->orientation = orientation;
-    pass->interpolation = param->interpolation;
-    pass->srcDesc = ctx->srcDesc;
-    pass->dstDesc = ctx->dstDesc;
+    pass->orientation = p.orientation;
+    pass->interpolation = p.interpolation;
+    pass->srcDesc = ctx.srcDesc;
+    pass->dstDesc = ctx.dstDesc;
     for (int i = 0; i < 3; ++i) {
-        pass->dstStrideOrig[i] = ctx->dstStrideOrig[i];
-        pass->dstHdivOrig[i] = ctx->dstHdivOrig[i];
-        pass->dstVdivOrig[i] = ctx->dstVdivOrig[i];
+        pass->dstStrideOrig[i] = ctx.dstStrideOrig[i];
+        pass->dstHdivOrig[i] = ctx.dstHdivOrig[i];
+        pass->dstVdivOrig[i] = ctx.dstVdivOrig[i];
     }
-    pass->swapXY = ctx->swapXY;
-    pass->mirror = ctx->mirror;
-    pass->flip = ctx->flip;
-    pass->xStep = ctx->xStep;
-    pass->yStep = ctx->yStep;
-    pass->xInverse = ctx->xInverse;
-    pass->yInverse = ctx->yInverse;
-    pass->kernelDstOrgX = ctx->dstOrgX;
-    pass->kernelDstOrgY = ctx->dstOrgY;
-    pass->srcClip = ctx->srcClip;
-    pass->safeLeft = ctx->safeLeft;
-    pass->safeTop = ctx->safeTop;
-    pass->safeRight = ctx->safeRight;
-    pass->safeBottom = ctx->safeBottom;
-    pass->dither = ctx->dither;
-    pass->alpha = ctx->alpha;
+    pass->swapXY = ctx.swapXY;
+    pass->mirror = ctx.mirror;
+    pass->flip = ctx.flip;
+    pass->xStep = ctx.xStep;
+    pass->yStep = ctx.yStep;
+    pass->xInverse = ctx.xInverse;
+    pass->yInverse = ctx.yInverse;
+    pass->kernelDstOrgX = ctx.dstOrgX;
+    pass->kernelDstOrgY = ctx.dstOrgY;
+    pass->srcClip = ctx.srcClip;
+    pass->safeLeft = ctx.safeLeft;
+    pass->safeTop = ctx.safeTop;
+    pass->safeRight = ctx.safeRight;
+    pass->safeBottom = ctx.safeBottom;
+    pass->dither = ctx.dither;
+    pass->alpha = ctx.alpha;
+}
+
+// Everything a pass needs, in the order each step needs the one before.
+MPP_RESULT BuildPass(MPP_PASS* pass, const MPP_IMAGE_DESC& dst, const MPP_IMAGE_DESC& src,
+                     const MPP_PARAM& p) {
+    MPP_CONVERT_CONTEXT* ctx = pass->context;
+    CopyParameters(ctx, p);
+    bool srcIndexed = false;
+    MPP_RESULT r = DecodeSides(ctx, dst, src, &srcIndexed);
+    if (r != MOK) return r;
+    SetOrientation(ctx, p.orientation);
+    ctx->blockMode = p.mode;
+    ComputeSteps(ctx, dst, src);
+    ClampAdjustments(ctx, p);
+    ChooseInterpolation(ctx, p.interpolation);
+    if (!InitFormats(ctx, srcIndexed)) return MERR_UNSUPPORTED;
+    PassGeometry g = InitialGeometry(ctx, dst, src, p);
+    KeepDestinationCopies(ctx);
+    r = ChooseClass(ctx);
+    if (r != MOK) return r;
+    ChooseBlockMode(ctx, p.orientation);
+    if (!ApplyAspectFit(ctx, &g, p.aspectFit, ctx->swapXY)) return MERR_INVALID_PARAM;
+    r = BuildLookupBlock(ctx);
+    if (r != MOK) return r;
+    ApplyFinalFixes(ctx);
+    OrientDestination(ctx, g);
+    StoreFittedGeometry(ctx, g);
+    if (ctx->xStep <= 0 || ctx->yStep <= 0) return MERR_INVALID_PARAM;
+    if (!SamplingStaysInside(ctx, g)) return MERR_INVALID_PARAM;
+    SetSafeZones(ctx);
+    FillPass(pass, *ctx, g, p);
+    return MOK;
+}
+
+}  // namespace
+}  // namespace lupex::convert
+
+MPP_RESULT MPPCreatePass(const MPP_IMAGE_DESC* dstDesc, const MPP_IMAGE_DESC* srcDesc,
+                         const MPP_PARAM* param, MPP_PASS** out) {
+    using namespace lupex::convert;
+    if (!dstDesc || !srcDesc || !param || !out) return MERR_INVALID_PARAM;
+    if (!ValidGeometry(dstDesc, srcDesc, param)) return MERR_INVALID_PARAM;
+    MPP_PASS* pass = AllocatePass();
+    if (!pass) return MERR_NO_MEMORY;
+    const MPP_RESULT r = BuildPass(pass, *dstDesc, *srcDesc, *param);
+    if (r != MOK) {
+        MPPFreePass(pass);
+        return r;
+    }
     *out = pass;
     return MOK;
 }

@@ -2,18 +2,22 @@
 // three, conversion of a rectangle (split into an aligned core and edge strips),
 // rectangle mapping between the two sides, and the version.
 #include "convert/band.h"
+#include "convert/format.h"
+#include "convert/split_fusion.h"
+#include "platform/internal.h"
 #include "platform/platform.h"
 
 #include <stdint.h>
 #include <climits>
 
+namespace lupex::convert {
 namespace {
 
 // 32-bit RGB ids with alpha in the top byte convert as their low-colour twins;
 // the top byte is then written with the alpha value.
 uint32_t EffectiveColorId(uint32_t id) {
-    if (id == 0x37001777u) return 0x17001777u;
-    if (id == 0x37000777u) return 0x17000777u;
+    if (id == kRgb32AlphaTopRedLowest) return kRgb32RedLowest;
+    if (id == kRgb32AlphaTop) return kRgb32;
     return id;
 }
 
@@ -25,23 +29,20 @@ MPP_RESULT RunSplit(const MppPostProcessor* h, uint8_t* const* dstPlanes, const 
                     const int32_t* dstPitches, uint8_t* const* srcPlanes,
                     const int32_t* srcPitches) {
     const MPP_PASS* edge = h->pass1;
-    const MIntRect r = rect ? *rect : lupex::convert::PassArea(edge);
-    const lupex::convert::SplitPlan plan =
-        lupex::convert::PlanSplit(h, r, dstPlanes, dstPitches, srcPlanes, srcPitches);
-    if (plan.corePass)
-        MPPRunPass(plan.corePass, dstPlanes, &plan.core, dstPitches, srcPlanes, srcPitches);
-    for (int32_t i = 0; i < plan.stripCount; ++i)
-        MPPRunPass(h->pass1, dstPlanes, &plan.strips[i], dstPitches, srcPlanes, srcPitches);
+    const MIntRect r = rect ? *rect : PassArea(edge);
+    const SplitPlan plan = PlanSplit(h, r, dstPlanes, dstPitches, srcPlanes, srcPitches);
+    RunSplitPlan(h, r, plan, dstPlanes, dstPitches, srcPlanes, srcPitches);
     return MOK;
 }
 
 }  // namespace
+}  // namespace lupex::convert
 
-lupex::convert::SplitPlan lupex::convert::PlanSplit(const MppPostProcessor* h, const MIntRect& r,
-                                                    uint8_t* const* dstPlanes,
-                                                    const int32_t* dstPitches,
-                                                    uint8_t* const* srcPlanes,
-                                                    const int32_t* srcPitches) {
+using namespace lupex::convert;
+
+SplitPlan lupex::convert::PlanSplit(const MppPostProcessor* h, const MIntRect& r,
+                                    uint8_t* const* dstPlanes, const int32_t* dstPitches,
+                                    uint8_t* const* srcPlanes, const int32_t* srcPitches) {
     const MPP_PASS* edge = h->pass1;
     const uintptr_t bits = uintptr_t(uint32_t(dstPitches[0])) | uintptr_t(uint32_t(srcPitches[0])) |
                            reinterpret_cast<uintptr_t>(dstPlanes[0]) |
@@ -52,13 +53,14 @@ lupex::convert::SplitPlan lupex::convert::PlanSplit(const MppPostProcessor* h, c
     SplitPlan plan;
     // The 4-aligned core starts strictly inside the rectangle unless the pass
     // type asks for rounding up only; the 2-aligned one rounds up.
-    const int32_t block = quad ? 4 : 2;
-    const int32_t up = !quad ? 1 : edge->passType == 5 ? 3 : 4;
-    const int64_t right = r.right / block * block, bottom = r.bottom / block * block;
+    const int32_t up = !quad ? 1 : edge->passType == kPassTypeCoreRoundsUp ? 3 : 4;
+    // Truncating toward zero; by a constant block, without a division.
+    const auto down = [quad](int64_t v) { return quad ? v / 4 * 4 : v / 2 * 2; };
+    const int64_t right = down(r.right), bottom = down(r.bottom);
     // Rounded up in 64 bits, as an edge near INT32_MAX would wrap; capped by the
     // opposite edge, it fits int32 again.
     const auto roundedUp = [&](int32_t v, int64_t cap) {
-        const int64_t e = (int64_t(v) + up) / block * block;
+        const int64_t e = down(int64_t(v) + up);
         return int32_t(e > cap ? cap : e);
     };
     plan.core = {roundedUp(r.left, right), roundedUp(r.top, bottom), int32_t(right),
@@ -67,10 +69,10 @@ lupex::convert::SplitPlan lupex::convert::PlanSplit(const MppPostProcessor* h, c
     const MIntRect& core = plan.core;
     if (!(core.left < core.right && core.top < core.bottom)) plan.corePass = nullptr;
     plan.stripCount = 0;
-    const auto strip = [&](bool differs, MIntRect s) {
+    const auto strip = [&](bool differs, const MIntRect& s) {
         if (!differs) return;
-        MPPClipRect(&s, &r);
-        if (s.left < s.right && s.top < s.bottom) plan.strips[plan.stripCount++] = s;
+        const MIntRect c = Clipped(s, r);
+        if (c.left < c.right && c.top < c.bottom) plan.strips[plan.stripCount++] = c;
     };
     strip(core.top != r.top, {r.left, r.top, r.right, core.top});
     strip(core.bottom != r.bottom, {r.left, core.bottom, r.right, r.bottom});
@@ -95,18 +97,19 @@ MPP_RESULT MPPCreate(const MPP_IMAGE_DESC* dstDesc, const MPP_IMAGE_DESC* srcDes
     dst.colorId = EffectiveColorId(dst.colorId);
     src.colorId = EffectiveColorId(src.colorId);
     MPP_PARAM p = *param;
-    if ((dst.colorId >> 24) != 0x15) p.dither = 0;  // dithering serves 16-bit RGB only
+    if ((dst.colorId >> 24) != kRgb16TopByte) p.dither = 0;  // dithering serves 16-bit RGB only
 
     MPP_RESULT r;
     if (param->mode == MPP_MODE_SPLIT) {
-        p.mode = 1;
+        // The edge pass, the 2-aligned and the 4-aligned core.
+        p.mode = MPP_BLOCK_1X1;
         r = MPPCreatePass(&dst, &src, &p, &h->pass1);
         if (r == MOK) {
-            p.mode = 2;
+            p.mode = MPP_BLOCK_2X2;
             r = MPPCreatePass(&dst, &src, &p, &h->pass2);
         }
         if (r == MOK) {
-            p.mode = 3;
+            p.mode = MPP_BLOCK_4X4;
             r = MPPCreatePass(&dst, &src, &p, &h->pass3);
         }
     } else {
@@ -116,6 +119,7 @@ MPP_RESULT MPPCreate(const MPP_IMAGE_DESC* dstDesc, const MPP_IMAGE_DESC* srcDes
         MPPDestroy(h);
         return r;
     }
+    if (h->mode == MPP_MODE_SPLIT) PrepareSplitRoutes(h);
     *handle = h;
     return MOK;
 }
@@ -136,8 +140,8 @@ MPP_RESULT MPProcess(MPP_HANDLE h, const MPP_PLANES dstPlanes, const MIntRect* r
         return MERR_INVALID_PARAM;
     // Checked here as well as in each pass, so that a split handle refuses before
     // its first pass writes.
-    if (!lupex::convert::PlanesPresent(h->pass1->dstDesc, dstPlanes) ||
-        !lupex::convert::PlanesPresent(h->pass1->srcDesc, srcPlanes))
+    if (!PlanesPresent(h->pass1->dstDesc, dstPlanes) ||
+        !PlanesPresent(h->pass1->srcDesc, srcPlanes))
         return MERR_INVALID_PARAM;
     if (h->mode == MPP_MODE_SPLIT)
         return RunSplit(h, dstPlanes, rect, dstPitches, srcPlanes, srcPitches);
@@ -164,6 +168,7 @@ MPP_RESULT MPProcessEx(MPP_HANDLE h, const MPP_PLANES dstPlanesAtPoint, const MI
     return MPProcess(h, planes, rect, dstPitches, srcPlanes, srcPitches);
 }
 
+namespace lupex::convert {
 namespace {
 
 // The caller's rectangle in 64 bits from the origin subtraction on: its edges
@@ -194,14 +199,12 @@ void Reorient(WideRect* r, uint32_t o, int64_t width, int64_t height) {
 
 // Results of rectangles far outside the images do not fit int32: they saturate,
 // staying empty or clamped rather than wrapping into the image.
-int32_t Saturated(int64_t v) {
-    return int32_t(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
-}
+using platform::SaturateToInt32;
 
 void DestinationToSource(const MPP_PASS* p, const MIntRect& in, MIntRect* out) {
     WideRect r = MinusOrigin(in, p->dstOrgX, p->dstOrgY);
     Reorient(&r, p->orientation, p->dstWidth, p->dstHeight);
-    const bool bilinear = (p->interpolation & 2) != 0;
+    const bool bilinear = (p->interpolation & MPP_INTERP_BILINEAR) != 0;
     const int64_t ox = bilinear ? int64_t(int32_t(uint32_t(p->xStep) >> 1) - 32768) : 0;
     const int64_t oy = bilinear ? int64_t(int32_t(uint32_t(p->yStep) >> 1) - 32768) : 0;
     const int64_t m = bilinear ? 3 : 1;
@@ -224,16 +227,18 @@ void DestinationToSource(const MPP_PASS* p, const MIntRect& in, MIntRect* out) {
     if (right > c.right) right = c.right;
     if (bottom < 0) bottom = 0;
     if (bottom > c.bottom) bottom = c.bottom;
-    *out = {Saturated(left), Saturated(top), Saturated(right), Saturated(bottom)};
+    *out = {SaturateToInt32(left), SaturateToInt32(top), SaturateToInt32(right),
+            SaturateToInt32(bottom)};
 }
 
 void SourceToDestination(const MPP_PASS* p, const MIntRect& in, MIntRect* out) {
     WideRect r = MinusOrigin(in, p->srcOrgX, p->srcOrgY);
     uint32_t o = p->orientation;
-    if (o == 5)
-        o = 3;
-    else if (o == 3)
-        o = 5;
+    // Quarter turns the other way round.
+    if (o == MPP_ROTATE_270)
+        o = MPP_ROTATE_90;
+    else if (o == MPP_ROTATE_90)
+        o = MPP_ROTATE_270;
     int32_t srcW = p->srcWidth, srcH = p->srcHeight;
     uint32_t xs = uint32_t(p->xStep), ys = uint32_t(p->yStep);
     Reorient(&r, o, srcW, srcH);
@@ -245,7 +250,7 @@ void SourceToDestination(const MPP_PASS* p, const MIntRect& in, MIntRect* out) {
         srcW = srcH;
         srcH = t;
     }
-    const bool bilinear = (p->interpolation & 2) != 0;
+    const bool bilinear = (p->interpolation & MPP_INTERP_BILINEAR) != 0;
     const int64_t cx = bilinear ? 32768 - int64_t(xs >> 1) : 0;
     const int64_t cy = bilinear ? 32768 - int64_t(ys >> 1) : 0;
     // Non-negative quotients, kept whole in 64 bits (the edges may lie far
@@ -260,11 +265,12 @@ void SourceToDestination(const MPP_PASS* p, const MIntRect& in, MIntRect* out) {
     int64_t right = scaled(r.right == srcW ? srcW : r.right - 1, cx, xs) + 1;
     if (right > p->dstWidth) right = p->dstWidth;
     if (bottom > p->dstHeight) bottom = p->dstHeight;
-    *out = {Saturated(left + p->dstOrgX), Saturated(top + p->dstOrgY),
-            Saturated(right + p->dstOrgX), Saturated(bottom + p->dstOrgY)};
+    *out = {SaturateToInt32(left + p->dstOrgX), SaturateToInt32(top + p->dstOrgY),
+            SaturateToInt32(right + p->dstOrgX), SaturateToInt32(bottom + p->dstOrgY)};
 }
 
 }  // namespace
+}  // namespace lupex::convert
 
 MPP_RESULT MPPAlign(MPP_HANDLE h, MIntRect* dstRect, MIntRect* srcRect) {
     if (!h || !h->pass1 || !dstRect || !srcRect) return MERR_INVALID_PARAM;

@@ -1,5 +1,5 @@
 // Rectangle and bit-mask helpers of the post-processor and its kernels.
-#include "convert/context.h"
+#include "convert/band.h"
 
 MIntRect* MSwapRect(MIntRect* rect) {
     int32_t t = rect->left;
@@ -40,14 +40,7 @@ int32_t MFlipLeftRightRect(const MIntRect* outer, MIntRect* rect) {
     return left;
 }
 
-static int32_t ClampTo(int32_t v, int32_t lo, int32_t hi) {
-    return v < lo ? lo : (v > hi ? hi : v);
-}
-
 MIntRect* MPPClipRect(MIntRect* rect, const MIntRect* bounds) {
-    rect->left = ClampTo(rect->left, bounds->left, bounds->right);
-    rect->right = ClampTo(rect->right, bounds->left, bounds->right);
-    rect->top = ClampTo(rect->top, bounds->top, bounds->bottom);
-    rect->bottom = ClampTo(rect->bottom, bounds->top, bounds->bottom);
+    *rect = lupex::convert::Clipped(*rect, *bounds);
     return rect;
 }

@@ -74,11 +74,24 @@ struct RowKernels {
     // pixel i of dst = pixel n - 1 - i of src, for pixels of 3 and of 4 bytes
     void (*reverse24)(uint8_t* dst, const uint8_t* src, int32_t n);
     void (*reverse32)(uint8_t* dst, const uint8_t* src, int32_t n);
+    // halve2x2 and evenPairs over `rows` rows at once, which spares a call per
+    // row of the short rows of small images: output row k at dst + k dstPitch
+    // from the source rows at src + k step (halve2x2: and the row `pitch` on)
+    void (*halve2x2Rows)(uint8_t* dst, int64_t dstPitch, const uint8_t* src, int64_t step,
+                         int64_t pitch, int32_t n, int32_t rows);
+    void (*evenPairsRows)(uint8_t* dst, int64_t dstPitch, const uint8_t* src, int64_t step,
+                          int32_t n, int32_t rows);
 };
 
-// A plain copy through the C library, out of line: a call site that knows a
-// bound on n would otherwise be expanded into a string instruction, which is
-// slow on misaligned rows.
+// A plain copy, out of line: a call site that knows a bound on n would
+// otherwise be expanded into a string instruction, which is slow on short
+// misaligned rows. Runs of kStringCopyBytes or more (a whole plane without
+// padding) take the string copy all the same: past the level-2 cache the C
+// library switches to a vector loop on some CPUs, which measured 3 to 7 %
+// slower than the string copy from 2 to 6 MiB, aligned or not, on a 1 MiB
+// level-2 cache; below it the library's choice is as fast. Sanitized builds
+// copy through the library, whose copies the sanitizers see.
+inline constexpr int32_t kStringCopyBytes = int32_t(1) << 20;
 void CopyBytes(uint8_t* dst, const uint8_t* src, int32_t n);
 
 // The variants: scalar reference, SSE4.2 (the baseline), AVX2 (nullptr when

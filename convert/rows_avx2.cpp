@@ -103,7 +103,9 @@ const RowKernels& Avx2RowKernelsTable() {
                                  B().transposeSplit,
                                  B().transposeMerge,
                                  B().reverse24,
-                                 Reverse32};
+                                 Reverse32,
+                                 Rows::Halve2x2Rows,
+                                 Rows::EvenPairsRows};
     return k;
 }
 

@@ -166,19 +166,37 @@ void ReversePixels(uint8_t* dst, const uint8_t* src, int32_t n) {
     for (int32_t i = 0; i < n; ++i) memcpy(dst + kBytes * i, src + kBytes * (n - 1 - i), kBytes);
 }
 
+void Halve2x2Rows(uint8_t* dst, int64_t dstPitch, const uint8_t* src, int64_t step, int64_t pitch,
+                  int32_t n, int32_t rows) {
+    for (int32_t k = 0; k < rows; ++k)
+        Halve2x2(dst + k * dstPitch, src + k * step, src + k * step + pitch, n);
+}
+
+void EvenPairsRows(uint8_t* dst, int64_t dstPitch, const uint8_t* src, int64_t step, int32_t n,
+                   int32_t rows) {
+    for (int32_t k = 0; k < rows; ++k) EvenPairs(dst + k * dstPitch, src + k * step, n);
+}
+
 }  // namespace
 
 void CopyBytes(uint8_t* dst, const uint8_t* src, int32_t n) {
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    if (n >= kStringCopyBytes) {
+        size_t count = size_t(n);
+        __asm__ volatile("rep movsb" : "+D"(dst), "+S"(src), "+c"(count) : : "memory");
+        return;
+    }
+#endif
     memcpy(dst, src, size_t(n));
 }
 
 const RowKernels& ScalarRowKernels() {
-    static const RowKernels k = {Interleave,       Deinterleave,    SwapPairs,      Reverse,
-                                 ReversePairs,     LerpPerColumn,   LerpStep2,      LerpRows,
-                                 Halve2x2,         CopyBytes,       Interleave,     Deinterleave,
-                                 NoFence,          PlanGather,      Gather,         EvenPairs,
-                                 Transpose,        TransposePairs,  TransposeSplit, TransposeMerge,
-                                 ReversePixels<3>, ReversePixels<4>};
+    static const RowKernels k = {Interleave,       Deinterleave,     SwapPairs,      Reverse,
+                                 ReversePairs,     LerpPerColumn,    LerpStep2,      LerpRows,
+                                 Halve2x2,         CopyBytes,        Interleave,     Deinterleave,
+                                 NoFence,          PlanGather,       Gather,         EvenPairs,
+                                 Transpose,        TransposePairs,   TransposeSplit, TransposeMerge,
+                                 ReversePixels<3>, ReversePixels<4>, Halve2x2Rows,   EvenPairsRows};
     return k;
 }
 

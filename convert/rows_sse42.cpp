@@ -402,7 +402,9 @@ const RowKernels& Sse42RowKernels() {
                                  TransposeSplit,
                                  TransposeMerge,
                                  Reverse24,
-                                 Reverse32};
+                                 Reverse32,
+                                 Rows::Halve2x2Rows,
+                                 Rows::EvenPairsRows};
     return k;
 }
 

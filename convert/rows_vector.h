@@ -120,16 +120,25 @@ struct VectorRows {
         });
     }
 
+    // ((a + b) >> 1) + ((c + d) >> 1) is the sum of the two pair sums with
+    // their low bits cleared, halved; halved once more, it is that sum >> 2.
     static void Halve2x2(uint8_t* dst, const uint8_t* r0, const uint8_t* r1, int32_t n) {
         if (n < kBytes) return V::Rest().halve2x2(dst, r0, r1, n);
+        const R even = V::Set16(int16_t(0xFFFE));
         Overlapped(n, dst, 1, [&](int32_t i) {
-            const auto half = [&](const uint8_t* r, int32_t k) {
-                return V::template Shr16<1>(PairSums(V::Load(r + 2 * i + k)));
+            const auto evenSum = [&](const uint8_t* r, int32_t k) {
+                return V::And(PairSums(V::Load(r + 2 * i + k)), even);
             };
-            const R lo = V::template Shr16<1>(V::Add16(half(r0, 0), half(r1, 0)));
-            const R hi = V::template Shr16<1>(V::Add16(half(r0, kBytes), half(r1, kBytes)));
+            const R lo = V::template Shr16<2>(V::Add16(evenSum(r0, 0), evenSum(r1, 0)));
+            const R hi = V::template Shr16<2>(V::Add16(evenSum(r0, kBytes), evenSum(r1, kBytes)));
             V::Store(dst + i, V::Sequential(V::PackUs16(lo, hi)));
         });
+    }
+
+    static void Halve2x2Rows(uint8_t* dst, int64_t dstPitch, const uint8_t* src, int64_t step,
+                             int64_t pitch, int32_t n, int32_t rows) {
+        for (int32_t k = 0; k < rows; ++k)
+            Halve2x2(dst + k * dstPitch, src + k * step, src + k * step + pitch, n);
     }
 
     // Streaming stores write whole cache lines only: a line that a plain store
@@ -178,15 +187,29 @@ struct VectorRows {
         Deinterleave(src + 2 * i, first + i, second + i, n - i);
     }
 
-    // Loads stop short of the last pair read, which may end the readable row.
+    // Loads stop short of the last pair read, which may end the readable row: a
+    // ragged end takes one more vector loaded two bytes on, so that it ends with
+    // that pair and each pair wanted is the high half of a 32-bit lane.
     static void EvenPairs(uint8_t* dst, const uint8_t* src, int32_t n) {
+        constexpr int32_t kPairs = kBytes / 2;  // per vector
+        if (n <= kPairs) return V::Rest().evenPairs(dst, src, n);
         const R low = V::Set32(0xFFFF);
         int32_t i = 0;
-        for (; i + kBytes / 2 <= n - 1; i += kBytes / 2) {
+        for (; i + kPairs <= n - 1; i += kPairs) {
             const R v0 = V::Load(src + 4 * i), v1 = V::Load(src + 4 * i + kBytes);
             V::Store(dst + 2 * i, V::Sequential(V::PackUs32(V::And(v0, low), V::And(v1, low))));
         }
-        V::Rest().evenPairs(dst + 2 * i, src + 4 * i, n - i);
+        if (i < n) {
+            const uint8_t* s = src + 4 * (n - kPairs - 1) + 2;
+            const R v0 = V::Load(s), v1 = V::Load(s + kBytes);
+            V::Store(dst + 2 * (n - kPairs), V::Sequential(V::PackUs32(V::template Shr32<16>(v0),
+                                                                       V::template Shr32<16>(v1))));
+        }
+    }
+
+    static void EvenPairsRows(uint8_t* dst, int64_t dstPitch, const uint8_t* src, int64_t step,
+                              int32_t n, int32_t rows) {
+        for (int32_t k = 0; k < rows; ++k) EvenPairs(dst + k * dstPitch, src + k * step, n);
     }
 };
 

@@ -5,9 +5,11 @@
 
 #include "convert/format.h"
 #include "convert/kernel_support.h"
+#include "convert/yuv_kernel_traits.h"
 
 using namespace lupex::convert;
 
+namespace lupex::convert {
 namespace {
 
 using K = YuvKernelId;
@@ -21,9 +23,11 @@ class Choice {
         : band_(band), ctx_(ctx), out_(out) {}
 
     // 1:1 kernels take unit steps and y0 0.
-    bool Unit(K id, int32_t order = 0) { return Set(id, 0, 0x10000, 0x10000, order); }
+    bool Unit(K id, int32_t order = kOrderUFirst) { return Set(id, 0, 0x10000, 0x10000, order); }
     // Nearest resizers take the context's steps and compute their own start.
-    bool Scaled(K id, int32_t order = 0) { return Set(id, 0, ctx_->xStep, ctx_->yStep, order); }
+    bool Scaled(K id, int32_t order = kOrderUFirst) {
+        return Set(id, 0, ctx_->xStep, ctx_->yStep, order);
+    }
     // Bilinear resizers take the centred y0 of the band.
     bool Bilinear(K id) {
         return Set(id, BilinearStart(band_->top, ctx_->dstOrgY, ctx_->srcOrgY, ctx_->yStep),
@@ -48,6 +52,7 @@ bool IsPlanarOrGrey(MPP_FORMAT_CODE c) {
 }
 
 }  // namespace
+}  // namespace lupex::convert
 
 bool lupex::convert::ChooseYuvKernel(const MIntRect* band, const MPP_CONVERT_CONTEXT* ctx,
                                      YuvDispatch* out) {
@@ -100,7 +105,7 @@ bool lupex::convert::ChooseYuvKernel(const MIntRect* band, const MPP_CONVERT_CON
     }
     // Case 6: semi-planar 4:2:0 to the same order.
     if ((s == MPP_FMT_NV21 || s == MPP_FMT_NV12) && d == s) {
-        const int32_t order = s == MPP_FMT_NV21 ? 1 : 0;
+        const int32_t order = s == MPP_FMT_NV21 ? kOrderVFirst : kOrderUFirst;
         if (one) {
             switch (orient) {
                 case kNone:
@@ -140,7 +145,7 @@ bool lupex::convert::ChooseYuvKernel(const MIntRect* band, const MPP_CONVERT_CON
     }
     // Case 8: planar or grey to semi-planar 4:2:0.
     if (IsPlanarOrGrey(s) && (d == MPP_FMT_NV21 || d == MPP_FMT_NV12)) {
-        const int32_t order = d == MPP_FMT_NV21 ? 1 : 0;
+        const int32_t order = d == MPP_FMT_NV21 ? kOrderVFirst : kOrderUFirst;
         if (!one) return false;
         switch (orient) {
             case kNone:
@@ -225,5 +230,15 @@ int32_t YUV2YUV_Fast(const MIntRect* band, const int32_t* dstPitches, const int3
     if (!ChooseYuvKernel(band, ctx, &d)) return MERR_UNSUPPORTED;
     CallKernel(YuvKernelInfo(d.id), band, dstPitches, srcPitches, dstPlanes, srcPlanes, ctx,
                {d.y0, d.xStep, d.yStep, 0, 0, d.order});
+    return MOK;
+}
+
+int32_t lupex::convert::YuvChromaOnly(const MIntRect* band, const int32_t* dstPitches,
+                                      const int32_t* srcPitches, uint8_t* const* dstPlanes,
+                                      uint8_t* const* srcPlanes, const MPP_CONVERT_CONTEXT* ctx) {
+    YuvDispatch d;
+    if (!ChooseYuvKernel(band, ctx, &d)) return MERR_UNSUPPORTED;
+    CallKernel(YuvKernelTraitsOf(d.id).chroma, band, dstPitches, srcPitches, dstPlanes, srcPlanes,
+               ctx, {d.y0, d.xStep, d.yStep, 0, 0, d.order});
     return MOK;
 }

@@ -17,4 +17,8 @@ struct YuvDispatch {
 // The kernel YUV2YUV_Fast runs for the band, or false when it declines.
 bool ChooseYuvKernel(const MIntRect* band, const MPP_CONVERT_CONTEXT* ctx, YuvDispatch* out);
 
+// What YUV2YUV_Fast does, but only the chroma part of the kernel it runs;
+// declines (3, nothing written) where it does.
+MppDispatcher YuvChromaOnly;
+
 }  // namespace lupex::convert

@@ -8,14 +8,15 @@
 #include "convert/kernel_support.h"
 #include "convert/pixel_rows.h"
 #include "convert/rows.h"
+#include "convert/yuv_kernel_traits.h"
 
 #include <string.h>
+
+#include <type_traits>
 
 namespace lupex::convert::yuv {
 
 // ---- Destination addressing ----------------------------------------------
-
-enum class Orient { None, Mirror, Transpose, TransposeMirror, FromContext };
 
 // Byte steps of one kernel x and one kernel y in a destination plane.
 struct Axis {
@@ -61,8 +62,21 @@ inline int32_t Log2Of(int32_t divisor) {
 }
 
 // ---- Samplers: which source pixel a kernel pixel reads -----------------------
+//
+// Besides Col and Row, each tells whether its columns (rows) at x0 + i dx for
+// i < n step evenly, Col(x0 + i dx) = Col(x0) + i step: positions advance by
+// dx steps modulo 2^32, so their integer parts do when that advance has no
+// fraction, no clamp applies at either end (clamped zones lie outside an
+// interval) and the ends lie the advance apart (a wrap between them shows).
+
+inline bool EvenSteps(int64_t advance, int32_t first, int32_t last, int32_t n, int32_t* step) {
+    if (advance & 0xFFFF) return false;
+    *step = int32_t(advance >> 16);
+    return int64_t(last) - first == int64_t(*step) * (n - 1);
+}
 
 struct OneToOneSampler {
+    static constexpr SamplerKind kKind = SamplerKind::kOneToOne;
     static constexpr bool kOneToOne = true;
     static constexpr bool kBilinear = false;
     int32_t dx, dy;
@@ -70,6 +84,14 @@ struct OneToOneSampler {
         : dx(a.ctx->srcOrgX - a.ctx->dstOrgX), dy(a.ctx->srcOrgY - a.ctx->dstOrgY) {}
     int32_t Col(int32_t x) const { return x + dx; }
     int32_t Row(int32_t y) const { return y + dy; }
+    bool ColsSteady(int32_t, int32_t d, int32_t, int32_t* step) const {
+        *step = d;
+        return true;
+    }
+    bool RowsSteady(int32_t, int32_t d, int32_t, int32_t* step) const {
+        *step = d;
+        return true;
+    }
     // Whether columns [left, right) read consecutive source columns.
     bool UnitRun(int32_t, int32_t) const { return true; }
 };
@@ -77,19 +99,32 @@ struct OneToOneSampler {
 // Nearest: column (x - dox) xs + sox, unclamped (the pass's area maps inside the
 // source); row likewise, raised to the clip's top row.
 struct NearestSampler {
+    static constexpr SamplerKind kKind = SamplerKind::kNearest;
     static constexpr bool kOneToOne = false;
     static constexpr bool kBilinear = false;
     const MPP_CONVERT_CONTEXT* ctx;
     int32_t xs, ys;
     NearestSampler(const KernelArgs& a) : ctx(a.ctx), xs(a.xStep), ys(a.yStep) {}
     int32_t Col(int32_t x) const {
-        return int32_t(uint32_t(int64_t(x - ctx->dstOrgX) * xs + int64_t(ctx->srcOrgX) * 65536)) >>
+        return platform::WrapToInt32(int64_t(x - ctx->dstOrgX) * xs +
+                                     int64_t(ctx->srcOrgX) * 65536) >>
+               16;
+    }
+    int32_t RawRow(int32_t y) const {
+        return platform::WrapToInt32(int64_t(y - ctx->dstOrgY) * ys +
+                                     int64_t(ctx->srcOrgY) * 65536) >>
                16;
     }
     int32_t Row(int32_t y) const {
-        const int32_t r =
-            int32_t(uint32_t(int64_t(y - ctx->dstOrgY) * ys + int64_t(ctx->srcOrgY) * 65536)) >> 16;
+        const int32_t r = RawRow(y);
         return r < ctx->srcClip.top ? ctx->srcClip.top : r;
+    }
+    bool ColsSteady(int32_t x0, int32_t d, int32_t n, int32_t* step) const {
+        return EvenSteps(int64_t(d) * xs, Col(x0), Col(x0 + (n - 1) * d), n, step);
+    }
+    bool RowsSteady(int32_t y0, int32_t d, int32_t n, int32_t* step) const {
+        return RawRow(y0) >= ctx->srcClip.top &&
+               EvenSteps(int64_t(d) * ys, RawRow(y0), RawRow(y0 + (n - 1) * d), n, step);
     }
     // With unit steps columns advance one by one, but for the wrap of a 16.16
     // position past 2^31, which shows as end columns not n - 1 apart.
@@ -101,6 +136,7 @@ struct NearestSampler {
 // Bilinear: centred positions, rows from the band's y0, columns by the
 // interpolation-safe zone; chroma takes the row and column the luma starts from.
 struct BilinearSampler {
+    static constexpr SamplerKind kKind = SamplerKind::kBilinear;
     static constexpr bool kOneToOne = false;
     static constexpr bool kBilinear = true;
     const MPP_CONVERT_CONTEXT* ctx;
@@ -108,16 +144,28 @@ struct BilinearSampler {
     BilinearSampler(const KernelArgs& a)
         : ctx(a.ctx), xs(a.xStep), ys(a.yStep), top(a.band->top), y0(a.y0) {}
     int32_t ColPos(int32_t x) const {
-        return int32_t(uint32_t(int64_t(x - ctx->dstOrgX) * xs - xs / 2 +
-                                int64_t(ctx->srcOrgX) * 65536 - 0x8000 + xs));
+        return platform::WrapToInt32(int64_t(x - ctx->dstOrgX) * xs - xs / 2 +
+                                     int64_t(ctx->srcOrgX) * 65536 - 0x8000 + xs);
     }
-    RowSample RowAt(int32_t y) const {
-        return BilinearRow(int32_t(uint32_t(int64_t(y0) + int64_t(y - top + 1) * ys)),
-                           ctx->srcClip);
+    int32_t RowPos(int32_t y) const {
+        return platform::WrapToInt32(int64_t(y0) + int64_t(y - top + 1) * ys);
     }
+    RowSample RowAt(int32_t y) const { return BilinearRow(RowPos(y), ctx->srcClip); }
     ColumnSample ColAt(int32_t x) const { return ZonedColumn(x, ColPos(x), ctx, true); }
     int32_t Col(int32_t x) const { return ColAt(x).col; }
     int32_t Row(int32_t y) const { return RowAt(y).row; }
+    // Columns of the middle zone; rows from the clip's top to its last row,
+    // which a row at or past it becomes.
+    bool ColsSteady(int32_t x0, int32_t d, int32_t n, int32_t* step) const {
+        const int32_t x1 = x0 + (n - 1) * d;
+        return x0 >= ctx->safeLeft && x1 < ctx->safeRight - 1 &&
+               EvenSteps(int64_t(d) * xs, ColPos(x0) >> 16, ColPos(x1) >> 16, n, step);
+    }
+    bool RowsSteady(int32_t y, int32_t d, int32_t n, int32_t* step) const {
+        const int32_t p0 = RowPos(y), p1 = RowPos(y + (n - 1) * d);
+        return p0 >= ctx->srcClip.top * 65536 && (p1 >> 16) <= ctx->srcClip.bottom - 1 &&
+               EvenSteps(int64_t(d) * ys, p0 >> 16, p1 >> 16, n, step);
+    }
     bool UnitRun(int32_t, int32_t) const { return false; }
 };
 
@@ -125,6 +173,7 @@ struct BilinearSampler {
 // take them, rows clamped to the clip and columns outside the
 // interpolation-safe zone taken from the clip's edge columns.
 struct ZonedNearestSampler {
+    static constexpr SamplerKind kKind = SamplerKind::kZonedNearest;
     static constexpr bool kOneToOne = false;
     static constexpr bool kBilinear = false;
     const MPP_CONVERT_CONTEXT* ctx;
@@ -132,15 +181,17 @@ struct ZonedNearestSampler {
     ZonedNearestSampler(const KernelArgs& a) : ctx(a.ctx), xs(a.xStep), ys(a.yStep) {}
     int32_t Col(int32_t x) const {
         const int32_t pos =
-            int32_t(uint32_t(int64_t(x - ctx->dstOrgX) * xs + int64_t(ctx->srcOrgX) * 65536));
+            platform::WrapToInt32(int64_t(x - ctx->dstOrgX) * xs + int64_t(ctx->srcOrgX) * 65536);
         return ZonedColumn(x, pos, ctx, false).col;
     }
     int32_t Row(int32_t y) const {
         const int32_t pos =
-            int32_t(uint32_t(int64_t(y - ctx->dstOrgY) * ys + int64_t(ctx->srcOrgY) * 65536));
+            platform::WrapToInt32(int64_t(y - ctx->dstOrgY) * ys + int64_t(ctx->srcOrgY) * 65536);
         return BilinearRow(pos, ctx->srcClip).row;
     }
     bool UnitRun(int32_t, int32_t) const { return false; }
+    bool ColsSteady(int32_t, int32_t, int32_t, int32_t*) const { return false; }
+    bool RowsSteady(int32_t, int32_t, int32_t, int32_t*) const { return false; }
 };
 
 // ---- Layouts -----------------------------------------------------------------
@@ -185,16 +236,7 @@ struct DstGrey {
     static constexpr int kLuma = 1, kChroma = 0;
 };
 
-// ---- Chroma pick rules ---------------------------------------------------------
-
-// A group of gx x gy kernel pixels shares one source chroma sample: that of its
-// first or its last pixel inside the band (in kernel order), per axis. A group
-// as large as a destination chroma sample is that sample's pixels; a larger one
-// (two columns over samples of one) is an aligned pair covering two samples.
-struct PickRule {
-    int32_t gx, gy;
-    bool lastX, lastY;
-};
+// ---- Chroma pick rules (PickRule: yuv_kernel_traits.h) --------------------------
 
 template <int GX, int GY, bool LastX, bool LastY>
 struct Pick {
@@ -213,7 +255,7 @@ struct PickPairFirstRowsLast {
 // NV21 destinations take the last pixel of each 2 x 2 group, NV12 the first.
 struct PickByOrder {
     static PickRule Get(const KernelArgs& a, int32_t, int32_t) {
-        return a.order ? PickRule{2, 2, true, true} : PickRule{2, 2, false, false};
+        return a.order != kOrderUFirst ? PickRule{2, 2, true, true} : PickRule{2, 2, false, false};
     }
 };
 
@@ -268,6 +310,24 @@ inline bool StreamsBand(const MIntRect& b) {
     return int64_t(b.right - b.left) * (b.bottom - b.top) >= kStreamPixels;
 }
 
+// A copy of n bytes, past the caches when streaming.
+inline void CopyRun(uint8_t* dst, const uint8_t* src, int64_t n, bool stream) {
+    if (stream)
+        Rows().copyStream(dst, src, int32_t(n));
+    else
+        CopyBytes(dst, src, int32_t(n));
+}
+
+// Whether rows [top, bottom) read consecutive source rows: at unit vertical
+// steps a row reads the row of the one before or the next, so the ends tell.
+template <class Sampler>
+bool ConsecutiveRows(const Sampler& s, int32_t top, int32_t bottom) {
+    if constexpr (!Sampler::kOneToOne) {
+        if (s.ys != 0x10000) return false;
+    }
+    return int64_t(s.Row(bottom - 1)) - s.Row(top) == bottom - 1 - top;
+}
+
 // A level map of the kernel's arguments: the pass's own adjust block (with the
 // lanes that the pass builder checked against it), or another table.
 inline LevelMap MapOf(const KernelArgs& a, const uint8_t* map) {
@@ -306,6 +366,11 @@ void RunLumaOneToOne(const KernelArgs& a, Orient o, const Sampler& s, bool strea
     // Kernel rows one after another: unrotated, or a destination whose pitch is
     // a sample, where the order of the overlapping writes is that of the rows.
     if (!transposes || Magnitude(d.x) == kDstStride) {
+        if (!map && kSrcStride == 1 && d.x == 1 && sp == n && d.y == n) {
+            // Rows without padding on both sides: one run.
+            CopyRun(dst, first, int64_t(n) * rowCount, stream);
+            return;
+        }
         for (int32_t y = 0; y < rowCount; ++y) {
             const uint8_t* in = first + y * sp;
             uint8_t* out = dst + y * d.y;
@@ -345,18 +410,20 @@ void RunLumaOneToOne(const KernelArgs& a, Orient o, const Sampler& s, bool strea
 }
 
 // Whether every column of the band is a middle-zone pair two source pixels on
-// from the last and every row a pair, all with weight one half.
+// from the last and every row a pair, all with weight one half. Positions are
+// linear in the coordinate (modulo 2^32), and zones are intervals: with steps
+// whose fractions are 0, the ends show what lies between, unless a position
+// wrapped, which moves the ends' distance away from the steps'.
 template <class Sampler>
 bool HalvesWholeRows(const Sampler& s, const MIntRect& b) {
-    const ColumnSample first = s.ColAt(b.left);
-    if (first.weight != 0x8000) return false;
-    for (int32_t x = b.left + 1; x < b.right; ++x) {
-        const ColumnSample c = s.ColAt(x);
-        if (c.weight != 0x8000 || c.col != first.col + 2 * (x - b.left)) return false;
-    }
-    for (int32_t y = b.top; y < b.bottom; ++y)
-        if (s.RowAt(y).weight != 0x8000) return false;
-    return true;
+    if (s.xs != 0x20000 || (s.ys & 0xFFFF) != 0) return false;
+    const ColumnSample first = s.ColAt(b.left), last = s.ColAt(b.right - 1);
+    if (first.weight != 0x8000 || last.weight != 0x8000 ||
+        int64_t(last.col) - first.col != 2 * int64_t(b.right - 1 - b.left))
+        return false;
+    const RowSample top = s.RowAt(b.top), bottom = s.RowAt(b.bottom - 1);
+    return top.weight == 0x8000 && bottom.weight == 0x8000 &&
+           int64_t(bottom.row) - top.row == int64_t(s.ys >> 16) * (b.bottom - 1 - b.top);
 }
 
 template <int kSrcStride, int kDstStride, class Sampler>
@@ -371,9 +438,15 @@ void RunLuma(const KernelArgs& a, Orient o, const Sampler& s, bool stream) {
     uint8_t* dst = a.dst[0];
     const RowKernels& rows = Rows();
     if constexpr (!Sampler::kBilinear) {
-        // Rows of consecutive source pixels are copied whole.
+        // Rows of consecutive source pixels are copied whole; consecutive rows
+        // without padding on both sides as one run.
         if (kSrcStride == 1 && d.x == 1 && !a.lumaMap && s.UnitRun(b.left, b.right)) {
             const uint8_t* in = src + s.Col(b.left);
+            if (sp == n && d.y == n && ConsecutiveRows(s, b.top, b.bottom)) {
+                CopyRun(dst, in + int64_t(s.Row(b.top)) * sp, int64_t(n) * (b.bottom - b.top),
+                        stream);
+                return;
+            }
             for (int32_t y = b.top; y < b.bottom; ++y) {
                 uint8_t* out = dst + int64_t(y - b.top) * d.y;
                 if (n <= kNarrow && y + kAhead < b.bottom)
@@ -414,6 +487,12 @@ void RunLuma(const KernelArgs& a, Orient o, const Sampler& s, bool stream) {
         // source rows and both columns of each output halved at once.
         if (d.x == 1 && !a.lumaMap && HalvesWholeRows(s, b)) {
             const int32_t c0 = s.ColAt(b.left).col;
+            if (n > kNarrow) {
+                // Source rows a whole number of rows apart.
+                rows.halve2x2Rows(dst, d.y, src + int64_t(s.RowAt(b.top).row) * sp + c0,
+                                  int64_t(s.ys >> 16) * sp, sp, n, b.bottom - b.top);
+                return;
+            }
             for (int32_t y = b.top; y < b.bottom; ++y) {
                 const uint8_t* r0 = src + int64_t(s.RowAt(y).row) * sp + c0;
                 if (n <= kNarrow && y + kAhead < b.bottom) {
@@ -526,12 +605,20 @@ void CopyChromaRun(const uint8_t* su, const uint8_t* sv, uint8_t* du, uint8_t* d
     }
 }
 
+// Whether offsets step by two pairs throughout (a 2:1 reduction of pairs).
+inline bool EveryOtherPair(const int32_t* koff, int32_t n) {
+    for (int32_t i = 1; i < n; ++i)
+        if (koff[i] != koff[i - 1] + 4) return false;
+    return n > 1;
+}
+
 // Copies chroma of groups whose source offsets are koff[] into consecutive
-// destination samples (one per group, rightwards).
+// destination samples (one per group, rightwards); `everyOther` tells that
+// EveryOtherPair holds for koff.
 template <class Src, class Dst>
 void GatherChroma(const uint8_t* su, const uint8_t* sv, uint8_t* du, uint8_t* dv,
                   const int32_t* koff, int32_t n, const uint8_t* map = nullptr,
-                  const GatherPlan* plan = nullptr) {
+                  const GatherPlan* plan = nullptr, bool everyOther = false) {
     if (map) {
         for (int32_t i = 0; i < n; ++i) {
             du[i * Dst::kChroma] = map[su[koff[i]]];
@@ -558,9 +645,7 @@ void GatherChroma(const uint8_t* su, const uint8_t* sv, uint8_t* du, uint8_t* dv
         if ((sv == su - 1 || su == sv - 1) && du - dv == su - sv) {
             const uint8_t* s = su < sv ? su : sv;
             uint8_t* d = du < dv ? du : dv;
-            // Offsets never step back: equal end-to-end distance means every other pair.
-            if (n > 1 && koff[n - 1] - koff[0] == 4 * (n - 1))
-                return Rows().evenPairs(d, s + koff[0], n);
+            if (everyOther) return Rows().evenPairs(d, s + koff[0], n);
             for (int32_t i = 0; i < n; ++i) Store16(d + 2 * i, Load16(s + koff[i]));
             return;
         }
@@ -847,6 +932,19 @@ bool RunChromaBlocks(const KernelArgs& a, const Sampler& s, const PickAxis& gx, 
     return true;
 }
 
+// Whether the groups of a kernel y axis read consecutive source chroma rows;
+// at unit vertical steps, with source and destination chroma rows of one
+// height, each reads the row of the group before or the next.
+template <class Sampler>
+bool ConsecutiveChromaRows(const Sampler& s, const PickAxis& gy, int32_t svs, int32_t dvs) {
+    if (svs != dvs) return false;
+    if constexpr (!Sampler::kOneToOne) {
+        if (s.ys != 0x10000) return false;
+    }
+    const auto row = [&](int32_t k) { return int64_t(uint32_t(s.Row(gy.Pick(k))) >> svs); };
+    return row(gy.count() - 1) - row(0) == gy.count() - 1;
+}
+
 template <class Sampler, class Src, class Dst, class PickPolicy>
 void RunChroma(const KernelArgs& a, Orient o, const Sampler& s, bool stream) {
     const MIntRect& b = *a.band;
@@ -879,8 +977,18 @@ void RunChroma(const KernelArgs& a, Orient o, const Sampler& s, bool stream) {
         s.UnitRun(b.left, b.right)) {
         const int32_t kFirst = offsetOf(0), kSecond = offsetOf(1), kLast = offsetOf(gx.count() - 1);
         const int32_t n = gx.count() - 2;
-        // End groups that follow on as well make one run of the whole row.
+        // End groups that follow on as well make one run of the whole row, and
+        // consecutive rows of such runs without padding on both sides one run.
         const bool whole = kFirst == kSecond - Src::kChroma && kLast == kSecond + n * Src::kChroma;
+        const int64_t su0 = int64_t(n + 2) * Src::kChroma, du0 = int64_t(n + 2) * Dst::kChroma;
+        if (whole && !a.chromaMap && a.srcPitch[1] == su0 && a.srcPitch[2] == su0 && au.y == du0 &&
+            av.y == du0 && ConsecutiveChromaRows(s, gy, svs, dvs)) {
+            const uint8_t *su, *sv;
+            sourceRow(0, &su, &sv);
+            CopyChromaRun<Src, Dst>(su + kFirst, sv + kFirst, a.dst[1], a.dst[2],
+                                    int32_t(int64_t(n + 2) * gy.count()), stream);
+            return;
+        }
         for (int32_t j = 0; j < gy.count(); ++j) {
             const uint8_t *su, *sv;
             sourceRow(j, &su, &sv);
@@ -916,37 +1024,120 @@ void RunChroma(const KernelArgs& a, Orient o, const Sampler& s, bool stream) {
                                       shs == dhs && svs == dvs, grey, shs, svs, stream))
             return;
     }
+    // Simple groups between an axis's two end groups (which the band may cut)
+    // pick pixels a sample apart; where the sampler steps evenly over them by
+    // whole source samples, their source offsets and rows step evenly too.
+    const auto steady = [&](bool columns, int32_t k, int32_t n, int32_t* step) {
+        if (!simple || grey || n < 1) return false;
+        const PickAxis& g = columns ? gx : gy;
+        const int32_t shift = columns ? shs : svs;
+        const int32_t at = g.Pick(k), d = 1 << (columns ? dhs : dvs);
+        int32_t st;
+        const bool even = columns ? s.ColsSteady(at, d, n, &st) : s.RowsSteady(at, d, n, &st);
+        if (!even || st < 0 || (st & ((1 << shift) - 1)) || (columns ? s.Col(at) : s.Row(at)) < 0)
+            return false;
+        *step = st >> shift;
+        return true;
+    };
+    const int32_t cy = gy.count();
+    int32_t rowStep = 0;
+    const bool rowsSteady = steady(false, 1, cy - 2, &rowStep);
+    const uint8_t *su1 = nullptr, *sv1 = nullptr;
+    if (rowsSteady) sourceRow(1, &su1, &sv1);
     int32_t koff[kChunk];
     GatherPlan plan;
     for (int32_t c0 = 0; c0 < gx.count(); c0 += kChunk) {
         const int32_t m = gx.count() - c0 < kChunk ? gx.count() - c0 : kChunk;
         bool consecutive = !grey;
-        for (int32_t i = 0; i < m && !grey; ++i) {
-            koff[i] = offsetOf(c0 + i);
-            if (i > 1 && i < m - 1 && koff[i] != koff[i - 1] + Src::kChroma) consecutive = false;
+        int32_t colStep = 0;
+        if (m > 3 && steady(true, c0 + 1, m - 2, &colStep)) {
+            koff[0] = offsetOf(c0);
+            koff[1] = offsetOf(c0 + 1);
+            for (int32_t i = 2; i < m - 1; ++i) koff[i] = koff[i - 1] + colStep * Src::kChroma;
+            koff[m - 1] = offsetOf(c0 + m - 1);
+            consecutive = colStep == 1;
+        } else {
+            for (int32_t i = 0; i < m && !grey; ++i) {
+                koff[i] = offsetOf(c0 + i);
+                if (i > 1 && i < m - 1 && koff[i] != koff[i - 1] + Src::kChroma)
+                    consecutive = false;
+            }
         }
+        // Groups a source sample apart one after another, or every other pair:
+        // between even ends the groups the band cuts may still step apart.
+        const bool everyOther = Src::kChroma == 2 && !grey &&
+                                (colStep ? colStep * Src::kChroma == 4 && koff[1] == koff[0] + 4 &&
+                                               koff[m - 1] == koff[m - 2] + 4
+                                         : EveryOtherPair(koff, m));
         // Unmirrored, the picked offsets never step back, as the planned gather
         // needs; fewer than 16 groups (an edge band) make no vector.
         const bool planned = simple && !grey && Src::kChroma == 1 && m >= 16;
         if (planned) Rows().planGather(koff, m, &plan);
-        for (int32_t k = 0; k < gy.count(); ++k) {
+        // The rows between the end rows at once where each would copy every
+        // other pair (a 2:1 reduction of semi-planar chroma), its U and V
+        // apart as in every other row.
+        bool middleDone = false;
+        if constexpr (Src::kChroma == 2 && Dst::kChroma == 2) {
+            const bool pairs = Adjacent(a.src[1], a.src[2]) &&
+                               a.src[2] - a.src[1] == a.dst[2] - a.dst[1] &&
+                               a.srcPitch[1] == a.srcPitch[2] && au.y == av.y;
+            if (rowsSteady && !consecutive && pairs && m > 4 && !a.chromaMap && cy > 2 &&
+                everyOther) {
+                const uint8_t* from = (su1 < sv1 ? su1 : sv1) + koff[0];
+                uint8_t* to = (a.dst[1] < a.dst[2] ? a.dst[1] : a.dst[2]) + c0 * au.x + au.y;
+                Rows().evenPairsRows(to, au.y, from, rowStep * int64_t(a.srcPitch[1]), m, cy - 2);
+                middleDone = true;
+            } else if (rowsSteady && pairs && m <= 4 && !a.chromaMap && cy > 2) {
+                // An edge strip's few groups, row after row without the per-row
+                // bookkeeping below: the pairs move whole.
+                const uint8_t* from = su1 < sv1 ? su1 : sv1;
+                uint8_t* to = (a.dst[1] < a.dst[2] ? a.dst[1] : a.dst[2]) + c0 * au.x + au.y;
+                const int64_t step = rowStep * int64_t(a.srcPitch[1]);
+                for (int32_t k = 1; k < cy - 1; ++k, from += step, to += au.y) {
+                    if (k + kAhead < cy) PrefetchAhead(from + koff[0], step, to, au.y);
+                    for (int32_t i = 0; i < m; ++i) Store16(to + 2 * i, Load16(from + koff[i]));
+                }
+                middleDone = true;
+            }
+        }
+        for (int32_t k = 0; k < cy; ++k) {
+            if (middleDone && k >= 1 && k < cy - 1) continue;
             int32_t j0, j1;
             gy.Samples(k, &j0, &j1);
             const uint8_t* su = nullptr;
             const uint8_t* sv = nullptr;
-            if (!grey) sourceRow(k, &su, &sv);
+            if (!grey) {
+                if (rowsSteady && k >= 1 && k < cy - 1) {
+                    su = su1 + int64_t(k - 1) * rowStep * a.srcPitch[1];
+                    sv = sv1 + int64_t(k - 1) * rowStep * a.srcPitch[2];
+                } else {
+                    sourceRow(k, &su, &sv);
+                }
+            }
             if (simple) {
                 uint8_t* du = a.dst[1] + c0 * au.x + j0 * au.y;
                 uint8_t* dv = a.dst[2] + c0 * av.x + j0 * av.y;
-                if (m <= kNarrow / 2 && su && k + kAhead < gy.count()) {
+                if (m <= kNarrow / 2 && su && k + kAhead < cy) {
                     PrefetchAhead(su + koff[0], a.srcPitch[1], du, au.y);
-                    PrefetchAhead(sv + koff[0], a.srcPitch[2], dv, av.y);
+                    // Interleaved U and V share their lines.
+                    if (!Adjacent(su, sv) || !Adjacent(du, dv))
+                        PrefetchAhead(sv + koff[0], a.srcPitch[2], dv, av.y);
                 }
                 if (grey) {
                     const uint8_t g = a.chromaMap ? a.chromaMap[0x80] : 0x80;
                     for (int32_t i = 0; i < m; ++i) du[i * Dst::kChroma] = dv[i * Dst::kChroma] = g;
                 } else if (m <= 4 && !a.chromaMap) {
-                    // An edge band's few groups, inline.
+                    // An edge band's few groups, inline; pairs in the same order
+                    // move whole.
+                    if constexpr (Src::kChroma == 2 && Dst::kChroma == 2) {
+                        if (Adjacent(su, sv) && du - dv == su - sv) {
+                            const uint8_t* from = su < sv ? su : sv;
+                            uint8_t* to = du < dv ? du : dv;
+                            for (int32_t i = 0; i < m; ++i)
+                                Store16(to + 2 * i, Load16(from + koff[i]));
+                            continue;
+                        }
+                    }
                     for (int32_t i = 0; i < m; ++i) {
                         du[i * Dst::kChroma] = su[koff[i]];
                         dv[i * Dst::kChroma] = sv[koff[i]];
@@ -959,7 +1150,7 @@ void RunChroma(const KernelArgs& a, Orient o, const Sampler& s, bool stream) {
                                            dv + (m - 1) * Dst::kChroma, koff + m - 1, 1);
                 } else {
                     GatherChroma<Src, Dst>(su, sv, du, dv, koff, m, a.chromaMap,
-                                           planned ? &plan : nullptr);
+                                           planned ? &plan : nullptr, everyOther);
                 }
                 continue;
             }
@@ -994,13 +1185,33 @@ struct DefaultChroma {
 template <class Sampler, class Src, class Dst, Orient O, class PickPolicy,
           template <class, class, class, class> class Chroma = DefaultChroma>
 struct YuvKernel {
+    using ChromaPart = Chroma<Sampler, Src, Dst, PickPolicy>;
     static void Run(const KernelArgs& a) {
         if (a.band->left >= a.band->right || a.band->top >= a.band->bottom) return;
         const Sampler s(a);
         const bool stream = StreamsBand(*a.band);
         RunLuma<Src::kLuma, Dst::kLuma>(a, O, s, stream);
-        Chroma<Sampler, Src, Dst, PickPolicy>::Run(a, O, s, stream);
+        ChromaPart::Run(a, O, s, stream);
         if (stream) Rows().fence();
+    }
+    // The chroma of Run alone.
+    static void RunChromaOnly(const KernelArgs& a) {
+        if (a.band->left >= a.band->right || a.band->top >= a.band->bottom) return;
+        const Sampler s(a);
+        const bool stream = StreamsBand(*a.band);
+        ChromaPart::Run(a, O, s, stream);
+        if (stream) Rows().fence();
+    }
+    static constexpr YuvKernelTraits Traits(YuvKernelEntry chroma) {
+        return {Sampler::kKind,
+                Src::kLuma,
+                Src::kChroma,
+                Dst::kLuma,
+                Dst::kChroma,
+                O,
+                std::is_same_v<ChromaPart, DefaultChroma<Sampler, Src, Dst, PickPolicy>>,
+                PickPolicy::Get,
+                chroma};
     }
 };
 

@@ -34,7 +34,8 @@ struct PairZonedSampler {
         const int32_t first = left + ((x - left) & ~1);
         if (first < c->safeLeft) return c->srcClip.left;
         if (first >= c->safeRight - 1) return c->srcClip.right - 1;
-        return int32_t(uint32_t(int64_t(x - c->dstOrgX) * s.xs + int64_t(c->srcOrgX) * 65536)) >>
+        return platform::WrapToInt32(int64_t(x - c->dstOrgX) * s.xs +
+                                     int64_t(c->srcOrgX) * 65536) >>
                16;
     }
     int32_t Row(int32_t y) const { return s.Row(y); }

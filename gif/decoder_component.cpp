@@ -4,8 +4,8 @@
 
 #include "gif/component.h"
 #include "gif/decoder.h"
+#include "gif/decoder_component.h"
 #include "gif/gif.h"
-#include "gif/gif_components.h"
 #include "gif/properties.h"
 #include "imaging/contract/component_support.h"
 

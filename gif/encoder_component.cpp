@@ -6,11 +6,12 @@
 
 #include "gif/component.h"
 #include "gif/encoder.h"
+#include "gif/encoder_component.h"
 #include "gif/gif.h"
-#include "gif/gif_components.h"
 #include "gif/properties.h"
 #include "gif/quant/quant.h"
 #include "imaging/contract/component_support.h"
+#include "platform/internal.h"
 
 namespace lupex::gif {
 namespace {
@@ -56,7 +57,8 @@ MStatus EnsureFrameBuffers(EncoderComponent* c) {
     if (c->frameBuffer) return MOK;
     const int64_t frameBytes = Pitch(c->imageWidth, 24) * c->imageHeight;
     const int64_t indexBytes = Pitch(c->imageWidth, 8) * c->imageHeight;
-    if (frameBytes > INT32_MAX || indexBytes > INT32_MAX) return MERR_NO_MEMORY;
+    if (!lupex::platform::FitsInt32Size(frameBytes) || !lupex::platform::FitsInt32Size(indexBytes))
+        return MERR_NO_MEMORY;
     c->frameBuffer = static_cast<uint8_t*>(MMemAlloc(nullptr, int32_t(frameBytes)));
     c->indexBuffer = static_cast<uint8_t*>(MMemAlloc(nullptr, int32_t(indexBytes)));
     if (!c->frameBuffer || !c->indexBuffer) {

@@ -22,7 +22,7 @@ const char* DynComponentPath(OMCM_CMgr* m) {
 }
 
 // Makes the plug-in manager available; retried on every need while it fails.
-bool OMCM_CMgrEnsurePlugInMgr(OMCM_CMgr* m) {
+bool EnsurePlugInManager(OMCM_CMgr* m) {
     if (m->plugInMgr) return true;
     if (OMCM_CMgrLocateComponent(m, OMCM_ID_PLUGIN_MGR) < 0) return false;
     void* component = nullptr;
@@ -121,7 +121,7 @@ MStatus OMCM_CMgrUnregister(OMCM_CMgr* m, uint32_t id) {
 MStatus OMCM_CMgrCreateComponent(OMCM_CMgr* m, uint32_t id, void** out) {
     int32_t index = OMCM_CMgrLocateComponent(m, id);
     if (index < 0) {
-        if (!OMCM_CMgrEnsurePlugInMgr(m)) return MERR_FAILED;
+        if (!EnsurePlugInManager(m)) return MERR_FAILED;
         const OMCM_PlugInMgrOps* ops = PlugInOps(m->plugInMgr);
         if (!ops->Load || ops->Load(m->plugInMgr, id) != MOK) return MERR_FAILED;
         index = OMCM_CMgrLocateComponent(m, id);
@@ -137,7 +137,7 @@ MStatus OMCM_CMgrGetComponentInfo(OMCM_CMgr* m, uint32_t id, OMCM_ComponentInfo*
         FillInfo(EntryAt<OMCM_ComponentEntry>(m->registry, index), out);
         return MOK;
     }
-    if (!OMCM_CMgrEnsurePlugInMgr(m)) return MERR_FAILED;
+    if (!EnsurePlugInManager(m)) return MERR_FAILED;
     const OMCM_PlugInMgrOps* ops = PlugInOps(m->plugInMgr);
     return ops->ComponentInfo ? ops->ComponentInfo(m->plugInMgr, id, out) : MERR_FAILED;
 }
@@ -145,7 +145,7 @@ MStatus OMCM_CMgrGetComponentInfo(OMCM_CMgr* m, uint32_t id, OMCM_ComponentInfo*
 MStatus OMCM_CMgrEnumComponentStart(OMCM_CMgr* m, OMCM_EnumContext** out) {
     auto* ctx = static_cast<OMCM_EnumContext*>(AllocZeroed(m->handle, sizeof(OMCM_EnumContext)));
     if (!ctx) return MERR_NO_MEMORY;
-    if (OMCM_CMgrEnsurePlugInMgr(m)) {
+    if (EnsurePlugInManager(m)) {
         const OMCM_PlugInMgrOps* ops = PlugInOps(m->plugInMgr);
         if (ops->EnumStart) ops->EnumStart(m->plugInMgr, &ctx->plugInHandle);
     }

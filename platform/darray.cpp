@@ -153,8 +153,9 @@ MStatus ODK_DArrayGrow(ODKDArray* a, int32_t n) {
         if (n < 0 && int64_t(a->upperBound) - n < a->capacity) return MOK;
         capacity = int64_t(a->capacity) + GrowthStep(a->capacity);
     }
-    if (capacity > INT32_MAX) return MERR_NO_MEMORY;
-    return ODK_DArraySetSize(a, static_cast<int32_t>(capacity));
+    int32_t size;
+    if (!CheckedSize(capacity, &size)) return MERR_NO_MEMORY;
+    return ODK_DArraySetSize(a, size);
 }
 
 MStatus ODK_DArrayAdd(ODKDArray* a, const void* element, int32_t* index) {

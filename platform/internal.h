@@ -15,6 +15,12 @@ constexpr bool FitsInt32Size(int64_t v) {
     return v >= 0 && v <= INT32_MAX;
 }
 
+// True when v and `room` more bytes (a block header, a terminator, growth
+// slack) fit a non-negative int32.
+constexpr bool FitsInt32SizeWithRoom(int64_t v, int64_t room) {
+    return v >= 0 && v <= INT32_MAX - room;
+}
+
 // True with *out = v when v lies in 0..INT32_MAX.
 inline bool CheckedSize(int64_t v, int32_t* out) {
     if (!FitsInt32Size(v)) return false;
@@ -41,6 +47,17 @@ constexpr int32_t WrapAdd(int32_t a, int32_t b) {
 }
 constexpr int32_t WrapSub(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+// The low 32 bits of a 64-bit result as an int32 (16.16 positions that the
+// kernels let wrap as the 32-bit arithmetic they stand for does).
+constexpr int32_t WrapToInt32(int64_t v) {
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v)));
+}
+
+// A 64-bit result held at the int32 range's nearer end when it lies outside
+// (edges far outside an image stay far outside instead of wrapping into it).
+constexpr int32_t SaturateToInt32(int64_t v) {
+    return static_cast<int32_t>(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
 }
 
 // Owns one block of a memory handle and frees it through the same handle.

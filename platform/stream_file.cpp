@@ -1,5 +1,6 @@
 // The MStream* entry points, dispatching on the stream's kind, and the stdio
 // file kind behind them.
+#include "platform/internal.h"
 #include "platform/stream_object.h"
 
 #include <cstdio>
@@ -25,7 +26,8 @@ void SwitchTo(MStream* s, StdioLastOp op) {
 
 int32_t FileTell(MStream* s) {
     long pos = ftell(FileOf(s));
-    return (pos < 0 || pos > INT32_MAX) ? -1 : static_cast<int32_t>(pos);
+    int32_t out;
+    return CheckedSize(pos, &out) ? out : -1;
 }
 
 }  // namespace
@@ -77,7 +79,8 @@ int32_t MStreamGetSize(MStream* s) {
             long end = ftell(f);
             fseek(f, pos, SEEK_SET);
             // A size beyond int32 cannot be told; the large-file family can.
-            return (end < 0 || end > INT32_MAX) ? -1 : static_cast<int32_t>(end);
+            int32_t size;
+            return CheckedSize(end, &size) ? size : -1;
         }
         case kStreamMemory:
             return OMStreamMemGetSize(s);

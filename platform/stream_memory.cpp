@@ -1,5 +1,6 @@
 // Memory streams: a fixed stream over a caller's block, or a growable chain of
 // chunks; plus MStreamSetSize and MStreamCopy, which work on any kind.
+#include "platform/internal.h"
 #include "platform/stream_object.h"
 
 #include <algorithm>
@@ -32,7 +33,7 @@ bool NextChunk(MStreamObject* s, bool append) {
     MStreamChunk* cur = s->chunks->current;
     MStreamChunk* next = cur->next;
     if (!next) {
-        if (!append || s->capacity > INT32_MAX - kStreamChunkBytes) return false;
+        if (!append || !FitsInt32SizeWithRoom(s->capacity, kStreamChunkBytes)) return false;
         next = static_cast<MStreamChunk*>(
             MMemAlloc(nullptr, sizeof(MStreamChunk) + kStreamChunkBytes));
         if (!next) return false;

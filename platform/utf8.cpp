@@ -117,7 +117,7 @@ int32_t MUnicodeToUTF8(const uint16_t* src, uint8_t* dst, int32_t dstBytes) {
         if (dst) EncodeUnit(*p, len, dst + total);
         total += len;
     }
-    if (total > INT32_MAX) return 0;
+    if (!FitsInt32Size(total)) return 0;
     if (dst) dst[total] = 0;
     return static_cast<int32_t>(total);
 }
@@ -135,7 +135,7 @@ int32_t MUTF8ToUnicode(const uint8_t* src, uint16_t* dst, int32_t dstUnits) {
         ++units;
         p += len;
     }
-    if (units > INT32_MAX) return 0;
+    if (!FitsInt32Size(units)) return 0;
     if (dst) dst[units] = 0;
     return static_cast<int32_t>(units);
 }

@@ -44,7 +44,7 @@ namespace lupex::platform {
 namespace {
 
 constexpr uint32_t kLocked = 1;
-constexpr int32_t kUnlimited = 0x7FFFFFFF;
+constexpr int32_t kUnlimited = INT32_MAX;
 // Names already taken in the folder are passed over; give up after this many.
 constexpr int kMaxNameAttempts = 1000;
 
@@ -267,7 +267,7 @@ MStatus VMM_SetStoragePath(VMMManager* m, const char* path) {
     size_t len = strlen(path);
     if (path[len - 1] == '\\') --len;
     // Names add '/', "vmm_", a 32-bit number and ".tmp": 20 bytes at most.
-    if (len == 0 || len > size_t(INT32_MAX - 21)) return MERR_INVALID_PARAM;
+    if (len == 0 || !FitsInt32SizeWithRoom(int64_t(len), 21)) return MERR_INVALID_PARAM;
     auto* copy = static_cast<char*>(MMemAlloc(m->handle, int32_t(len) + 1));
     if (!copy) return MERR_NO_MEMORY;
     memcpy(copy, path, len);
@@ -311,7 +311,7 @@ MStatus VMM_Alloc(VMMManager* m, uint32_t size, int32_t priority, VMMBlock** out
     // space leave none (computed in 64 bits, no wrap-around).
     const int64_t room =
         int64_t(m->maxMemory) + m->storageSpace - m->bytesInMemory - m->bytesOnDisk;
-    if (size > m->maxMemory || int64_t(size) > std::max<int64_t>(room, 0) || size > INT32_MAX)
+    if (size > m->maxMemory || int64_t(size) > std::max<int64_t>(room, 0) || !FitsInt32Size(size))
         return MERR_NO_MEMORY;
     auto* b = static_cast<VMMBlock*>(AllocZeroed(m->handle, sizeof(VMMBlock)));
     if (!b) return MERR_NO_MEMORY;

@@ -6,6 +6,7 @@
 
 #include "engine/core/otv.h"
 #include "engine/core/plane_layout.h"
+#include "platform/internal.h"
 
 namespace lupex::engine {
 namespace {
@@ -116,7 +117,7 @@ MStatus Creat_Image(MMemHandle mem, OSVLOFFSCREEN** out, int32_t width, int32_t 
     if (format != OSVL_PAF_I420 && format != OSVL_PAF_NV12 && format != OSVL_PAF_NV21)
         return MERR_UNSUPPORTED;
     const int64_t bytes = LayOutImage(format, int32_t(w), int32_t(h), nullptr, nullptr);
-    if (bytes > INT32_MAX) return MERR_INVALID_PARAM;
+    if (!lupex::platform::FitsInt32Size(bytes)) return MERR_INVALID_PARAM;
 
     OSVLOFFSCREEN* img = AllocateArray<OSVLOFFSCREEN>(mem, 1);
     if (!img) return MERR_NO_MEMORY;

@@ -1,4 +1,5 @@
 #include "engine/core/plane_layout.h"
+#include "platform/internal.h"
 
 #include <cstring>
 
@@ -60,8 +61,9 @@ int64_t LayOutImage(uint32_t format, int32_t width, int32_t height, uint8_t* blo
 }
 
 void* Allocate(MMemHandle mem, int64_t bytes) {
-    if (bytes <= 0 || bytes > INT32_MAX) return nullptr;
-    return MMemAlloc(mem, static_cast<int32_t>(bytes));
+    int32_t size;
+    if (bytes == 0 || !lupex::platform::CheckedSize(bytes, &size)) return nullptr;
+    return MMemAlloc(mem, size);
 }
 
 void* AllocateZeroed(MMemHandle mem, int64_t bytes) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/core/otv.h"
+#include "platform/internal.h"
 
 namespace lupex::engine {
 
@@ -108,8 +109,9 @@ void* AllocateZeroed(MMemHandle mem, int64_t bytes);
 
 template <class T>
 T* AllocateArray(MMemHandle mem, int64_t count, bool zeroed = true) {
-    if (count <= 0 || count > INT32_MAX / int64_t(sizeof(T))) return nullptr;
-    int64_t bytes = count * int64_t(sizeof(T));
+    int32_t bytes;
+    if (count <= 0 || !lupex::platform::CheckedMulSize(count, int64_t(sizeof(T)), &bytes))
+        return nullptr;
     return static_cast<T*>(zeroed ? AllocateZeroed(mem, bytes) : Allocate(mem, bytes));
 }
 

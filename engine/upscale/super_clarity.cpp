@@ -7,6 +7,7 @@
 #include "engine/core/plane_layout.h"
 #include "engine/core/thread_split.h"
 #include "engine/upscale/osc.h"
+#include "platform/internal.h"
 
 // OSC_PARAM is exchanged by value: seven 32-bit fields on every ABI.
 static_assert(sizeof(OSC_PARAM) == 28);
@@ -73,7 +74,8 @@ MStatus OpenHandle(MMemHandle mem, OSC_HANDLE* h) {
     if (h->scale > 1.0f) {
         const int32_t n = h->scale <= 2.0f ? 2 : 3;
         const int64_t iw = int64_t(n) * sw, ih = int64_t(n) * sh;
-        if (iw > INT32_MAX || ih > INT32_MAX) return MERR_INVALID_PARAM;
+        if (!lupex::platform::FitsInt32Size(iw) || !lupex::platform::FitsInt32Size(ih))
+            return MERR_INVALID_PARAM;
         if (MStatus st = OSC_InitSuperClarity_nX(mem, &h->nx, f, sw, sh, int32_t(iw), int32_t(ih)))
             return st;
         if (MStatus st = MakeTablePair(mem, sw / 2, srcCh, channels, dw / 2, dstCh, &h->chromaTable,
@@ -84,7 +86,7 @@ MStatus OpenHandle(MMemHandle mem, OSC_HANDLE* h) {
             h->nx->chromaTable2 = &h->chromaTableCopy;
         } else {
             const int64_t pitch = lupex::engine::Pitch4(iw);
-            if (pitch * ih > INT32_MAX) return MERR_INVALID_PARAM;
+            if (!lupex::platform::FitsInt32Size(pitch * ih)) return MERR_INVALID_PARAM;
             h->intermediate.format = f;
             h->intermediate.width = int32_t(iw);
             h->intermediate.height = int32_t(ih);

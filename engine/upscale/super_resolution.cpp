@@ -10,6 +10,7 @@
 #include "engine/upscale/edge_map.h"
 #include "engine/upscale/osc.h"
 #include "engine/upscale/trained_driver.h"
+#include "platform/internal.h"
 
 namespace lupex::upscale {
 namespace {
@@ -143,7 +144,7 @@ MStatus OSC_InitSuperClarity_nX(MMemHandle mem, OSC_NX** record, uint32_t format
         int64_t(dstHeight) != int64_t(n) * srcHeight)
         return MERR_UNSUPPORTED;
     const int64_t edgePitch = lupex::engine::Pitch4(srcWidth);
-    if (edgePitch * srcHeight > INT32_MAX) return MERR_INVALID_PARAM;
+    if (!lupex::platform::FitsInt32Size(edgePitch * srcHeight)) return MERR_INVALID_PARAM;
     OSC_NX* r = AllocateArray<OSC_NX>(mem, 1);
     if (!r) return MERR_NO_MEMORY;
     r->format = format;

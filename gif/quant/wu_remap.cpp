@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "gif/quant/quant_internal.h"
+#include "platform/internal.h"
 
 namespace lupex::quant {
 namespace {
@@ -47,7 +48,7 @@ MStatus WuRemapFloyd(const Image& image, const uint8_t* mask, int64_t maskStride
                      const uint8_t* palette) {
     const int32_t w = image.width, h = image.height;
     const int64_t rowBytes = int64_t(w) * 3 * int64_t(sizeof(int32_t));
-    if (rowBytes > INT32_MAX) return MERR_NO_MEMORY;
+    if (!lupex::platform::FitsInt32Size(rowBytes)) return MERR_NO_MEMORY;
     auto* carried = static_cast<int32_t*>(MMemAlloc(nullptr, int32_t(rowBytes)));
     if (!carried) return MERR_NO_MEMORY;
     std::memset(carried, 0, size_t(rowBytes));

@@ -22,8 +22,8 @@ int32_t ClampToInt32(int64_t v) {
 
 // Ratios carry 10 fraction bits; a ratio that truncates to 0 (an image far
 // thinner than the box) is taken as the smallest positive one.
-void MdUtilsCalcFitSize(int32_t boxWidth, int32_t boxHeight, int32_t* width, int32_t* height,
-                        double* scale, bool inside) {
+void CalcFitSize(int32_t boxWidth, int32_t boxHeight, int32_t* width, int32_t* height,
+                 double* scale, bool inside) {
     if (scale) *scale = 1.0;
     if (!width || !height) return;
     const int64_t w = *width, h = *height, bw = boxWidth, bh = boxHeight;
@@ -53,36 +53,36 @@ void MdUtilsCalcFitSize(int32_t boxWidth, int32_t boxHeight, int32_t* width, int
 
 int32_t MdUtilsGetColorDepth(uint32_t id) {
     switch (id) {
-        case 1:
-        case 2:
-        case 3:
-        case 4:
+        case MD_OLD_COLOR_BGR24:
+        case MD_OLD_COLOR_RGB24:
+        case MD_OLD_COLOR_RGB666:
+        case MD_OLD_COLOR_BGR666:
             return 24;
-        case 5:
-        case 6:
-        case 17:
-        case 31:
-        case 32:
-        case 33:
+        case MD_OLD_COLOR_RGB565:
+        case MD_OLD_COLOR_BGR565:
+        case MD_OLD_COLOR_RGB444:
+        case MD_OLD_COLOR_BGR555:
+        case MD_OLD_COLOR_RGB555:
+        case MD_OLD_COLOR_BGR444:
             return 16;
-        case 22:
-        case 26:
+        case MD_OLD_COLOR_INDEX1:
+        case MD_OLD_COLOR_GRAY1:
             return 1;
-        case 23:
-        case 27:
+        case MD_OLD_COLOR_INDEX2:
+        case MD_OLD_COLOR_GRAY2:
             return 2;
-        case 24:
-        case 28:
+        case MD_OLD_COLOR_INDEX4:
+        case MD_OLD_COLOR_GRAY4:
             return 4;
-        case 25:
-        case 29:
+        case MD_OLD_COLOR_INDEX8:
+        case MD_OLD_COLOR_GRAY8:
             return 8;
-        case 30:
+        case MD_OLD_COLOR_GRAY16:
             return 16;
-        case 34:
-        case 35:
-        case 36:
-        case 37:
+        case MD_OLD_COLOR_RGBA32:
+        case MD_OLD_COLOR_BGRA32:
+        case MD_OLD_COLOR_ABGR32:
+        case MD_OLD_COLOR_ARGB32:
             return 32;
         case MD_COLOR_ARGB32:
         case MD_COLOR_ABGR32:
@@ -122,10 +122,10 @@ void MdUtilsCalcZoomSize(int32_t* width, int32_t* height, double zoom) {
 
 void MdUtilsCalcFitinSize(int32_t boxWidth, int32_t boxHeight, int32_t* width, int32_t* height,
                           double* scale) {
-    lupex::imaging::MdUtilsCalcFitSize(boxWidth, boxHeight, width, height, scale, true);
+    lupex::imaging::CalcFitSize(boxWidth, boxHeight, width, height, scale, true);
 }
 
 void MdUtilsCalcFitoutSize(int32_t boxWidth, int32_t boxHeight, int32_t* width, int32_t* height,
                            double* scale) {
-    lupex::imaging::MdUtilsCalcFitSize(boxWidth, boxHeight, width, height, scale, false);
+    lupex::imaging::CalcFitSize(boxWidth, boxHeight, width, height, scale, false);
 }

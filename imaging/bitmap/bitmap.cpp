@@ -4,6 +4,7 @@
 
 #include "imaging/bitmap/color_id.h"
 #include "imaging/imaging.h"
+#include "platform/internal.h"
 
 namespace lupex::imaging {
 namespace {
@@ -53,8 +54,8 @@ bool SinglePlaneRule(uint32_t id, RowRule* row, bool* roundRows) {
             *row = RowRule::Width16;
             *roundRows = true;
             return true;
-        case 0x50000010u:
-        case 0x50001010u:
+        case MD_COLOR_YUYV:
+        case MD_COLOR_YUYV_FULL:
         case 0x50000610u:
         case 0x50001610u:
             *row = RowRule::Packed422;
@@ -140,8 +141,6 @@ int64_t MinRowBytes(RowRule rule, int64_t w) {
     return 0;
 }
 
-constexpr int64_t kMaxBlock = INT32_MAX;
-
 }  // namespace
 }  // namespace lupex::imaging
 
@@ -182,7 +181,7 @@ MStatus MdBitmapAlloc(MdBitmap* bitmap) {
     } else {
         return MERR_UNSUPPORTED;
     }
-    if (size <= 0 || size > kMaxBlock) return MERR_NO_MEMORY;
+    if (size <= 0 || !lupex::platform::FitsInt32Size(size)) return MERR_NO_MEMORY;
 
     auto* block = static_cast<uint8_t*>(MMemAlloc(nullptr, int32_t(size)));
     if (!block) return MERR_NO_MEMORY;

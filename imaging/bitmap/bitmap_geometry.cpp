@@ -7,12 +7,12 @@ namespace {
 
 // The rows' bytes each plane's pitch must span; with signedPitches a negative
 // pitch (rows running upwards) spans its magnitude, otherwise it spans nothing.
-bool RowsFit(const MdBitmap& b, bool signedPitches) {
+// Ids without a decomposition (a null layout) are left to the conversion,
+// which refuses those it cannot make.
+bool RowsFit(const MdBitmap& b, const ColorLayout* layout, bool signedPitches) {
     if (!b.plane[0]) return false;
-    // Ids without a decomposition are left to the conversion, which refuses
-    // those it cannot make.
-    ColorLayout l;
-    if (!DecomposeColorId(b.colorId, &l)) return true;
+    if (!layout) return true;
+    const ColorLayout& l = *layout;
     const auto span = [&](int32_t pitch) {
         return pitch >= 0 ? int64_t(pitch) : signedPitches ? -int64_t(pitch) : int64_t(-1);
     };
@@ -25,10 +25,20 @@ bool RowsFit(const MdBitmap& b, bool signedPitches) {
     return true;
 }
 
+bool RowsFit(const MdBitmap& b, bool signedPitches) {
+    ColorLayout l;
+    return RowsFit(b, DecomposeColorId(b.colorId, &l) ? &l : nullptr, signedPitches);
+}
+
 }  // namespace
 
 bool BitmapHoldsRows(const MdBitmap& b) {
-    return b.width > 0 && b.height > 0 && b.pitch[0] > 0 && RowsFit(b, false);
+    ColorLayout l;
+    return BitmapHoldsRows(b, DecomposeColorId(b.colorId, &l) ? &l : nullptr);
+}
+
+bool BitmapHoldsRows(const MdBitmap& b, const ColorLayout* layout) {
+    return b.width > 0 && b.height > 0 && b.pitch[0] > 0 && RowsFit(b, layout, false);
 }
 
 bool PitchesHoldRows(const MdBitmap& b) {

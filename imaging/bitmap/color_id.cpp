@@ -7,19 +7,28 @@
 namespace lupex::imaging {
 namespace {
 
+// Old ids 11-14 repeat the packed 4:2:2 ids 7, 8, 10 and 9 (the same new
+// ids); they have no public names of their own.
+constexpr uint32_t kOldYuv422Order2Again = 11;
+constexpr uint32_t kOldYuyvAgain = 12;
+constexpr uint32_t kOldYuv422Order6Again = 13;
+constexpr uint32_t kOldYuv422Order4Again = 14;
+
 void Store(uint32_t* out, uint32_t value) {
     if (out) *out = value;
 }
 
+// Packed ids differ in their byte order (bits 8-10) and planar ids in bit 9;
+// the variants without a public name are written as numbers.
 bool DecomposeYuv(uint32_t id, ColorLayout* l) {
     switch (WithoutColorSpace(id)) {
-        case 0x50000000u:
+        case MD_COLOR_YUV24:
         case 0x50000200u:
         case 0x50000400u:
         case 0x50000600u:
             *l = {1, 1, 24, 1, 1};
             return true;
-        case 0x50000010u:
+        case MD_COLOR_YUYV:
         case 0x50000110u:
         case 0x50000210u:
         case 0x50000310u:
@@ -29,32 +38,32 @@ bool DecomposeYuv(uint32_t id, ColorLayout* l) {
         case 0x50000710u:
             *l = {1, 1, 16, 1, 1};
             return true;
-        case 0x50000800u:
+        case MD_COLOR_I444:
         case 0x50000A00u:
             *l = {1, 1, 8, 3, 1};
             return true;
-        case 0x50000801u:
+        case MD_COLOR_I440:
         case 0x50000A01u:
             *l = {1, 2, 8, 3, 1};
             return true;
-        case 0x50000803u:
+        case MD_COLOR_I4V4:
             *l = {1, 4, 8, 3, 1};
             return true;
-        case 0x50000810u:
+        case MD_COLOR_I422:
         case 0x50000A10u:
             *l = {2, 1, 8, 3, 1};
             return true;
-        case 0x50000811u:
-        case 0x50000A11u:
+        case MD_COLOR_I420:
+        case MD_COLOR_I420_ALT:
             *l = {2, 2, 8, 3, 1};
             return true;
-        case 0x50000813u:
+        case MD_COLOR_I4H2V4:
             *l = {2, 4, 8, 3, 1};
             return true;
-        case 0x50000820u:
+        case MD_COLOR_I4H3:
             *l = {3, 1, 8, 3, 1};
             return true;
-        case 0x50000830u:
+        case MD_COLOR_I411:
             *l = {4, 1, 8, 3, 1};
             return true;
         default:
@@ -117,6 +126,10 @@ const MdColorIDMapEntry MdColorIDMap[57] = {
 
 using lupex::imaging::ColorLayout;
 using lupex::imaging::DecomposeColorId;
+using lupex::imaging::kOldYuv422Order2Again;
+using lupex::imaging::kOldYuv422Order4Again;
+using lupex::imaging::kOldYuv422Order6Again;
+using lupex::imaging::kOldYuyvAgain;
 using lupex::imaging::MdColorIDMap;
 using lupex::imaging::MdColorIDMapEntry;
 
@@ -159,77 +172,77 @@ uint32_t MdUtilsFormatOldColorID(uint32_t oldId, uint32_t* hSub, uint32_t* vSub,
     ColorLayout l;  // defaults 1, 1, 8 bits, 1 plane
     bool known = true;
     switch (oldId) {
-        case 1:
-        case 2:
-        case 3:
-        case 4:
+        case MD_OLD_COLOR_BGR24:
+        case MD_OLD_COLOR_RGB24:
+        case MD_OLD_COLOR_RGB666:
+        case MD_OLD_COLOR_BGR666:
             l.bits = 24;
             break;
-        case 18:
-        case 25:
-        case 29:
+        case MD_OLD_COLOR_GRAY8_UNMAPPED:
+        case MD_OLD_COLOR_INDEX8:
+        case MD_OLD_COLOR_GRAY8:
             break;
-        case 5:
-        case 6:
-        case 7:
-        case 8:
-        case 9:
-        case 10:
-        case 11:
-        case 12:
-        case 13:
-        case 14:
-        case 17:
-        case 30:
-        case 31:
-        case 32:
-        case 33:
-        case 40:
-        case 41:
+        case MD_OLD_COLOR_RGB565:
+        case MD_OLD_COLOR_BGR565:
+        case MD_OLD_COLOR_YUV422_ORDER2:
+        case MD_OLD_COLOR_YUYV:
+        case MD_OLD_COLOR_YUV422_ORDER4:
+        case MD_OLD_COLOR_YUV422_ORDER6:
+        case kOldYuv422Order2Again:
+        case kOldYuyvAgain:
+        case kOldYuv422Order6Again:
+        case kOldYuv422Order4Again:
+        case MD_OLD_COLOR_RGB444:
+        case MD_OLD_COLOR_GRAY16:
+        case MD_OLD_COLOR_BGR555:
+        case MD_OLD_COLOR_RGB555:
+        case MD_OLD_COLOR_BGR444:
+        case MD_OLD_COLOR_YUV422_ORDER5:
+        case MD_OLD_COLOR_YUV422_ORDER7:
             l.bits = 16;
             break;
-        case 15:
-        case 39:
+        case MD_OLD_COLOR_I420:
+        case MD_OLD_COLOR_I420_ALT:
         case MD_COLOR_NV21_VIDEO:
         case MD_COLOR_NV21:
         case MD_COLOR_NV12_VIDEO:
         case MD_COLOR_NV12:
             l = {2, 2, 8, 3, 1};
             break;
-        case 19:
+        case MD_OLD_COLOR_I440:
             l = {1, 2, 8, 3, 1};
             break;
-        case 20:
+        case MD_OLD_COLOR_I422:
             l = {2, 1, 8, 3, 1};
             break;
-        case 21:
+        case MD_OLD_COLOR_I444:
             l = {1, 1, 8, 3, 1};
             break;
-        case 22:
-        case 26:
+        case MD_OLD_COLOR_INDEX1:
+        case MD_OLD_COLOR_GRAY1:
             l.bits = 1;
             break;
-        case 23:
-        case 27:
+        case MD_OLD_COLOR_INDEX2:
+        case MD_OLD_COLOR_GRAY2:
             l.bits = 2;
             break;
-        case 24:
-        case 28:
+        case MD_OLD_COLOR_INDEX4:
+        case MD_OLD_COLOR_GRAY4:
             l.bits = 4;
             break;
-        case 34:
-        case 35:
-        case 36:
-        case 37:
+        case MD_OLD_COLOR_RGBA32:
+        case MD_OLD_COLOR_BGRA32:
+        case MD_OLD_COLOR_ABGR32:
+        case MD_OLD_COLOR_ARGB32:
             l.bits = 32;
             break;
-        case 42:
+        case MD_OLD_COLOR_I411:
             l = {4, 1, 8, 3, 1};
             break;
-        case 43:
+        case MD_OLD_COLOR_I4V4:
             l = {1, 4, 8, 3, 1};
             break;
-        case 0x50000813u:
+        case MD_COLOR_I4H2V4:
             l = {2, 4, 8, 3, 1};
             break;
         default:

@@ -68,7 +68,7 @@ MdPPCache* StoredMdPPCache(OMCM_CMgr* manager) {
     return static_cast<MdPPCache*>(p);
 }
 
-MdPPCacheSlot* MdPPCacheGet(OMCM_CMgr* manager, MdPPCacheSlotRelease release, int index) {
+MdPPCacheSlot* GetCacheSlot(OMCM_CMgr* manager, MdPPCacheSlotRelease release, int index) {
     if (index < 0 || index >= kCacheSlots || !manager) return nullptr;
     MdPPCache* cache = StoredMdPPCache(manager);
     if (!cache) {
@@ -81,8 +81,7 @@ MdPPCacheSlot* MdPPCacheGet(OMCM_CMgr* manager, MdPPCacheSlotRelease release, in
         if (stored != MOK) return nullptr;
         // Without its destroy function the manager would leak the entries.
         if (OMCM_SetGlobalPointer(manager, OMCM_KEY_PP_CACHE_DESTROY,
-                                  reinterpret_cast<const void*>(&MdPPWrapperReleaseCallbacks)) !=
-            MOK) {
+                                  reinterpret_cast<const void*>(&ReleaseCacheRecord)) != MOK) {
             OMCM_RemoveGlobalData(manager, OMCM_KEY_PP_CACHE);
             return nullptr;
         }
@@ -94,7 +93,7 @@ MdPPCacheSlot* MdPPCacheGet(OMCM_CMgr* manager, MdPPCacheSlotRelease release, in
     return slot;
 }
 
-MStatus MdPPWrapperFindFreeSlot(MdPPCacheSlot* slot) {
+MStatus FindFreeSlot(MdPPCacheSlot* slot) {
     if (slot->nextVictim >= uint32_t(kCacheEntries)) slot->nextVictim = 0;
     const uint32_t start = slot->nextVictim;
     if (!slot->inUse[start]) return MOK;
@@ -108,7 +107,7 @@ MStatus MdPPWrapperFindFreeSlot(MdPPCacheSlot* slot) {
     return kAllEntriesHeld;
 }
 
-void MdPPCacheDestroyAll(MdPPCacheSlot* slot) {
+void DestroyCachedProcessors(MdPPCacheSlot* slot) {
     for (MPP_HANDLE& h : slot->handles) {
         if (h) MPPDestroy(h);
         h = nullptr;
@@ -116,7 +115,7 @@ void MdPPCacheDestroyAll(MdPPCacheSlot* slot) {
     slot->nextVictim = 0;
 }
 
-void MdPPWrapperReleaseCallbacks(void* cache) {
+void ReleaseCacheRecord(void* cache) {
     if (!cache) return;
     for (MdPPCacheSlot& slot : static_cast<MdPPCache*>(cache)->slots) {
         if (slot.release) slot.release(&slot);
@@ -147,7 +146,7 @@ MStatus MdPPWrapperCreateEx(OMCM_CMgr* manager, MdPPWrapper** wrapperOut,
         return status;
     };
     if (!manager) return fail(MERR_INVALID_PARAM);
-    MdPPCacheSlot* slot = MdPPCacheGet(manager, &MdPPCacheDestroyAll, 0);
+    MdPPCacheSlot* slot = GetCacheSlot(manager, &DestroyCachedProcessors, 0);
     if (!slot) return fail(MERR_NO_MEMORY);
 
     PPRequest request;
@@ -163,7 +162,7 @@ MStatus MdPPWrapperCreateEx(OMCM_CMgr* manager, MdPPWrapper** wrapperOut,
             break;
         }
     }
-    if (entry < 0 && MdPPWrapperFindFreeSlot(slot) == MOK) {
+    if (entry < 0 && FindFreeSlot(slot) == MOK) {
         const int v = int(slot->nextVictim);
         if (slot->handles[v]) MPPDestroy(slot->handles[v]);
         slot->handles[v] = nullptr;
@@ -221,8 +220,8 @@ MStatus MdPPWrapperCreate(OMCM_CMgr* manager, MdPPWrapper** wrapperOut) {
     if (!manager || !wrapperOut) return MERR_INVALID_PARAM;
     MdPPWrapper* wrapper = NewWrapper();
     if (!wrapper) return MERR_NO_MEMORY;
-    MdPPCacheSlot* slot = MdPPCacheGet(manager, &MdPPCacheDestroyAll, 0);
-    if (!slot || MdPPWrapperFindFreeSlot(slot) != MOK) {
+    MdPPCacheSlot* slot = GetCacheSlot(manager, &DestroyCachedProcessors, 0);
+    if (!slot || FindFreeSlot(slot) != MOK) {
         ReleaseWrapper(wrapper);
         *wrapperOut = nullptr;
         return MERR_NO_MEMORY;

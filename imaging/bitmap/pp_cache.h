@@ -40,17 +40,17 @@ MdPPCache* StoredMdPPCache(OMCM_CMgr* manager);
 
 // Slot `index` of the manager's cache, made on first use; null for an index
 // other than 0 or 1, or when the record cannot be made or stored.
-MdPPCacheSlot* MdPPCacheGet(OMCM_CMgr* manager, MdPPCacheSlotRelease release, int index);
+MdPPCacheSlot* GetCacheSlot(OMCM_CMgr* manager, MdPPCacheSlotRelease release, int index);
 
 // Victim choice in rotation: 0 with the victim at slot->nextVictim, or
 // kAllEntriesHeld.
-MStatus MdPPWrapperFindFreeSlot(MdPPCacheSlot* slot);
+MStatus FindFreeSlot(MdPPCacheSlot* slot);
 
 // Destroys every post-processor of the slot and resets the victim index.
-void MdPPCacheDestroyAll(MdPPCacheSlot* slot);
+void DestroyCachedProcessors(MdPPCacheSlot* slot);
 
 // Called by the manager's destruction with the stored cache record.
-void MdPPWrapperReleaseCallbacks(void* cache);
+void ReleaseCacheRecord(void* cache);
 
 // True when two requests ask for the same conversion: field by field, a
 // palette only for indexed images, whose conversion reads it.

@@ -111,15 +111,15 @@ bool IsRgb565(uint32_t id) {
 
 // The planar YUV sources the dithered RGB565 conversion takes directly.
 bool IsDitherYuvSource(uint32_t id) {
-    switch (id & ~uint32_t(0x1000u)) {
-        case 0x50000800u:
-        case 0x50000801u:
-        case 0x50000810u:
-        case 0x50000811u:
-        case 0x50000A00u:
+    switch (id & ~uint32_t(MD_COLOR_SPACE_BT601_FULL)) {
+        case MD_COLOR_I444:
+        case MD_COLOR_I440:
+        case MD_COLOR_I422:
+        case MD_COLOR_I420:
+        case 0x50000A00u:  // the bit-9 variants
         case 0x50000A01u:
         case 0x50000A10u:
-        case 0x50000A11u:
+        case MD_COLOR_I420_ALT:
             return true;
         default:
             return false;

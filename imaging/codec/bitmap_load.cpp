@@ -9,6 +9,7 @@
 #include "imaging/bitmap/error_lists.h"
 #include "imaging/codec/codec_object.h"
 #include "imaging/detect/header_detect.h"
+#include "platform/internal.h"
 
 namespace lupex::imaging {
 namespace {
@@ -28,8 +29,13 @@ struct LoadResources {
     }
 };
 
+// The bitmap's colour id is taken apart once for every step of the load
+// (its temporary bitmap has the same id).
 MStatus DecodeIntoBitmap(OMCM_CMgr* manager, MStream* stream, int32_t format, MdBitmap* bitmap,
                          bool alphaFlag, int32_t alpha, LoadResources* own) {
+    ColorLayout decomposed;
+    const ColorLayout* layout =
+        DecomposeColorId(bitmap->colorId, &decomposed) ? &decomposed : nullptr;
     MStatus status = MCodec_DecodeCreate(manager, stream, 0, &own->codec);
     if (status != MOK) return status;
     MCodec* codec = own->codec;
@@ -51,7 +57,7 @@ MStatus DecodeIntoBitmap(OMCM_CMgr* manager, MStream* stream, int32_t format, Md
         bitmap->width = target.width;
         bitmap->height = target.height;
     }
-    if (bitmap->plane[0] && !BitmapHoldsRows(*bitmap)) return MERR_INVALID_PARAM;
+    if (bitmap->plane[0] && !BitmapHoldsRows(*bitmap, layout)) return MERR_INVALID_PARAM;
 
     const bool jpeg = format == MD_FILE_FORMAT_JPEG;
     const bool gif = format == MD_FILE_FORMAT_GIF;
@@ -66,19 +72,19 @@ MStatus DecodeIntoBitmap(OMCM_CMgr* manager, MStream* stream, int32_t format, Md
     // do.
     if (jpeg && status != MOK) return status;
 
-    int32_t resize = 2;
+    int32_t resize = MCODEC_RESIZE_BILINEAR;
     MCodec_SetProp(codec, MCODEC_PROP_RESIZE_MODE, &resize, int32_t(sizeof resize));
     uint32_t oldId = MdUtilPixelFormatNew2Old(bitmap->colorId);
     status = MCodec_SetProp(codec, MCODEC_PROP_PIXEL_FORMAT, &oldId, int32_t(sizeof oldId));
     if (status != MOK) return status;
     // A size the decoding will refuse is refused before the planes exist.
-    if (jpeg && (status = MCodec_CheckRegionLimits(codec)) != MOK) return status;
+    if (jpeg && (status = CheckRegionLimits(codec)) != MOK) return status;
     if (!bitmap->plane[0]) {
         status = MdBitmapAlloc(bitmap);
         if (status != MOK) return status;
         own->allocatedTarget = true;
     }
-    if (gif && !alphaFlag) MdBitmapFillPlanes(255, bitmap);
+    if (gif && !alphaFlag) FillBitmapPlanes(255, bitmap, layout);
 
     int32_t passes = 1;
     MdSize delivered = {bitmap->width, bitmap->height};
@@ -108,11 +114,11 @@ MStatus DecodeIntoBitmap(OMCM_CMgr* manager, MStream* stream, int32_t format, Md
             const int32_t w = frame.width, h = frame.height;
             const bool rowByRow =
                 w >= bitmap->width || h >= bitmap->height || frame.interlaced != 0;
-            return MdBitmapDecodeLines(codec, passes, rowByRow, w, h, bitmap, frame.left,
-                                       frame.top);
+            return DecodeBitmapLines(codec, passes, rowByRow, w, h, bitmap, frame.left, frame.top,
+                                     layout);
         }
-        return MdBitmapDecodeLines(codec, passes, false, bitmap->width, bitmap->height, bitmap, 0,
-                                   0);
+        return DecodeBitmapLines(codec, passes, false, bitmap->width, bitmap->height, bitmap, 0, 0,
+                                 layout);
     }
 
     MdBitmap& temp = own->temporary;
@@ -121,19 +127,24 @@ MStatus DecodeIntoBitmap(OMCM_CMgr* manager, MStream* stream, int32_t format, Md
     temp.height = delivered.height;
     status = MdBitmapAlloc(&temp);
     if (status != MOK) return status;
-    if (gif && !alphaFlag) MdBitmapFillPlanes(255, &temp);
-    status = MdBitmapDecodeLines(codec, passes, false, temp.width, temp.height, &temp, 0, 0);
+    if (gif && !alphaFlag) FillBitmapPlanes(255, &temp, layout);
+    status = DecodeBitmapLines(codec, passes, false, temp.width, temp.height, &temp, 0, 0, layout);
     if (status != MOK) return status;
     return MdBitmapResample(manager, &temp, bitmap);
 }
 
 }  // namespace
 
-MStatus MdBitmapFillPlanes(uint8_t value, MdBitmap* bitmap) {
+MStatus FillBitmapPlanes(uint8_t value, MdBitmap* bitmap) {
     if (!bitmap) return MERR_INVALID_PARAM;
-    uint32_t h = 1, v = 1, bits = 8, planes = 1;
-    MStatus status = MdUtilsFormatColorID(bitmap->colorId, &h, &v, &bits, &planes);
-    if (status != MOK) return status;
+    ColorLayout l;
+    return FillBitmapPlanes(value, bitmap, DecomposeColorId(bitmap->colorId, &l) ? &l : nullptr);
+}
+
+MStatus FillBitmapPlanes(uint8_t value, MdBitmap* bitmap, const ColorLayout* layout) {
+    if (!bitmap) return MERR_INVALID_PARAM;
+    if (!layout) return MERR_UNSUPPORTED;
+    const uint32_t v = layout->vSub, planes = layout->planes;
     if (bitmap->height <= 0) return MOK;
     const int64_t rows = bitmap->height;
     if (bitmap->plane[0] && bitmap->pitch[0] > 0)
@@ -153,8 +164,17 @@ MStatus MdBitmapFillPlanes(uint8_t value, MdBitmap* bitmap) {
     return MOK;
 }
 
-MStatus MdBitmapDecodeLines(MCodec* codec, int32_t passes, bool rowByRow, int32_t lineWidth,
-                            int32_t lineCount, MdBitmap* bitmap, int32_t left, int32_t top) {
+MStatus DecodeBitmapLines(MCodec* codec, int32_t passes, bool rowByRow, int32_t lineWidth,
+                          int32_t lineCount, MdBitmap* bitmap, int32_t left, int32_t top) {
+    if (!bitmap) return MERR_INVALID_PARAM;
+    ColorLayout l;
+    return DecodeBitmapLines(codec, passes, rowByRow, lineWidth, lineCount, bitmap, left, top,
+                             DecomposeColorId(bitmap->colorId, &l) ? &l : nullptr);
+}
+
+MStatus DecodeBitmapLines(MCodec* codec, int32_t passes, bool rowByRow, int32_t lineWidth,
+                          int32_t lineCount, MdBitmap* bitmap, int32_t left, int32_t top,
+                          const ColorLayout* layout) {
     if (!bitmap) return MERR_INVALID_PARAM;
     if (passes < 1) return MERR_FAILED;
     if (!rowByRow && left == 0 && top == 0) {
@@ -165,12 +185,13 @@ MStatus MdBitmapDecodeLines(MCodec* codec, int32_t passes, bool rowByRow, int32_
         }
         return status;
     }
-    uint32_t bits = 8;
-    MStatus status = MdUtilsFormatColorID(bitmap->colorId, nullptr, nullptr, &bits, nullptr);
-    if (status != MOK) return status;
-    const int64_t rowBytes = ((int64_t(bits) * lineWidth + 31) >> 5) << 2;
-    if (rowBytes <= 0 || rowBytes > INT32_MAX) return MERR_INVALID_PARAM;
-    auto* row = static_cast<uint8_t*>(MMemAlloc(nullptr, int32_t(rowBytes)));
+    if (!layout) return MERR_UNSUPPORTED;
+    const uint32_t bits = layout->bits;
+    MStatus status = MOK;
+    int32_t rowBytes;
+    if (!lupex::platform::CheckedSize(PackedRowBytes(bits, lineWidth), &rowBytes) || rowBytes == 0)
+        return MERR_INVALID_PARAM;
+    auto* row = static_cast<uint8_t*>(MMemAlloc(nullptr, rowBytes));
     if (!row) return MERR_NO_MEMORY;
     std::memset(row, 0, size_t(rowBytes));
     // The frame clipped to the bitmap: nothing is copied outside it.
@@ -198,8 +219,8 @@ MStatus MdBitmapDecodeLines(MCodec* codec, int32_t passes, bool rowByRow, int32_
     return status;
 }
 
-MStatus MdBitmapLoadInternal(OMCM_CMgr* manager, MStream* stream, int32_t format, MdBitmap* bitmap,
-                             bool alphaFlag, int32_t alpha) {
+MStatus LoadBitmap(OMCM_CMgr* manager, MStream* stream, int32_t format, MdBitmap* bitmap,
+                   bool alphaFlag, int32_t alpha) {
     if (!manager || !stream || !bitmap || bitmap->colorId == 0) return MERR_INVALID_PARAM;
     if (format == 0) {
         uint32_t detected = 0;
@@ -224,7 +245,7 @@ MStatus MdBitmapLoadInternal(OMCM_CMgr* manager, MStream* stream, int32_t format
 using namespace lupex::imaging;
 
 MStatus MdBitmapLoad(OMCM_CMgr* manager, MStream* stream, int32_t format, MdBitmap* bitmap) {
-    return MdBitmapLoadInternal(manager, stream, format, bitmap, false, 0);
+    return LoadBitmap(manager, stream, format, bitmap, false, 0);
 }
 
 MStatus MdBitmapLoad2(OMCM_CMgr* manager, const char* fileName, int32_t format, MdBitmap* bitmap) {

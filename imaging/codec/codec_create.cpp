@@ -44,6 +44,7 @@ MStatus ReadOpenedComponent(MCodec* codec, bool askPassesAndTransparency) {
     MStatus status = ComponentGetProp(codec, MCODEC_PROP_COMPONENT_FORMAT, &codec->componentFormat,
                                       int32_t(sizeof codec->componentFormat));
     if (status != MOK) return status;
+    NoteComponentFormat(codec);
     codec->callerFormat = codec->componentFormat;
     status = ComponentGetProp(codec, MCODEC_PROP_IMAGE_SIZE, &codec->imageSize,
                               int32_t(sizeof codec->imageSize));
@@ -95,7 +96,7 @@ MStatus CreateDecoder(OMCM_CMgr* manager, MStream* stream, const char* fileName,
     MCodec* codec = NewCodecRecord(manager, 1);
     if (!codec) return MERR_NO_MEMORY;
     auto fail = [&](MStatus status) {
-        MCodec_Release(codec);
+        ReleaseCodec(codec);
         return status;
     };
 
@@ -150,6 +151,10 @@ uint32_t DecomposeOldColorId(uint32_t oldId, FormatLayout* layout) {
     return newId;
 }
 
+void NoteComponentFormat(MCodec* codec) {
+    codec->componentColorId = DecomposeOldColorId(codec->componentFormat, &codec->componentLayout);
+}
+
 MStatus ComponentGetProp(MCodec* codec, uint32_t id, void* value, int32_t size) {
     if (!codec || !codec->component) return MERR_INVALID_PARAM;
     return codec->component->ops->GetProp(codec->component, id, value, size);
@@ -170,7 +175,7 @@ MCodec* NewCodecRecord(OMCM_CMgr* manager, int32_t decoding) {
     codec->decoding = decoding;
     codec->transparentIndex = 255;
     codec->yuvVariant = MD_COLOR_SPACE_BT601_FULL;
-    codec->resizeMode = 2;
+    codec->resizeMode = MCODEC_RESIZE_BILINEAR;
     codec->transparencySupport = 1;
     if (MMgrInit(memory, &codec->mgr) != MOK || !codec->mgr) {
         MMemFree(memory, codec);
@@ -187,7 +192,7 @@ void ReleaseBandStore(BandStore* band) {
     std::memset(band, 0, sizeof *band);
 }
 
-MStatus MCodec_Release(MCodec* codec) {
+MStatus ReleaseCodec(MCodec* codec) {
     if (!codec) return MERR_INVALID_PARAM;
     if (codec->component) codec->component->ops->Close(codec->component);
     codec->component = nullptr;
@@ -229,5 +234,5 @@ MStatus MCodec_CreateDecoderExWithFileName(OMCM_CMgr* manager, MStream* stream,
 }
 
 MStatus MCodec_Destroy(MCodec* codec) {
-    return MCodec_Release(codec);
+    return ReleaseCodec(codec);
 }

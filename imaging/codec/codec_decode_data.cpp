@@ -3,7 +3,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "imaging/bitmap/bitmap_geometry.h"
 #include "imaging/codec/codec_object.h"
+#include "platform/internal.h"
 
 namespace lupex::imaging {
 namespace {
@@ -13,7 +15,7 @@ int64_t CeilDiv(int64_t a, int64_t b) {
 }
 
 int64_t RowBytes(int64_t bits, int64_t width) {
-    return ((bits * width + 31) >> 5) * 4;
+    return PackedRowBytes(bits, width);
 }
 
 // Releases the per-call converter and resets the decoder's window on every
@@ -45,7 +47,7 @@ MStatus DecodeJpegRect(MCodec* c, double zoom, const MIntRect& u, const MIntRect
     if (status == MOK)
         status = ComponentSetProp(c, MCODEC_PROP_OUTPUT_SIZE, &scaled, int32_t(sizeof scaled));
     if (status != MOK) return status;
-    status = MCodec_SetupLineBuffers(c, 1);
+    status = SetupLineBuffers(c, 1);
     if (status != MOK) return status;
     MIntRect got = {};
     status = ComponentGetProp(c, MCODEC_PROP_CROP, &got, int32_t(sizeof got));
@@ -78,8 +80,7 @@ MStatus DecodeJpegRect(MCodec* c, double zoom, const MIntRect& u, const MIntRect
                         &c->componentFormat, patch ? 1 : 0, patch ? c->yuvVariant : 0, 1);
     if (!call.mcc) return MERR_UNSUPPORTED;
 
-    FormatLayout l;
-    DecomposeOldColorId(c->componentFormat, &l);
+    const FormatLayout& l = c->componentLayout;
     const int64_t dx = part.left - got.left, dy = part.top - got.top;
     const int64_t bpp = l.planes == 3 ? 1 : (l.bits / 8 ? l.bits / 8 : 1);
     uint8_t* source[3] = {c->linePlanes[0] + dy * c->linePitches[0] + dx * bpp, nullptr, nullptr};
@@ -107,22 +108,23 @@ MStatus DecodeOtherRect(MCodec* c, double zoom, const MIntRect& z, uint8_t* dest
     int32_t zw = c->imageSize.width, zh = c->imageSize.height;
     MdUtilsCalcZoomSize(&zw, &zh, zoom);
     MdSize size = {zw, zh};
-    MCodec_InitColorConverter(c, MCODEC_PROP_OUTPUT_SIZE, &size, int32_t(sizeof size));
+    InitColorConverter(c, MCODEC_PROP_OUTPUT_SIZE, &size, int32_t(sizeof size));
     c->lineWidth = zw;
     c->lineHeight = zh;
     c->buffersReady = 0;
     int32_t passes = 1;
     if (ComponentGetProp(c, MCODEC_PROP_PASS_COUNT, &passes, int32_t(sizeof passes)) == MOK) {
         uint8_t index = 255;
-        MCodec_InitColorConverter(c, MCODEC_PROP_TRANSPARENT_INDEX, &index, 1);
+        InitColorConverter(c, MCODEC_PROP_TRANSPARENT_INDEX, &index, 1);
     } else {
         passes = 1;
     }
     const int64_t bits = MdUtilsGetColorDepth(c->callerFormat);
     const int64_t row = RowBytes(bits, zw);
     if (bits <= 0 || row <= 0) return MERR_UNSUPPORTED;
-    if (row * zh > INT32_MAX) return MERR_NO_MEMORY;
-    auto* temp = static_cast<uint8_t*>(MMemAlloc(nullptr, int32_t(row * zh)));
+    int32_t bytes;
+    if (!lupex::platform::CheckedMulSize(row, zh, &bytes)) return MERR_NO_MEMORY;
+    auto* temp = static_cast<uint8_t*>(MMemAlloc(nullptr, bytes));
     if (!temp) return MERR_NO_MEMORY;
     std::memset(temp, 0, size_t(row * zh));
     MStatus status = MOK;
@@ -130,7 +132,7 @@ MStatus DecodeOtherRect(MCodec* c, double zoom, const MIntRect& z, uint8_t* dest
         uint8_t* planes[3] = {temp, nullptr, nullptr};
         int32_t pitches[3] = {int32_t(row), 0, 0};
         int32_t first = 0, count = zh;
-        status = MCodec_ConvertLines(c, planes, pitches, &first, &count);
+        status = ConvertLines(c, planes, pitches, &first, &count);
     }
     if (status == MOK) {
         const int64_t left = int64_t(z.left) * bits / 8;

@@ -2,8 +2,10 @@
 // it takes, and the caller's rows converted to it in bands of at most 32 rows
 // through a cached post-processor.
 #include <cstring>
+#include "imaging/bitmap/bitmap_geometry.h"
 
 #include "imaging/codec/codec_object.h"
+#include "platform/internal.h"
 
 namespace lupex::imaging {
 namespace {
@@ -18,9 +20,10 @@ int64_t RoundUp16(int64_t v) {
 // 77 b0 + 151 b1 + 29 b2 (weights out of 256) reaches half scale.
 MStatus EncodeOneBit(MCodec* c, uint8_t* const* planes, const int32_t* pitches, int32_t rows) {
     const int64_t width = c->lineWidth;
-    const int64_t outPitch = ((width + 31) >> 5) * 4;
-    if (outPitch * kEncodeBandRows > INT32_MAX) return MERR_NO_MEMORY;
-    auto* buffer = static_cast<uint8_t*>(MMemAlloc(nullptr, int32_t(outPitch * kEncodeBandRows)));
+    const int64_t outPitch = PackedRowBytes(1, width);
+    int32_t bytes;
+    if (!lupex::platform::CheckedMulSize(outPitch, kEncodeBandRows, &bytes)) return MERR_NO_MEMORY;
+    auto* buffer = static_cast<uint8_t*>(MMemAlloc(nullptr, bytes));
     if (!buffer) return MERR_NO_MEMORY;
     std::memset(buffer, 0, size_t(outPitch * kEncodeBandRows));
     MStatus status = MOK;
@@ -85,7 +88,7 @@ MStatus EncodeConverted(MCodec* c, uint8_t** planes, int32_t* pitches, int32_t r
     const int64_t chromaRows = kEncodeBandRows / d.vSub + 1;
     const int64_t size = kEncodeBandRows * pitch0 + chromaRows * 2 * chromaPitch;
     uint8_t* buffer = nullptr;
-    if (size > INT32_MAX) status = MERR_NO_MEMORY;
+    if (!lupex::platform::FitsInt32Size(size)) status = MERR_NO_MEMORY;
     if (status == MOK) buffer = static_cast<uint8_t*>(MMemAlloc(nullptr, int32_t(size)));
     if (status == MOK && !buffer) status = MERR_NO_MEMORY;
     if (status == MOK) {
@@ -141,12 +144,12 @@ MStatus MCodec_EncodeCreate(OMCM_CMgr* manager, MCodecEncodeParams* params, uint
     void* made = nullptr;
     MStatus status = OMCM_CreateComponent(manager, candidate, &made);
     if (status != MOK) {
-        MCodec_Release(codec);
+        ReleaseCodec(codec);
         return status;
     }
     codec->component = static_cast<MCodecComponent*>(made);
     if (!codec->component) {
-        MCodec_Release(codec);
+        ReleaseCodec(codec);
         return MERR_INVALID_PARAM;
     }
     codec->component->ops->GetId(codec->component, &codec->componentId);
@@ -157,20 +160,21 @@ MStatus MCodec_EncodeCreate(OMCM_CMgr* manager, MCodecEncodeParams* params, uint
     codec->callerFormat = codec->componentFormat = callerId;
     ComponentSetProp(codec, MCODEC_PROP_ENCODER_FORMAT, &codec->componentFormat,
                      int32_t(sizeof codec->componentFormat));
+    NoteComponentFormat(codec);
     params->format = codec->componentFormat;
     codec->lineWidth = params->width;
     codec->lineHeight = params->height;
     status = codec->component->ops->Open(codec->component, params);
     if (status != MOK) {
-        MCodec_Release(codec);
+        ReleaseCodec(codec);
         return status;
     }
     *out = codec;
     uint32_t own = codec->componentFormat;
-    codec->dstColorId = DecomposeOldColorId(own, &codec->dst);
+    codec->dstColorId = codec->componentColorId;
+    codec->dst = codec->componentLayout;
     codec->srcColorId = DecomposeOldColorId(callerId, &codec->src);
-    status =
-        MCodec_InitColorConverter(codec, MCODEC_PROP_ENCODER_FORMAT, &own, int32_t(sizeof own));
+    status = InitColorConverter(codec, MCODEC_PROP_ENCODER_FORMAT, &own, int32_t(sizeof own));
     codec->callerFormat = codec->componentFormat;
     return status;
 }

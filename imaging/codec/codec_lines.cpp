@@ -2,8 +2,10 @@
 // the component's lines (whole planar crops or row by row) through the
 // colour converter, and the chroma offset tables.
 #include <cstring>
+#include "imaging/bitmap/bitmap_geometry.h"
 
 #include "imaging/codec/codec_object.h"
+#include "platform/internal.h"
 
 namespace lupex::imaging {
 namespace {
@@ -12,8 +14,8 @@ namespace {
 constexpr int64_t kKeptLineBuffer = 32768;
 
 int32_t RowBytes(int64_t bits, int64_t width) {
-    const int64_t bytes = ((bits * width + 31) >> 5) * 4;
-    return bytes > INT32_MAX ? -1 : int32_t(bytes);
+    int32_t bytes;
+    return lupex::platform::CheckedSize(PackedRowBytes(bits, width), &bytes) ? bytes : -1;
 }
 
 bool IsChromaAdjustable(uint32_t format) {
@@ -114,8 +116,7 @@ MStatus DeliverRows(MCodec* codec, uint8_t** planes, int32_t* pitches, int32_t* 
 
 void ApplyChromaTables(const MCodec* codec, uint8_t* const* planes, const int32_t* pitches,
                        int32_t width, int32_t rows) {
-    FormatLayout l;
-    DecomposeOldColorId(codec->componentFormat, &l);
+    const FormatLayout& l = codec->componentLayout;
     if (width <= 0 || rows <= 0 || !planes[0]) return;
     const int64_t chromaWidth = (int64_t(width) + l.hSub - 1) / l.hSub;
     const int64_t chromaRows = (int64_t(rows) + l.vSub - 1) / l.vSub;
@@ -132,7 +133,7 @@ void ApplyChromaTables(const MCodec* codec, uint8_t* const* planes, const int32_
     }
 }
 
-MStatus MCodec_SetupLineBuffers(MCodec* codec, int32_t rows) {
+MStatus SetupLineBuffers(MCodec* codec, int32_t rows) {
     for (int32_t& p : codec->linePitches) p = 0;
     codec->componentPlaneCount = MUtilsGetColorSpacePanes(codec->componentFormat);
     codec->callerPlaneCount = MUtilsGetColorSpacePanes(codec->callerFormat);
@@ -172,7 +173,8 @@ MStatus MCodec_SetupLineBuffers(MCodec* codec, int32_t rows) {
         sizes[0] = int64_t(pitch) * rows;
     }
     const int64_t total = sizes[0] + sizes[1] + sizes[2];
-    if (total <= 0 || total > INT32_MAX) return total <= 0 ? MERR_UNSUPPORTED : MERR_NO_MEMORY;
+    if (total <= 0) return MERR_UNSUPPORTED;
+    if (!lupex::platform::FitsInt32Size(total)) return MERR_NO_MEMORY;
     if (total > codec->lineCapacity || !codec->lineBlock) {
         ReleaseLineBlock(codec);
         codec->lineBlock = static_cast<uint8_t*>(MMgrAlloc(codec->mgr, int32_t(total)));
@@ -194,8 +196,8 @@ MStatus MCodec_SetupLineBuffers(MCodec* codec, int32_t rows) {
     return MOK;
 }
 
-MStatus MCodec_ConvertLines(MCodec* codec, uint8_t** planes, int32_t* pitches, int32_t* firstLine,
-                            int32_t* lineCount) {
+MStatus ConvertLines(MCodec* codec, uint8_t** planes, int32_t* pitches, int32_t* firstLine,
+                     int32_t* lineCount) {
     if (!codec || !codec->component) return MERR_BAD_STATE;
     if (!planes || !pitches || !firstLine || !lineCount) return MERR_INVALID_PARAM;
     if (!codec->converter) {
@@ -210,7 +212,7 @@ MStatus MCodec_ConvertLines(MCodec* codec, uint8_t** planes, int32_t* pitches, i
     }
     GivePalette(codec);
     if (!codec->buffersReady) {
-        MStatus status = MCodec_SetupLineBuffers(codec, 1);
+        MStatus status = SetupLineBuffers(codec, 1);
         if (status != MOK) return status;
     }
     if (!planes[0]) return MERR_INVALID_PARAM;
@@ -228,7 +230,7 @@ MStatus MCodec_DecodeScanlines(MCodec* codec, uint8_t** planes, int32_t* pitches
     if (!codec->decoding) return MERR_BAD_STATE;
     if (codec->regionMode) {
         if (!lineCount) return MERR_INVALID_PARAM;
-        return MCodec_DecodeRegion(codec, planes, pitches, lineCount);
+        return DecodeRegion(codec, planes, pitches, lineCount);
     }
-    return MCodec_ConvertLines(codec, planes, pitches, firstLine, lineCount);
+    return ConvertLines(codec, planes, pitches, firstLine, lineCount);
 }

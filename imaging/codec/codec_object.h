@@ -102,6 +102,10 @@ struct MCodec {
     uint32_t srcColorId;
     lupex::imaging::FormatLayout dst;
     lupex::imaging::FormatLayout src;
+    // The component format taken apart, once each time it changes
+    // (NoteComponentFormat).
+    uint32_t componentColorId;
+    lupex::imaging::FormatLayout componentLayout;
 
     MIntRect region;  // output pixels
     MIntRect previousRegion;
@@ -129,6 +133,10 @@ inline constexpr int32_t kPaletteBytes = 1024;
 // A 16.16 ratio of 1.0.
 inline constexpr uint32_t kUnitRatio = 0x10000;
 
+// Takes the component format apart into componentColorId and
+// componentLayout; called wherever the component format changes.
+void NoteComponentFormat(MCodec* codec);
+
 // Component slots with the object's null checks (2 without a component).
 MStatus ComponentGetProp(MCodec* codec, uint32_t id, void* value, int32_t size);
 MStatus ComponentSetProp(MCodec* codec, uint32_t id, void* value, int32_t size);
@@ -141,21 +149,21 @@ MCodec* NewCodecRecord(OMCM_CMgr* manager, int32_t decoding);
 // The converter path: property 3 makes or drops the colour converter
 // (decoding only), 4 and 6 configure it, every other id goes to the
 // component.
-MStatus MCodec_InitColorConverter(MCodec* codec, uint32_t id, void* value, int32_t size);
-MStatus MCodec_GetPropInternal(MCodec* codec, uint32_t id, void* value, int32_t size);
+MStatus InitColorConverter(MCodec* codec, uint32_t id, void* value, int32_t size);
+MStatus CodecGetProp(MCodec* codec, uint32_t id, void* value, int32_t size);
 // Sizes the line buffer for `rows` rows of the component's lines.
-MStatus MCodec_SetupLineBuffers(MCodec* codec, int32_t rows);
+MStatus SetupLineBuffers(MCodec* codec, int32_t rows);
 // The line path: the component's lines into the caller's planes, through the
 // converter when there is one.
-MStatus MCodec_ConvertLines(MCodec* codec, uint8_t** planes, int32_t* pitches, int32_t* firstLine,
-                            int32_t* lineCount);
+MStatus ConvertLines(MCodec* codec, uint8_t** planes, int32_t* pitches, int32_t* firstLine,
+                     int32_t* lineCount);
 // Region mode's body of MCodec_DecodeScanlines.
-MStatus MCodec_DecodeRegion(MCodec* codec, uint8_t** planes, int32_t* pitches, int32_t* lineCount);
+MStatus DecodeRegion(MCodec* codec, uint8_t** planes, int32_t* pitches, int32_t* lineCount);
 // What region mode would refuse for the whole output, known before anything
 // is allocated or decoded: an output or a scaled source beyond what the
 // post-processor takes (2). 0 when the job can run.
-MStatus MCodec_CheckRegionLimits(MCodec* codec);
-MStatus MCodec_Release(MCodec* codec);
+MStatus CheckRegionLimits(MCodec* codec);
+MStatus ReleaseCodec(MCodec* codec);
 
 // True when the component's lines are planar YUV of an id the colour-id map
 // does not know (a chroma factor of 3 or 4 in one direction): such an id
@@ -187,7 +195,7 @@ struct DctScale {
     int32_t shift;
     int32_t width, height;
 };
-DctScale MCodec_ChooseDctScale(int32_t imageWidth, int32_t imageHeight, int32_t sourceWidth,
-                               int32_t sourceHeight, int32_t regionWidth, int32_t regionHeight);
+DctScale ChooseDctScale(int32_t imageWidth, int32_t imageHeight, int32_t sourceWidth,
+                        int32_t sourceHeight, int32_t regionWidth, int32_t regionHeight);
 
 }  // namespace lupex::imaging

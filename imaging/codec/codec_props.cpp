@@ -91,7 +91,7 @@ MStatus SetRegionOutputFormat(MCodec* codec, uint32_t oldId) {
     codec->band.carryValid = false;
     uint32_t value = codec->componentFormat;
     MStatus status =
-        MCodec_InitColorConverter(codec, MCODEC_PROP_PIXEL_FORMAT, &value, int32_t(sizeof value));
+        InitColorConverter(codec, MCODEC_PROP_PIXEL_FORMAT, &value, int32_t(sizeof value));
     codec->callerFormat = codec->componentFormat;
     return status;
 }
@@ -121,7 +121,8 @@ MStatus SetChromaTable(MCodec* codec, int index, const void* value, int32_t size
 // The encoding format (0x2002): the component's input against the caller's
 // rows; conversion happens while encoding, through the colour ids.
 MStatus SetEncoderFormat(MCodec* codec, uint32_t callerId) {
-    codec->dstColorId = DecomposeOldColorId(codec->componentFormat, &codec->dst);
+    codec->dstColorId = codec->componentColorId;
+    codec->dst = codec->componentLayout;
     codec->srcColorId = DecomposeOldColorId(callerId, &codec->src);
     uint32_t own = codec->componentFormat;
     MStatus status = ComponentSetProp(codec, MCODEC_PROP_ENCODER_FORMAT, &own, int32_t(sizeof own));
@@ -167,20 +168,20 @@ MStatus MakeConverter(MCodec* codec) {
 }  // namespace
 
 bool ComponentFormatLacksRange(const MCodec* codec) {
-    FormatLayout layout;
-    const uint32_t id = DecomposeOldColorId(codec->componentFormat, &layout);
+    const uint32_t id = codec->componentColorId;
     return codec->decoding && IsYuvFamily(id) && id == codec->componentFormat;
 }
 
 uint32_t RegionSourceColorId(MCodec* codec) {
-    const uint32_t id = DecomposeOldColorId(codec->componentFormat, &codec->src);
+    codec->src = codec->componentLayout;
+    const uint32_t id = codec->componentColorId;
     if (codec->decoding && IsYuvFamily(id) &&
         (codec->variantSet || ComponentFormatLacksRange(codec)))
         return WithoutColorSpace(id) | codec->yuvVariant;
     return id;
 }
 
-MStatus MCodec_InitColorConverter(MCodec* codec, uint32_t id, void* value, int32_t size) {
+MStatus InitColorConverter(MCodec* codec, uint32_t id, void* value, int32_t size) {
     if (!codec || size < 1) return MERR_INVALID_PARAM;
     if (!codec->component) return MERR_BAD_STATE;
     switch (id) {
@@ -192,8 +193,11 @@ MStatus MCodec_InitColorConverter(MCodec* codec, uint32_t id, void* value, int32
             if (wanted == codec->callerFormat) return MOK;
             codec->callerFormat = wanted;
             uint32_t ask = wanted;
-            if (ComponentSetProp(codec, MCODEC_PROP_PIXEL_FORMAT, &ask, int32_t(sizeof ask)) == MOK)
+            if (ComponentSetProp(codec, MCODEC_PROP_PIXEL_FORMAT, &ask, int32_t(sizeof ask)) ==
+                MOK) {
                 codec->componentFormat = wanted;
+                NoteComponentFormat(codec);
+            }
             MCC_Release(codec->converter);
             codec->converter = nullptr;
             codec->paletteGiven = 0;
@@ -221,7 +225,7 @@ MStatus MCodec_InitColorConverter(MCodec* codec, uint32_t id, void* value, int32
     }
 }
 
-MStatus MCodec_GetPropInternal(MCodec* codec, uint32_t id, void* value, int32_t size) {
+MStatus CodecGetProp(MCodec* codec, uint32_t id, void* value, int32_t size) {
     if (!codec) return MERR_INVALID_PARAM;
     if (!value) return MERR_INVALID_PARAM;
     switch (id) {
@@ -251,14 +255,14 @@ MStatus MCodec_GetPropInternal(MCodec* codec, uint32_t id, void* value, int32_t 
 using namespace lupex::imaging;
 
 MStatus MCodec_GetProp(MCodec* codec, uint32_t id, void* value, int32_t size) {
-    return MCodec_GetPropInternal(codec, id, value, size);
+    return CodecGetProp(codec, id, value, size);
 }
 
 MStatus MCodec_SetProp(MCodec* codec, uint32_t id, void* value, int32_t size) {
     if (!codec || !value) return MERR_INVALID_PARAM;
     switch (id) {
         case MCODEC_PROP_PIXEL_FORMAT: {
-            if (!codec->regionMode) return MCodec_InitColorConverter(codec, id, value, size);
+            if (!codec->regionMode) return InitColorConverter(codec, id, value, size);
             if (size != MCODEC_PROP_SIZE_WORD) return MERR_INVALID_PARAM;
             uint32_t oldId;
             std::memcpy(&oldId, value, sizeof oldId);
@@ -272,9 +276,9 @@ MStatus MCodec_SetProp(MCodec* codec, uint32_t id, void* value, int32_t size) {
         }
         case MCODEC_PROP_CROP:
             if (codec->componentId == MD_COMPONENT_ID_JPEG_DECODER) codec->regionMode = 0;
-            return MCodec_InitColorConverter(codec, id, value, size);
+            return InitColorConverter(codec, id, value, size);
         case MCODEC_PROP_OUTPUT_SIZE: {
-            if (!codec->regionMode) return MCodec_InitColorConverter(codec, id, value, size);
+            if (!codec->regionMode) return InitColorConverter(codec, id, value, size);
             if (!SizeIs(size, sizeof(MdSize))) return MERR_INVALID_PARAM;
             MdSize out;
             std::memcpy(&out, value, sizeof out);
@@ -290,7 +294,7 @@ MStatus MCodec_SetProp(MCodec* codec, uint32_t id, void* value, int32_t size) {
         }
         case MCODEC_PROP_REGION: {
             if (codec->componentId == MD_COMPONENT_ID_JPEG_DECODER) codec->regionMode = 1;
-            if (!codec->regionMode) return MCodec_InitColorConverter(codec, id, value, size);
+            if (!codec->regionMode) return InitColorConverter(codec, id, value, size);
             if (!SizeIs(size, sizeof(MIntRect))) return MERR_INVALID_PARAM;
             MIntRect r;
             std::memcpy(&r, value, sizeof r);
@@ -319,13 +323,13 @@ MStatus MCodec_SetProp(MCodec* codec, uint32_t id, void* value, int32_t size) {
             std::memcpy(&codec->alpha, value, sizeof codec->alpha);
             return MOK;
         case MCODEC_PROP_ENCODER_FORMAT: {
-            if (codec->decoding) return MCodec_InitColorConverter(codec, id, value, size);
+            if (codec->decoding) return InitColorConverter(codec, id, value, size);
             if (size != MCODEC_PROP_SIZE_WORD) return MERR_INVALID_PARAM;
             uint32_t callerId;
             std::memcpy(&callerId, value, sizeof callerId);
             return SetEncoderFormat(codec, callerId);
         }
         default:
-            return MCodec_InitColorConverter(codec, id, value, size);
+            return InitColorConverter(codec, id, value, size);
     }
 }

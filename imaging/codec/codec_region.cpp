@@ -7,8 +7,10 @@
 // consecutive regions going down the image, are decoded once.
 #include <cstring>
 
+#include "imaging/bitmap/bitmap_geometry.h"
 #include "imaging/bitmap/color_id.h"
 #include "imaging/codec/codec_object.h"
+#include "platform/internal.h"
 
 namespace lupex::imaging {
 namespace {
@@ -45,14 +47,14 @@ bool IsRgb565(uint32_t id) {
 
 bool IsDitheredYuvSource(uint32_t id) {
     switch (id) {
-        case 0x50000800u:
-        case 0x50000801u:
-        case 0x50000810u:
-        case 0x50000811u:
-        case 0x50001800u:
-        case 0x50001801u:
-        case 0x50001810u:
-        case 0x50001811u:
+        case MD_COLOR_I444:
+        case MD_COLOR_I440:
+        case MD_COLOR_I422:
+        case MD_COLOR_I420:
+        case MD_COLOR_I444_FULL:
+        case MD_COLOR_I440_FULL:
+        case MD_COLOR_I422_FULL:
+        case MD_COLOR_I420_FULL:
             return true;
         default:
             return false;
@@ -127,7 +129,7 @@ MStatus Reserve(BandStore* b, const int32_t pitch[3], const int32_t rows[3]) {
         total += int64_t(newPitch[i]) * newRows[i];
     }
     if (total <= 0) return MERR_UNSUPPORTED;
-    if (total > INT32_MAX) return MERR_NO_MEMORY;
+    if (!lupex::platform::FitsInt32Size(total)) return MERR_NO_MEMORY;
     auto* block = static_cast<uint8_t*>(MMemAlloc(nullptr, int32_t(total)));
     if (!block) return MERR_NO_MEMORY;
     std::memset(block, 0xFF, size_t(total));
@@ -243,7 +245,7 @@ MStatus DeliverRows(MCodec* c, const RegionGeometry& g, int32_t top, int32_t bot
         pitches[i] = b.pitch[k];
     }
     int32_t first = 0, count = delivered;
-    status = MCodec_ConvertLines(c, at, pitches, &first, &count);
+    status = ConvertLines(c, at, pitches, &first, &count);
     if (status != MOK) return status;
     b.bottom = got.top + (count < delivered ? count : delivered);
     return b.bottom >= bottom ? MOK : MERR_UNSUPPORTED;
@@ -263,7 +265,7 @@ MStatus EnsureRows(MCodec* c, const RegionGeometry& g, int32_t top, int32_t bott
 
 // The band store's layout for the source format, and whether the carry of
 // the previous call serves this one.
-MStatus PrepareBandStore(MCodec* c, const RegionGeometry& g, const MIntRect& delivered) {
+MStatus AllocBandBuffer(MCodec* c, const RegionGeometry& g, const MIntRect& delivered) {
     BandStore& b = c->band;
     const BandStore::Key key = {g.shift,        c->imageWidth,   c->imageHeight,
                                 c->outputWidth, c->outputHeight, c->componentFormat,
@@ -298,8 +300,8 @@ MStatus PrepareBandStore(MCodec* c, const RegionGeometry& g, const MIntRect& del
     int32_t pitch[3], rows[3];
     const int64_t pitch0 = b.bytesPerPixel == 1
                                ? RoundUp16(width)
-                               : ((int64_t(b.bytesPerPixel) * 8 * width + 31) >> 5) * 4;
-    if (pitch0 > INT32_MAX) return MERR_NO_MEMORY;
+                               : PackedRowBytes(int64_t(b.bytesPerPixel) * 8, width);
+    if (!platform::FitsInt32Size(pitch0)) return MERR_NO_MEMORY;
     for (int i = 0; i < b.planeCount; ++i) {
         pitch[i] = int32_t(i == 0 ? pitch0 : CeilDiv(pitch0, b.hSub[i]));
         rows[i] = int32_t(CeilDiv(rows0, b.vSub[i]));
@@ -311,13 +313,20 @@ bool SameRect(const MIntRect& a, const MIntRect& b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
+// The image at 1 / 2^shift, at least one pixel on a side: the
+// post-processor's source.
+MdSize ScaledImageSize(int32_t imageWidth, int32_t imageHeight, int32_t shift) {
+    return {(imageWidth >> shift) < 1 ? 1 : (imageWidth >> shift),
+            (imageHeight >> shift) < 1 ? 1 : (imageHeight >> shift)};
+}
+
 // The direct path: the component delivers the region itself, in the
 // caller's format and size, straight into the caller's planes. Taken only
 // when everything the component writes fits the caller's rows and pitches.
 bool DecodeDirect(MCodec* c, const MIntRect& crop, int32_t rw, int32_t rh, uint8_t** planes,
                   int32_t* pitches) {
-    const DctScale d = MCodec_ChooseDctScale(c->imageWidth, c->imageHeight, crop.right - crop.left,
-                                             crop.bottom - crop.top, rw, rh);
+    const DctScale d = ChooseDctScale(c->imageWidth, c->imageHeight, crop.right - crop.left,
+                                      crop.bottom - crop.top, rw, rh);
     const MdSize scaled = ScaledCropSize(crop, d.shift);
     if (scaled.width != rw || scaled.height != rh) return false;
     if (SetOutputSize(c, scaled.width, scaled.height) != MOK) return false;
@@ -332,7 +341,7 @@ bool DecodeDirect(MCodec* c, const MIntRect& crop, int32_t rw, int32_t rh, uint8
         if (CeilDiv(sizes[i], comp[i]) > CeilDiv(rh, v)) return false;
     }
     int32_t first = 0, count = rh;
-    return MCodec_ConvertLines(c, planes, pitches, &first, &count) == MOK;
+    return ConvertLines(c, planes, pitches, &first, &count) == MOK;
 }
 
 // The destination and source ids of region mode, made once per pixel format.
@@ -343,21 +352,276 @@ void EnsureRegionColorIds(MCodec* c) {
     }
 }
 
+// Region mode converts through the post-processor only.
+void DropConverter(MCodec* c) {
+    if (c->converter) {
+        MCC_Release(c->converter);
+        c->converter = nullptr;
+        c->callerFormat = c->componentFormat;
+    }
+}
+
+// The sizes and the region a call works on, and the caller's planes it
+// writes: 2 for an empty or outside region, or for a subsampled
+// destination whose chroma planes would start inside a chroma sample (they
+// start at the region's corner and would be written before the caller's
+// rows).
+MStatus CheckRegion(const MCodec* c, uint8_t** planes) {
+    const MIntRect& R = c->region;
+    if (c->outputWidth <= 0 || c->outputHeight <= 0 || c->imageWidth <= 0 || c->imageHeight <= 0)
+        return MERR_INVALID_PARAM;
+    if (R.left < 0 || R.top < 0 || R.right > c->outputWidth || R.bottom > c->outputHeight ||
+        R.left >= R.right || R.top >= R.bottom)
+        return MERR_INVALID_PARAM;
+    if (c->dst.planes == 3) {
+        if (R.left % int32_t(c->dst.hSub) || R.top % int32_t(c->dst.vSub))
+            return MERR_INVALID_PARAM;
+        if (!planes[1] || !planes[2]) return MERR_INVALID_PARAM;
+    }
+    return MOK;
+}
+
+// Image pixels per output pixel in 16.16. A ratio cap v in global data
+// bounds the horizontal ratio when either ratio exceeds it.
+struct SourceRatios {
+    uint64_t rx, ry;
+};
+SourceRatios ChooseRatios(MCodec* c) {
+    SourceRatios r = {(uint64_t(c->imageWidth) << 16) / uint64_t(c->outputWidth),
+                      (uint64_t(c->imageHeight) << 16) / uint64_t(c->outputHeight)};
+    uint32_t cap = 0;
+    if (OMCM_GetGlobalData(c->manager, OMCM_KEY_JPEG_DECODER_STREAM, &cap, int32_t(sizeof cap)) ==
+            MOK &&
+        cap) {
+        const uint64_t v = uint64_t(cap) << 16;
+        if (v < r.rx || v < r.ry) r.rx = v;
+    }
+    return r;
+}
+
+// The region's rectangle in image pixels, at least one pixel wide and high
+// inside the image.
+MIntRect SourceRectangle(const SourceRatios& r, const MIntRect& R, int32_t W, int32_t H) {
+    MIntRect sr;
+    sr.left = int32_t(Clamp(int64_t((r.rx * uint64_t(R.left)) >> 16), 0, W - 1));
+    sr.top = int32_t(Clamp(int64_t((r.ry * uint64_t(R.top)) >> 16), 0, H - 1));
+    sr.right = int32_t(Clamp(int64_t((r.rx * uint64_t(R.right) + 0x8000) >> 16), sr.left + 1, W));
+    sr.bottom = int32_t(Clamp(int64_t((r.ry * uint64_t(R.bottom) + 0x8000) >> 16), sr.top + 1, H));
+    return sr;
+}
+
+// Output rows per band: 16 while the source bytes those rows span stay
+// within the budget, halved until they do (at least one row), and never
+// more than the region.
+int32_t ChooseBandHeight(const FormatLayout& l, int32_t srcWidth, uint32_t rv, int32_t rh) {
+    const int64_t planeFactor = l.planes == 1 ? 2 : (l.hSub == l.vSub ? (6 >> (l.hSub - 1)) : 4);
+    const int64_t rowBytes = int64_t(srcWidth) * (l.bits / 8 ? l.bits / 8 : 1);
+    int32_t band = kMaxBandRows;
+    while (band > 1 &&
+           ((((int64_t(band) * rv) >> 16) * rowBytes * planeFactor) >> 1) > kBandSourceBudget)
+        band >>= 1;
+    return band > rh ? rh : band;
+}
+
+// The DCT scale, the post-processor's source and the band height of a call.
+RegionGeometry PlanRegion(const MCodec* c, const MIntRect& sr, int32_t rw, int32_t rh) {
+    RegionGeometry g = {};
+    g.shift = ChooseDctScale(c->imageWidth, c->imageHeight, sr.right - sr.left, sr.bottom - sr.top,
+                             rw, rh)
+                  .shift;
+    const MdSize source = ScaledImageSize(c->imageWidth, c->imageHeight, g.shift);
+    g.srcWidth = source.width;
+    g.srcHeight = source.height;
+    g.rv = uint32_t((uint64_t(g.srcHeight) << 16) / uint64_t(c->outputHeight));
+    g.band = ChooseBandHeight(c->src, g.srcWidth, g.rv, rh);
+    g.vUnitRows = c->src.planes == 3 ? int32_t(c->src.vSub) : 1;
+    g.sameSize = g.srcWidth == c->outputWidth && g.srcHeight == c->outputHeight;
+    return g;
+}
+
+// The direct path's condition: the source rectangle's edges fall on the
+// destination's block grid (or the region spans the image), the formats are
+// equal and the scaled source is the output.
+bool DirectPathApplies(const MCodec* c, const RegionGeometry& g, const MIntRect& sr) {
+    const int32_t rw = c->region.right - c->region.left;
+    const int32_t rh = c->region.bottom - c->region.top;
+    const int32_t hUnit = (8 << (c->dst.hSub - 1)) - 1, vUnit = (8 << (c->dst.vSub - 1)) - 1;
+    const bool fullWidth = rw == c->imageWidth || (sr.right & hUnit) == 0;
+    const bool fullHeight = rh == c->imageHeight || (sr.bottom & vUnit) == 0;
+    return fullWidth && fullHeight && (sr.left & hUnit) == 0 && (sr.top & vUnit) == 0 &&
+           c->srcColorId == c->dstColorId && g.sameSize;
+}
+
+// The post-processor's interpolation and dithering for this call: nearest
+// for a same-size source (a failed direct path lands here too), the stored
+// mode otherwise, automatic mode bilinear only for a real reduction;
+// dithered RGB565 from planar YUV is always nearest.
+struct ResizeChoice {
+    int32_t mode;
+    int32_t dither;
+};
+ResizeChoice ChooseResizeMode(const MCodec* c, const RegionGeometry& g) {
+    ResizeChoice r = {c->resizeMode, 0};
+    if (g.sameSize) {
+        r.mode = MCODEC_RESIZE_NEAREST;
+    } else if (r.mode == MCODEC_RESIZE_AUTO) {
+        r.mode =
+            int64_t(c->outputWidth) * c->outputHeight * 10 < int64_t(g.srcWidth) * g.srcHeight * 8
+                ? MCODEC_RESIZE_BILINEAR
+                : MCODEC_RESIZE_NEAREST;
+    }
+    if (c->rgb565Dither && IsRgb565(c->dstColorId) && IsDitheredYuvSource(c->srcColorId)) {
+        r.mode = MCODEC_RESIZE_NEAREST;
+        r.dither = 1;
+    }
+    return r;
+}
+
+MStatus CreatePostProcessor(MCodec* c, const RegionGeometry& g, const ResizeChoice& r,
+                            RegionCall* call) {
+    MPP_IMAGE_DESC dstDesc, srcDesc;
+    MPP_PARAM param;
+    std::memset(&dstDesc, 0, sizeof dstDesc);
+    std::memset(&srcDesc, 0, sizeof srcDesc);
+    std::memset(&param, 0, sizeof param);
+    dstDesc = {c->dstColorId, c->outputWidth, c->outputHeight, nullptr};
+    srcDesc = {c->srcColorId, g.srcWidth, g.srcHeight, nullptr};
+    param.interpolation = r.mode;
+    param.dither = r.dither;
+    return MdPPWrapperCreateEx(c->manager, &call->wrapper, &dstDesc, &srcDesc, &param, &call->mpp);
+}
+
+// The component's window for the whole region: the source rows and columns
+// the post-processor needs, widened by the margin, in image pixels, then
+// delivered at the post-processor's scale. Refuses (3) a component that
+// would deliver at another scale or fewer columns. Gives the window in
+// image pixels and as delivered.
+MStatus SetRegionWindow(MCodec* c, const RegionCall& call, RegionGeometry* g, int64_t margin,
+                        MIntRect* delivered) {
+    const int32_t W = c->imageWidth, H = c->imageHeight;
+    MIntRect region = c->region, need = {0, 0, 0, 0};
+    MStatus status = MPPAlign(call.mpp, &region, &need);
+    if (status != MOK) return status;
+    const MIntRect widened = {int32_t(Clamp((int64_t(need.left) << g->shift) - margin, 0, W)),
+                              int32_t(Clamp((int64_t(need.top) << g->shift) - margin, 0, H)),
+                              int32_t(Clamp((int64_t(need.right) << g->shift) + margin, 0, W)),
+                              int32_t(Clamp((int64_t(need.bottom) << g->shift) + margin, 0, H))};
+    MIntRect crop = {};
+    ResetComponentWindow(c);
+    status = SetCrop(c, widened);
+    if (status == MOK) status = GetCrop(c, &crop);
+    if (status == MOK) status = SetCrop(c, crop);
+    const MdSize scaled = ScaledCropSize(crop, g->shift);
+    if (status == MOK) status = SetOutputSize(c, scaled.width, scaled.height);
+    *delivered = {};
+    if (status == MOK) status = GetCrop(c, delivered);
+    if (status != MOK) return status;
+    const int64_t s = int64_t(1) << g->shift;
+    const MIntRect expected = {int32_t(crop.left / s), int32_t(crop.top / s),
+                               int32_t(CeilDiv(crop.right, s)), int32_t(CeilDiv(crop.bottom, s))};
+    if (!SameRect(*delivered, expected) || delivered->left > need.left ||
+        delivered->right < need.right)
+        return MERR_UNSUPPORTED;
+    c->componentCrop = *delivered;
+    g->cropImage = crop;
+    return MOK;
+}
+
+// The component's own progress callback is silenced while the codec object
+// reports per band, when the region takes more than one band.
+bool StartProgress(MCodec* c, RegionCall* call, const RegionGeometry& g, int32_t rh) {
+    const bool report = g.band < rh && call->progress.callback;
+    if (report) {
+        MCodecProgress none = {};
+        if (ComponentSetProp(c, MCODEC_PROP_PROGRESS, &none, int32_t(sizeof none)) == MOK)
+            call->progressCleared = true;
+    }
+    return report;
+}
+
+// The band store's planes as the post-processor addresses its source.
+void BandSourcePlanes(const BandStore& b, uint8_t* source[3], int32_t pitches[3]) {
+    for (int i = 0; i < 3; ++i) {
+        const int k = i < b.planeCount ? i : 0;
+        const int64_t offset = int64_t(b.top / int32_t(b.vSub[k])) * b.pitch[k] +
+                               int64_t(b.left / int32_t(b.hSub[k])) * (k ? 1 : b.bytesPerPixel);
+        source[i] = SourceOrigin(b.plane[k], offset);
+        pitches[i] = b.pitch[k];
+    }
+}
+
+// The bands of the region, top to bottom: each band's source rows are made
+// present in the band store (reusing the rows it already holds), then the
+// post-processor converts and scales them into the caller's planes. The
+// line count follows the rows written; a non-zero progress answer ends the
+// call with that status.
+MStatus DecodeBands(MCodec* c, const RegionCall& call, const RegionGeometry& g, bool progress,
+                    uint8_t** planes, int32_t* pitches, int32_t* lineCount) {
+    const MIntRect R = c->region;
+    const int32_t rh = R.bottom - R.top;
+    const MIntPoint corner = {R.left, R.top};
+    const bool atOrigin = R.left == 0 && R.top == 0;
+    const BandStore& b = c->band;
+    MStatus status = MOK;
+    for (int32_t top = R.top; top < R.bottom && status == MOK;) {
+        const int32_t bottom = top + g.band < R.bottom ? top + g.band : R.bottom;
+        MIntRect out = {R.left, top, R.right, bottom}, rows = {0, 0, 0, 0};
+        status = MPPAlign(call.mpp, &out, &rows);
+        if (status == MOK) status = EnsureRows(c, g, rows.top, rows.bottom);
+        if (status == MOK && (rows.left < b.left || rows.right > b.right || rows.top < b.top ||
+                              rows.bottom > b.bottom))
+            status = MERR_UNSUPPORTED;
+        if (status != MOK) break;
+        uint8_t* source[3];
+        int32_t sourcePitches[3];
+        BandSourcePlanes(b, source, sourcePitches);
+        out = {R.left, top, R.right, bottom};
+        status = atOrigin
+                     ? MPProcess(call.mpp, planes, &out, pitches, source, sourcePitches)
+                     : MPProcessEx(call.mpp, planes, &corner, &out, pitches, source, sourcePitches);
+        if (status != MOK) break;
+        *lineCount = bottom - R.top;
+        if (progress) {
+            const int32_t answer = call.progress.callback(
+                int32_t(int64_t(bottom - R.top) * 100 / rh), call.progress.user);
+            if (answer) status = answer;
+        }
+        top = bottom;
+    }
+    return status;
+}
+
+// The carry: the rows of the last band that the output rows just below the
+// region will need stay in the band store for the next call; without any,
+// the store is freed.
+void KeepCarry(MCodec* c, const RegionCall& call, const RegionGeometry& g) {
+    const MIntRect& R = c->region;
+    BandStore& b = c->band;
+    if (R.bottom < c->outputHeight) {
+        MIntRect next = {R.left, R.bottom, R.right,
+                         R.bottom + g.band < c->outputHeight ? R.bottom + g.band : c->outputHeight};
+        MIntRect rows = {0, 0, 0, 0};
+        if (MPPAlign(call.mpp, &next, &rows) == MOK && rows.top >= b.top && rows.top < b.bottom) {
+            DropRowsAbove(&b, rows.top - rows.top % g.vUnitRows);
+            b.carryValid = b.bottom > b.top;
+        }
+    }
+    if (!b.carryValid) ReleaseBandStore(&b);
+}
+
 }  // namespace
 
-MStatus MCodec_CheckRegionLimits(MCodec* c) {
+MStatus CheckRegionLimits(MCodec* c) {
     if (!c->component) return MERR_BAD_STATE;
     EnsureRegionColorIds(c);
     const int32_t outW = c->outputWidth, outH = c->outputHeight;
     const int32_t W = c->imageWidth, H = c->imageHeight;
     if (outW <= 0 || outH <= 0 || W <= 0 || H <= 0) return MERR_INVALID_PARAM;
-    const int32_t shift = MCodec_ChooseDctScale(W, H, W, H, outW, outH).shift;
-    const int32_t srcW = (W >> shift) < 1 ? 1 : (W >> shift);
-    const int32_t srcH = (H >> shift) < 1 ? 1 : (H >> shift);
+    const MdSize source = ScaledImageSize(W, H, ChooseDctScale(W, H, W, H, outW, outH).shift);
     // The direct path hands the decoder's lines over without a post-processor.
-    if (c->srcColorId == c->dstColorId && srcW == outW && srcH == outH) return MOK;
-    if (outW > MPP_MAX_COORDINATE || outH > MPP_MAX_COORDINATE || srcW > MPP_MAX_COORDINATE ||
-        srcH > MPP_MAX_COORDINATE)
+    if (c->srcColorId == c->dstColorId && source.width == outW && source.height == outH) return MOK;
+    if (outW > MPP_MAX_COORDINATE || outH > MPP_MAX_COORDINATE ||
+        source.width > MPP_MAX_COORDINATE || source.height > MPP_MAX_COORDINATE)
         return MERR_INVALID_PARAM;
     return MOK;
 }
@@ -370,8 +634,8 @@ void ResetComponentWindow(MCodec* c) {
     SetOutputSize(c, w, h);
 }
 
-DctScale MCodec_ChooseDctScale(int32_t imageWidth, int32_t imageHeight, int32_t sourceWidth,
-                               int32_t sourceHeight, int32_t regionWidth, int32_t regionHeight) {
+DctScale ChooseDctScale(int32_t imageWidth, int32_t imageHeight, int32_t sourceWidth,
+                        int32_t sourceHeight, int32_t regionWidth, int32_t regionHeight) {
     const DctScale none = {0, sourceWidth, sourceHeight};
     if (imageWidth <= 15 || imageHeight <= 15 || sourceWidth <= 0 || sourceHeight <= 0 ||
         regionWidth <= 0 || regionHeight <= 0)
@@ -394,205 +658,55 @@ DctScale MCodec_ChooseDctScale(int32_t imageWidth, int32_t imageHeight, int32_t 
     return none;
 }
 
-MStatus MCodec_DecodeRegion(MCodec* c, uint8_t** planes, int32_t* pitches, int32_t* lineCount) {
+MStatus DecodeRegion(MCodec* c, uint8_t** planes, int32_t* pitches, int32_t* lineCount) {
     if (!c->component) return MERR_BAD_STATE;
     if (!planes || !pitches || !planes[0]) return MERR_INVALID_PARAM;
-    // Region mode converts through the post-processor only.
-    if (c->converter) {
-        MCC_Release(c->converter);
-        c->converter = nullptr;
-        c->callerFormat = c->componentFormat;
-    }
+    DropConverter(c);
     EnsureRegionColorIds(c);
+    MStatus status = CheckRegion(c, planes);
+    if (status != MOK) return status;
     const MIntRect R = c->region;
-    const int32_t outW = c->outputWidth, outH = c->outputHeight;
-    const int32_t W = c->imageWidth, H = c->imageHeight;
-    if (outW <= 0 || outH <= 0 || W <= 0 || H <= 0) return MERR_INVALID_PARAM;
-    if (R.left < 0 || R.top < 0 || R.right > outW || R.bottom > outH || R.left >= R.right ||
-        R.top >= R.bottom)
-        return MERR_INVALID_PARAM;
-    // A subsampled destination's chroma planes start at the region's corner:
-    // a corner inside a chroma sample would write before the caller's rows.
-    if (c->dst.planes == 3) {
-        if (R.left % int32_t(c->dst.hSub) || R.top % int32_t(c->dst.vSub))
-            return MERR_INVALID_PARAM;
-        if (!planes[1] || !planes[2]) return MERR_INVALID_PARAM;
-    }
     const int32_t rw = R.right - R.left, rh = R.bottom - R.top;
     *lineCount = 0;
     RegionCall call(c);
 
-    // Source rectangle in image pixels, through 16.16 ratios.
-    uint64_t rx = (uint64_t(W) << 16) / uint64_t(outW);
-    const uint64_t ry = (uint64_t(H) << 16) / uint64_t(outH);
-    uint32_t cap = 0;
-    if (OMCM_GetGlobalData(c->manager, OMCM_KEY_JPEG_DECODER_STREAM, &cap, int32_t(sizeof cap)) ==
-            MOK &&
-        cap) {
-        const uint64_t v = uint64_t(cap) << 16;
-        if (v < rx || v < ry) rx = v;
-    }
+    const SourceRatios ratios = ChooseRatios(c);
     if (ComponentGetProp(c, MCODEC_PROP_PROGRESS, &call.progress, int32_t(sizeof call.progress)) !=
         MOK)
         call.progress = {};
-    MIntRect sr;
-    sr.left = int32_t(Clamp(int64_t((rx * uint64_t(R.left)) >> 16), 0, W - 1));
-    sr.top = int32_t(Clamp(int64_t((ry * uint64_t(R.top)) >> 16), 0, H - 1));
-    sr.right = int32_t(Clamp(int64_t((rx * uint64_t(R.right) + 0x8000) >> 16), sr.left + 1, W));
-    sr.bottom = int32_t(Clamp(int64_t((ry * uint64_t(R.bottom) + 0x8000) >> 16), sr.top + 1, H));
+    const MIntRect sr = SourceRectangle(ratios, R, c->imageWidth, c->imageHeight);
     c->sourceRect = sr;
-    const int32_t sw = sr.right - sr.left, sh = sr.bottom - sr.top;
-
-    RegionGeometry g = {};
-    g.shift = MCodec_ChooseDctScale(W, H, sw, sh, rw, rh).shift;
+    RegionGeometry g = PlanRegion(c, sr, rw, rh);
     c->dctShift = g.shift;
-    g.srcWidth = (W >> g.shift) < 1 ? 1 : (W >> g.shift);
-    g.srcHeight = (H >> g.shift) < 1 ? 1 : (H >> g.shift);
-    g.rv = uint32_t((uint64_t(g.srcHeight) << 16) / uint64_t(outH));
-    const FormatLayout& l = c->src;
-    const int64_t planeFactor = l.planes == 1 ? 2 : (l.hSub == l.vSub ? (6 >> (l.hSub - 1)) : 4);
-    const int64_t rowBytes = int64_t(g.srcWidth) * (l.bits / 8 ? l.bits / 8 : 1);
-    g.band = kMaxBandRows;
-    while (g.band > 1 &&
-           ((((int64_t(g.band) * g.rv) >> 16) * rowBytes * planeFactor) >> 1) > kBandSourceBudget)
-        g.band >>= 1;
-    if (g.band > rh) g.band = rh;
-    g.vUnitRows = l.planes == 3 ? int32_t(l.vSub) : 1;
-
-    const int32_t hUnit = (8 << (c->dst.hSub - 1)) - 1, vUnit = (8 << (c->dst.vSub - 1)) - 1;
-    const bool fullWidth = rw == W || (sr.right & hUnit) == 0;
-    const bool fullHeight = rh == H || (sr.bottom & vUnit) == 0;
-    g.sameSize = g.srcWidth == outW && g.srcHeight == outH;
 
     ResetComponentWindow(c);
-    MStatus status = SetCrop(c, sr);
+    status = SetCrop(c, sr);
     MIntRect crop = {};
     if (status == MOK) status = GetCrop(c, &crop);
     if (status != MOK) return status;
+    if (DirectPathApplies(c, g, sr) && DecodeDirect(c, crop, rw, rh, planes, pitches)) {
+        *lineCount = rh;
+        return MOK;
+    }
 
-    int32_t mode = c->resizeMode;
-    if (fullWidth && fullHeight && (sr.left & hUnit) == 0 && (sr.top & vUnit) == 0 &&
-        c->srcColorId == c->dstColorId && g.sameSize) {
-        if (DecodeDirect(c, crop, rw, rh, planes, pitches)) {
-            *lineCount = rh;
-            return MOK;
-        }
-        mode = 1;
-    }
-    if (g.sameSize) {
-        mode = 1;
-    } else if (mode == 8) {
-        mode = int64_t(outW) * outH * 10 < int64_t(g.srcWidth) * g.srcHeight * 8 ? 2 : 1;
-    }
-    int32_t dither = 0;
-    if (c->rgb565Dither && IsRgb565(c->dstColorId) && IsDitheredYuvSource(c->srcColorId)) {
-        mode = 1;
-        dither = 1;
-    }
-    const bool bilinear = mode == 2;
-    const int64_t margin = bilinear ? int64_t(2) << g.shift : 0;
-
-    MPP_IMAGE_DESC dstDesc, srcDesc;
-    MPP_PARAM param;
-    std::memset(&dstDesc, 0, sizeof dstDesc);
-    std::memset(&srcDesc, 0, sizeof srcDesc);
-    std::memset(&param, 0, sizeof param);
-    dstDesc = {c->dstColorId, outW, outH, nullptr};
-    srcDesc = {c->srcColorId, g.srcWidth, g.srcHeight, nullptr};
-    param.interpolation = mode;
-    param.dither = dither;
-    status = MdPPWrapperCreateEx(c->manager, &call.wrapper, &dstDesc, &srcDesc, &param, &call.mpp);
+    const ResizeChoice resize = ChooseResizeMode(c, g);
+    const int64_t margin = resize.mode == MCODEC_RESIZE_BILINEAR ? int64_t(2) << g.shift : 0;
+    status = CreatePostProcessor(c, g, resize, &call);
+    if (status != MOK) return status;
+    MIntRect delivered;
+    status = SetRegionWindow(c, call, &g, margin, &delivered);
     if (status != MOK) return status;
 
-    // The whole region's source rows and columns, widened by the margin.
-    MIntRect region = R, need = {0, 0, 0, 0};
-    status = MPPAlign(call.mpp, &region, &need);
-    if (status != MOK) return status;
-    const MIntRect widened = {int32_t(Clamp((int64_t(need.left) << g.shift) - margin, 0, W)),
-                              int32_t(Clamp((int64_t(need.top) << g.shift) - margin, 0, H)),
-                              int32_t(Clamp((int64_t(need.right) << g.shift) + margin, 0, W)),
-                              int32_t(Clamp((int64_t(need.bottom) << g.shift) + margin, 0, H))};
-    ResetComponentWindow(c);
-    status = SetCrop(c, widened);
-    if (status == MOK) status = GetCrop(c, &crop);
-    if (status == MOK) status = SetCrop(c, crop);
-    const MdSize scaled = ScaledCropSize(crop, g.shift);
-    if (status == MOK) status = SetOutputSize(c, scaled.width, scaled.height);
-    MIntRect delivered = {};
-    if (status == MOK) status = GetCrop(c, &delivered);
-    if (status != MOK) return status;
-    // The component must deliver at the scale the post-processor was made for.
-    const int64_t s = int64_t(1) << g.shift;
-    const MIntRect expected = {int32_t(crop.left / s), int32_t(crop.top / s),
-                               int32_t(CeilDiv(crop.right, s)), int32_t(CeilDiv(crop.bottom, s))};
-    if (!SameRect(delivered, expected) || delivered.left > need.left ||
-        delivered.right < need.right)
-        return MERR_UNSUPPORTED;
-    c->componentCrop = delivered;
-    g.cropImage = crop;
-
-    status = PrepareBandStore(c, g, delivered);
-    if (status != MOK) {
-        ReleaseBandStore(&c->band);
-        return status;
-    }
-
-    const bool reportProgress = g.band < rh && call.progress.callback;
-    if (reportProgress) {
-        MCodecProgress none = {};
-        if (ComponentSetProp(c, MCODEC_PROP_PROGRESS, &none, int32_t(sizeof none)) == MOK)
-            call.progressCleared = true;
-    }
-    const MIntPoint corner = {R.left, R.top};
-    const bool atOrigin = R.left == 0 && R.top == 0;
-    BandStore& b = c->band;
-    for (int32_t top = R.top; top < R.bottom && status == MOK;) {
-        const int32_t bottom = top + g.band < R.bottom ? top + g.band : R.bottom;
-        MIntRect out = {R.left, top, R.right, bottom}, rows = {0, 0, 0, 0};
-        status = MPPAlign(call.mpp, &out, &rows);
-        if (status == MOK) status = EnsureRows(c, g, rows.top, rows.bottom);
-        if (status == MOK && (rows.left < b.left || rows.right > b.right || rows.top < b.top ||
-                              rows.bottom > b.bottom))
-            status = MERR_UNSUPPORTED;
-        if (status != MOK) break;
-        uint8_t* source[3];
-        int32_t sourcePitches[3];
-        for (int i = 0; i < 3; ++i) {
-            const int k = i < b.planeCount ? i : 0;
-            const int64_t offset = int64_t(b.top / int32_t(b.vSub[k])) * b.pitch[k] +
-                                   int64_t(b.left / int32_t(b.hSub[k])) * (k ? 1 : b.bytesPerPixel);
-            source[i] = SourceOrigin(b.plane[k], offset);
-            sourcePitches[i] = b.pitch[k];
-        }
-        out = {R.left, top, R.right, bottom};
-        status = atOrigin
-                     ? MPProcess(call.mpp, planes, &out, pitches, source, sourcePitches)
-                     : MPProcessEx(call.mpp, planes, &corner, &out, pitches, source, sourcePitches);
-        if (status != MOK) break;
-        *lineCount = bottom - R.top;
-        if (reportProgress) {
-            const int32_t answer = call.progress.callback(
-                int32_t(int64_t(bottom - R.top) * 100 / rh), call.progress.user);
-            if (answer) status = answer;
-        }
-        top = bottom;
+    status = AllocBandBuffer(c, g, delivered);
+    if (status == MOK) {
+        const bool progress = StartProgress(c, &call, g, rh);
+        status = DecodeBands(c, call, g, progress, planes, pitches, lineCount);
     }
     if (status != MOK) {
         ReleaseBandStore(&c->band);
         return status;
     }
-
-    // The carry: rows the output rows just below the region will need.
-    if (R.bottom < outH) {
-        MIntRect next = {R.left, R.bottom, R.right,
-                         R.bottom + g.band < outH ? R.bottom + g.band : outH};
-        MIntRect rows = {0, 0, 0, 0};
-        if (MPPAlign(call.mpp, &next, &rows) == MOK && rows.top >= b.top && rows.top < b.bottom) {
-            DropRowsAbove(&b, rows.top - rows.top % g.vUnitRows);
-            b.carryValid = b.bottom > b.top;
-        }
-    }
-    if (!b.carryValid) ReleaseBandStore(&c->band);
+    KeepCarry(c, call, g);
     *lineCount = rh;
     return MOK;
 }

@@ -100,7 +100,7 @@ MStatus MImgGetFileInfoInternal(OMCM_CMgr* manager, MStream* stream, const char*
                                 uint32_t* formatOut, MdSize* size, int32_t* kind, int32_t* bits) {
     if (!stream) return MERR_INVALID_PARAM;
     uint32_t format = 0;
-    MStatus status = MdUtilsGetImgInfoInternal(stream, false, &format, size, kind, bits);
+    MStatus status = GetImageInfo(stream, false, &format, size, kind, bits);
     if (format == MD_FILE_FORMAT_WBMP && fileName && NameHasOtherExtensionThanWbmp(fileName)) {
         format = 0;
         status = MERR_UNSUPPORTED;

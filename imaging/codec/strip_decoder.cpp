@@ -36,14 +36,14 @@ MStatus OpenStrips(OMCM_CMgr* manager, MdDecoder* d, const int32_t* outputSize) 
     MdSize output = {d->outputWidth, d->outputHeight};
     if (status == MOK)
         status = MCodec_SetProp(d->codec, MCODEC_PROP_OUTPUT_SIZE, &output, int32_t(sizeof output));
-    int32_t resize = 2;
+    int32_t resize = MCODEC_RESIZE_BILINEAR;
     if (status == MOK)
         status = MCodec_SetProp(d->codec, MCODEC_PROP_RESIZE_MODE, &resize, int32_t(sizeof resize));
     uint32_t oldId = MdUtilPixelFormatNew2Old(d->colorId);
     if (status == MOK)
         status = MCodec_SetProp(d->codec, MCODEC_PROP_PIXEL_FORMAT, &oldId, int32_t(sizeof oldId));
     // A size the strips would be refused for is refused at once.
-    if (status == MOK) status = MCodec_CheckRegionLimits(d->codec);
+    if (status == MOK) status = CheckRegionLimits(d->codec);
     return status;
 }
 

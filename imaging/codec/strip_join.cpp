@@ -4,6 +4,7 @@
 #include "imaging/contract/component_support.h"
 #include "imaging/detect/header_detect.h"
 #include "jpeg/encoder.h"
+#include "platform/internal.h"
 
 namespace lupex::imaging {
 namespace {
@@ -47,7 +48,7 @@ MStatus MdMultiThread_AttachStream(const MdMultiThreadEncoder* encoder, MStream*
     // The join appends the second strip inside the first buffer; it never
     // grows past the two strips together, whose header it drops.
     const int64_t room = firstSize + nextSize;
-    if (room > INT32_MAX) return MERR_NO_MEMORY;
+    if (!lupex::platform::FitsInt32Size(room)) return MERR_NO_MEMORY;
     HeapBlock joined, second;
     joined.bytes = static_cast<uint8_t*>(MMemAlloc(nullptr, int32_t(room)));
     if (!joined.bytes) return MERR_NO_MEMORY;

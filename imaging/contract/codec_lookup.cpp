@@ -12,7 +12,7 @@ constexpr int kMaxMatches = 10;
 
 // The library's quicksort by increasing priority. Callers rely on its exact
 // tie behaviour: equal priorities keep their (increasing id) order.
-void MdUtilsSortCodecComponents(OMCM_ComponentInfo* a, int lo, int hi) {
+void SortCodecComponents(OMCM_ComponentInfo* a, int lo, int hi) {
     while (lo < hi) {
         const uint32_t pivot = a[lo].priority;
         int i = lo, j = hi;
@@ -27,7 +27,7 @@ void MdUtilsSortCodecComponents(OMCM_ComponentInfo* a, int lo, int hi) {
             }
             break;
         }
-        MdUtilsSortCodecComponents(a, lo, i - 1);
+        SortCodecComponents(a, lo, i - 1);
         lo = i + 1;
     }
 }
@@ -39,20 +39,20 @@ bool Matches(const OMCM_ComponentInfo& info, uint32_t key) {
 
 }  // namespace
 
-MStatus MdUtilsConvertResult(int32_t code, bool decoding) {
+MStatus ConvertResult(int32_t code, bool decoding) {
     switch (code) {
-        case 0x8001:
-        case 0x8004:
+        case kJpegBadArgument:
+        case kJpegRange:
             return MERR_INVALID_PARAM;
-        case 0x8002:
+        case kJpegNoMemory:
             return MERR_NO_MEMORY;
-        case 0x8008:
+        case kJpegUnsupported:
             return MERR_UNSUPPORTED;
-        case 0x8010:
+        case kJpegBadData:
             return decoding ? MERR_SHORT_READ : MERR_WRITE;
-        case 0x8020:
+        case kJpegWrite:
             return MERR_WRITE;
-        case 0x8FFF:
+        case kJpegAborted:
             return MERR_FAILED;
         default:
             return code;
@@ -101,15 +101,15 @@ MStatus MdUtilsFindCodecComponents(OMCM_CMgr* manager, uint32_t key, uint32_t* i
         OMCM_EnumComponentEnd(manager, context);
     }
     if (count == 0) return MERR_NO_COMPONENT;
-    MdUtilsSortCodecComponents(found, 0, count - 1);
+    SortCodecComponents(found, 0, count - 1);
     for (int k = 0; k < count && k < max; ++k) ids[k] = found[count - 1 - k].id;
     return MOK;
 }
 
 MStatus MdUtilsDecodeConvertResult(int32_t code) {
-    return lupex::imaging::MdUtilsConvertResult(code, true);
+    return lupex::imaging::ConvertResult(code, true);
 }
 
 MStatus MdUtilsEncodeConvertResult(int32_t code) {
-    return lupex::imaging::MdUtilsConvertResult(code, false);
+    return lupex::imaging::ConvertResult(code, false);
 }

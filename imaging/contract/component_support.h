@@ -9,9 +9,19 @@
 
 namespace lupex::imaging {
 
+// The JPEG library's result codes, as ConvertResult reads them (the library's
+// own header names them JPG_ERR_*; its components check that both agree).
+constexpr int32_t kJpegBadArgument = 0x8001;
+constexpr int32_t kJpegNoMemory = 0x8002;
+constexpr int32_t kJpegRange = 0x8004;
+constexpr int32_t kJpegUnsupported = 0x8008;
+constexpr int32_t kJpegBadData = 0x8010;
+constexpr int32_t kJpegWrite = 0x8020;
+constexpr int32_t kJpegAborted = 0x8FFF;
+
 // JPEG-library code to library status (MdUtilsDecodeConvertResult when
 // `decoding`, MdUtilsEncodeConvertResult otherwise).
-MStatus MdUtilsConvertResult(int32_t code, bool decoding);
+MStatus ConvertResult(int32_t code, bool decoding);
 
 // A component's GetVersion answer: writes 2, 0, 2 through the non-null
 // pointers and the text "2.0.2.01252007" (cut to fit) when text is non-null

@@ -116,8 +116,8 @@ bool NameHasOtherExtensionThanWbmp(const char* fileName) {
     return dot && MSCsICmp(dot, ".WBMP") != 0;
 }
 
-MStatus MdUtilsGetImgInfoInternal(MStream* stream, bool thumbnail, uint32_t* format, MdSize* size,
-                                  int32_t* kind, int32_t* bits) {
+MStatus GetImageInfo(MStream* stream, bool thumbnail, uint32_t* format, MdSize* size, int32_t* kind,
+                     int32_t* bits) {
     if (!stream) return MERR_INVALID_PARAM;
     if (format) *format = 0;
     if (kind) *kind = MD_IMAGE_KIND_UNKNOWN;
@@ -129,14 +129,14 @@ MStatus MdUtilsGetImgInfoInternal(MStream* stream, bool thumbnail, uint32_t* for
 
 MStatus MdUtilsGetImgInfoEx(MStream* stream, uint32_t* format, MdSize* size, int32_t* kind,
                             int32_t* bits) {
-    return lupex::imaging::MdUtilsGetImgInfoInternal(stream, false, format, size, kind, bits);
+    return lupex::imaging::GetImageInfo(stream, false, format, size, kind, bits);
 }
 
 MStatus MdUtilsGetThumbImgInfoEx(MStream* stream, uint32_t* format, MdSize* size, int32_t* kind,
                                  int32_t* bits) {
-    return lupex::imaging::MdUtilsGetImgInfoInternal(stream, true, format, size, kind, bits);
+    return lupex::imaging::GetImageInfo(stream, true, format, size, kind, bits);
 }
 
 MStatus MdUtilsGetImgInfo(MStream* stream, uint32_t* format, MdSize* size, int32_t* bits) {
-    return lupex::imaging::MdUtilsGetImgInfoInternal(stream, false, format, size, nullptr, bits);
+    return lupex::imaging::GetImageInfo(stream, false, format, size, nullptr, bits);
 }

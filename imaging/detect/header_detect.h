@@ -10,8 +10,8 @@ namespace lupex::imaging {
 // Header test and header parse (of the Exif thumbnail with `thumbnail`).
 // Writes 0 to the format and kind outputs first; puts the stream back on
 // every return but the null-stream one.
-MStatus MdUtilsGetImgInfoInternal(MStream* stream, bool thumbnail, uint32_t* format, MdSize* size,
-                                  int32_t* kind, int32_t* bits);
+MStatus GetImageInfo(MStream* stream, bool thumbnail, uint32_t* format, MdSize* size, int32_t* kind,
+                     int32_t* bits);
 
 // True when the name's text from its last '.' is not ".WBMP" (any case): a
 // stream that looks like a WBMP under another extension is not taken as one.

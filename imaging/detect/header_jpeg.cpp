@@ -54,7 +54,7 @@ uint32_t EntryValue(const uint8_t* entry, ByteOrder order) {
 
 MStatus ParseJpegFrameHeader(MStream* s, const HeaderOutputs& out) {
     uint16_t soi;
-    if (MdUtilsReadU16BEFromStream(s, &soi) != MOK) return MERR_SHORT_READ;
+    if (ReadU16BE(s, &soi) != MOK) return MERR_SHORT_READ;
     if (soi != kSoi) return MERR_UNSUPPORTED;
     for (;;) {
         uint8_t m;
@@ -64,8 +64,8 @@ MStatus ParseJpegFrameHeader(MStream* s, const HeaderOutputs& out) {
             uint16_t height, width;
             uint8_t components;
             if (!SkipBytes(s, 3)) return MERR_BAD_HEADER;
-            if (MdUtilsReadU16BEFromStream(s, &height) != MOK ||
-                MdUtilsReadU16BEFromStream(s, &width) != MOK || !ReadU8(s, &components))
+            if (ReadU16BE(s, &height) != MOK || ReadU16BE(s, &width) != MOK ||
+                !ReadU8(s, &components))
                 return MERR_SHORT_READ;
             if (out.size) {
                 out.size->width = width;
@@ -76,7 +76,7 @@ MStatus ParseJpegFrameHeader(MStream* s, const HeaderOutputs& out) {
         }
         if (m == kEoi || m == kSos) return MERR_UNSUPPORTED;
         uint16_t length;
-        if (MdUtilsReadU16BEFromStream(s, &length) != MOK) return MERR_SHORT_READ;
+        if (ReadU16BE(s, &length) != MOK) return MERR_SHORT_READ;
         // The length counts its own two bytes; shorter values wrap in 16 bits
         // and run off the end of the data.
         if (!SkipBytes(s, uint16_t(length - 2))) return MERR_BAD_HEADER;

@@ -2,6 +2,7 @@
 #include "imaging/detect/header_parsers.h"
 
 #include "imaging/detect/header_stream.h"
+#include "platform/internal.h"
 
 namespace lupex::imaging {
 namespace {
@@ -33,7 +34,8 @@ MStatus ParsePngAt(MStream* s, int64_t start, const HeaderOutputs& out) {
     if (!ReadU32(s, ByteOrder::Big, &width) || !ReadU32(s, ByteOrder::Big, &height) ||
         !ReadU8(s, &depth) || !ReadU8(s, &colourType))
         return MERR_SHORT_READ;
-    if (width > uint32_t(INT32_MAX) || height > uint32_t(INT32_MAX)) return MERR_UNSUPPORTED;
+    if (!lupex::platform::FitsInt32Size(width) || !lupex::platform::FitsInt32Size(height))
+        return MERR_UNSUPPORTED;
     Put(out, width, height);
     const int channels = colourType == 0 || colourType == 3 ? 1
                          : colourType == 4                  ? 2
@@ -133,8 +135,7 @@ MStatus ParseWbmpHeader(MStream* s, const HeaderOutputs& out) {
     if (!SeekTo(s, 0)) return MERR_BAD_HEADER;
     if (!ReadU16(s, ByteOrder::Little, &typeAndFixed) || typeAndFixed != 0) return MERR_UNSUPPORTED;
     uint32_t width = 0, height = 0;
-    if (!MdUtilsReadWbmpVarInt(s, &width) || !MdUtilsReadWbmpVarInt(s, &height))
-        return MERR_UNSUPPORTED;
+    if (!ReadWbmpVarInt(s, &width) || !ReadWbmpVarInt(s, &height)) return MERR_UNSUPPORTED;
     if (width == 0 || height == 0) return MERR_UNSUPPORTED;
     Put(out, width, height);
     PutBits(out, 1);
@@ -175,7 +176,9 @@ MStatus ParseTiffHeader(MStream* s, int32_t streamSize, const HeaderOutputs& out
         if (e.tag == 256) width = e.value, haveWidth = true;
         if (e.tag == 257) height = e.value, haveHeight = true;
     }
-    if (status == MOK && (width > INT32_MAX || height > INT32_MAX)) status = MERR_UNSUPPORTED;
+    if (status == MOK &&
+        (!lupex::platform::FitsInt32Size(width) || !lupex::platform::FitsInt32Size(height)))
+        status = MERR_UNSUPPORTED;
     if (status == MOK && out.size) {
         if (!haveWidth || !haveHeight)
             status = MERR_UNSUPPORTED;

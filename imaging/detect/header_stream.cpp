@@ -1,5 +1,6 @@
 // Bounded reads of header fields from a stream.
 #include "imaging/detect/header_stream.h"
+#include "platform/internal.h"
 
 namespace lupex::imaging {
 
@@ -15,8 +16,9 @@ bool ReadExact(MStream* s, void* buffer, int32_t n) {
 }
 
 bool SeekTo(MStream* s, int64_t position) {
-    if (position < 0 || position > INT32_MAX) return false;
-    return MStreamSeek(s, MSTREAM_SEEK_START, int32_t(position)) == 0;
+    int32_t at;
+    if (!lupex::platform::CheckedSize(position, &at)) return false;
+    return MStreamSeek(s, MSTREAM_SEEK_START, at) == 0;
 }
 
 bool SkipBytes(MStream* s, int64_t n) {
@@ -54,11 +56,11 @@ bool ReadU32(MStream* s, ByteOrder order, uint32_t* value) {
     return true;
 }
 
-MStatus MdUtilsReadU16BEFromStream(MStream* s, uint16_t* value) {
+MStatus ReadU16BE(MStream* s, uint16_t* value) {
     return ReadU16(s, ByteOrder::Big, value) ? MOK : MERR_SHORT_READ;
 }
 
-int32_t MdUtilsReadWbmpVarInt(MStream* s, uint32_t* value) {
+int32_t ReadWbmpVarInt(MStream* s, uint32_t* value) {
     uint32_t v = 0;
     for (int32_t n = 1; n <= 3; ++n) {
         uint8_t b;

@@ -26,9 +26,9 @@ uint16_t LoadU16(const uint8_t* p, ByteOrder order);
 uint32_t LoadU32(const uint8_t* p, ByteOrder order);
 
 // Two bytes big-endian; 0, or 0x1006 on a short read (value untouched).
-MStatus MdUtilsReadU16BEFromStream(MStream* s, uint16_t* value);
+MStatus ReadU16BE(MStream* s, uint16_t* value);
 // A WBMP multi-byte integer of at most three bytes; the bytes consumed, or 0
 // on a short read or an integer longer than three bytes.
-int32_t MdUtilsReadWbmpVarInt(MStream* s, uint32_t* value);
+int32_t ReadWbmpVarInt(MStream* s, uint32_t* value);
 
 }  // namespace lupex::imaging

@@ -21,20 +21,17 @@ struct MCC {
 namespace lupex::imaging {
 namespace {
 
-constexpr uint32_t kGrey8 = 29;
-constexpr uint32_t kRgb444 = 17;
-
 bool IsSinglePlane(uint32_t oldId) {
     return MUtilsGetColorSpacePanes(oldId) == 1;
 }
 bool IsArgb(uint32_t oldId) {
-    return oldId == 36 || oldId == 37;
+    return oldId == MD_OLD_COLOR_ABGR32 || oldId == MD_OLD_COLOR_ARGB32;
 }
 
 // True when the pair goes to the line converters.
 bool ChoosesLineConverter(uint32_t s, uint32_t d, bool argbThroughPostProcessor) {
-    bool line = s == d ? s == kGrey8 : IsSinglePlane(s) && IsSinglePlane(d);
-    if (s == kRgb444) line = false;
+    bool line = s == d ? s == MD_OLD_COLOR_GRAY8 : IsSinglePlane(s) && IsSinglePlane(d);
+    if (s == MD_OLD_COLOR_RGB444) line = false;
     // Restricts only: a pair bound for the post-processor stays there.
     if (line && argbThroughPostProcessor && IsArgb(d))
         line = HasPaletteBit(MdUtilsOldColorID2New(s));

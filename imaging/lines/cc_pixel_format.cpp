@@ -1,6 +1,7 @@
 // Format utilities beside the colour converter: plane counts and the
 // pixel-format records of old colour ids.
 #include "imaging/cc_converter.h"
+#include "imaging/imaging.h"
 
 #include <cstring>
 
@@ -14,44 +15,49 @@ struct PixelFormatRow {
 
 // Ids without bits or masks still have a record (bits 0).
 constexpr PixelFormatRow kPixelFormats[] = {
-    {1, 24, {0xFF, 0xFF00, 0xFF0000}},
-    {2, 24, {0xFF0000, 0xFF00, 0xFF}},
-    {3, 24, {0x3F000, 0xFC0, 0x3F}},
-    {4, 24, {0x3F, 0xFC0, 0x3F000}},
-    {5, 16, {0x1F, 0x7E0, 0xF800}},
-    {6, 16, {0xF800, 0x7E0, 0x1F}},
-    {15, 0, {0, 0, 0}},
-    {17, 16, {0xF, 0xF0, 0xF00}},
-    {18, 8, {0, 0, 0}},
-    {19, 0, {0, 0, 0}},
-    {20, 0, {0, 0, 0}},
-    {21, 0, {0, 0, 0}},
-    {22, 1, {0xFF, 0xFF, 0xFF}},
-    {23, 2, {0xFF, 0xFF, 0xFF}},
-    {24, 4, {0xFF, 0xFF, 0xFF}},
-    {25, 8, {0xFF, 0xFF, 0xFF}},
-    {26, 1, {0, 0, 0}},
-    {27, 2, {0, 0, 0}},
-    {28, 4, {0, 0, 0}},
-    {29, 8, {0, 0, 0}},
-    {30, 16, {0, 0, 0}},
-    {31, 16, {0x7C00, 0x3E0, 0x1F}},
-    {32, 16, {0x1F, 0x3E0, 0x7C00}},
-    {33, 16, {0xF00, 0xF0, 0xF}},
-    {34, 32, {0, 0, 0}},
-    {35, 32, {0, 0, 0}},
-    {36, 32, {0, 0, 0}},
-    {37, 32, {0, 0, 0}},
-    {0x50000813u, 0, {0, 0, 0}},
-    {0x50000820u, 0, {0, 0, 0}},
-    {0x50000803u, 0, {0, 0, 0}},
+    {MD_OLD_COLOR_BGR24, 24, {0xFF, 0xFF00, 0xFF0000}},
+    {MD_OLD_COLOR_RGB24, 24, {0xFF0000, 0xFF00, 0xFF}},
+    {MD_OLD_COLOR_RGB666, 24, {0x3F000, 0xFC0, 0x3F}},
+    {MD_OLD_COLOR_BGR666, 24, {0x3F, 0xFC0, 0x3F000}},
+    {MD_OLD_COLOR_RGB565, 16, {0x1F, 0x7E0, 0xF800}},
+    {MD_OLD_COLOR_BGR565, 16, {0xF800, 0x7E0, 0x1F}},
+    {MD_OLD_COLOR_I420, 0, {0, 0, 0}},
+    {MD_OLD_COLOR_RGB444, 16, {0xF, 0xF0, 0xF00}},
+    {MD_OLD_COLOR_GRAY8_UNMAPPED, 8, {0, 0, 0}},
+    {MD_OLD_COLOR_I440, 0, {0, 0, 0}},
+    {MD_OLD_COLOR_I422, 0, {0, 0, 0}},
+    {MD_OLD_COLOR_I444, 0, {0, 0, 0}},
+    {MD_OLD_COLOR_INDEX1, 1, {0xFF, 0xFF, 0xFF}},
+    {MD_OLD_COLOR_INDEX2, 2, {0xFF, 0xFF, 0xFF}},
+    {MD_OLD_COLOR_INDEX4, 4, {0xFF, 0xFF, 0xFF}},
+    {MD_OLD_COLOR_INDEX8, 8, {0xFF, 0xFF, 0xFF}},
+    {MD_OLD_COLOR_GRAY1, 1, {0, 0, 0}},
+    {MD_OLD_COLOR_GRAY2, 2, {0, 0, 0}},
+    {MD_OLD_COLOR_GRAY4, 4, {0, 0, 0}},
+    {MD_OLD_COLOR_GRAY8, 8, {0, 0, 0}},
+    {MD_OLD_COLOR_GRAY16, 16, {0, 0, 0}},
+    {MD_OLD_COLOR_BGR555, 16, {0x7C00, 0x3E0, 0x1F}},
+    {MD_OLD_COLOR_RGB555, 16, {0x1F, 0x3E0, 0x7C00}},
+    {MD_OLD_COLOR_BGR444, 16, {0xF00, 0xF0, 0xF}},
+    {MD_OLD_COLOR_RGBA32, 32, {0, 0, 0}},
+    {MD_OLD_COLOR_BGRA32, 32, {0, 0, 0}},
+    {MD_OLD_COLOR_ABGR32, 32, {0, 0, 0}},
+    {MD_OLD_COLOR_ARGB32, 32, {0, 0, 0}},
+    {MD_COLOR_I4H2V4, 0, {0, 0, 0}},
+    {MD_COLOR_I4H3, 0, {0, 0, 0}},
+    {MD_COLOR_I4V4, 0, {0, 0, 0}},
 };
 
 }  // namespace
 
 int32_t MUtilsGetColorSpacePanes(uint32_t id) {
-    if ((id >= 1 && id <= 6) || id == 17 || id == 18 || (id >= 22 && id <= 37)) return 1;
-    if (id == 15 || id == 19 || id == 20 || id == 21) return 3;
+    if ((id >= MD_OLD_COLOR_BGR24 && id <= MD_OLD_COLOR_BGR565) || id == MD_OLD_COLOR_RGB444 ||
+        id == MD_OLD_COLOR_GRAY8_UNMAPPED ||
+        (id >= MD_OLD_COLOR_INDEX1 && id <= MD_OLD_COLOR_ARGB32))
+        return 1;
+    if (id == MD_OLD_COLOR_I420 || id == MD_OLD_COLOR_I440 || id == MD_OLD_COLOR_I422 ||
+        id == MD_OLD_COLOR_I444)
+        return 3;
     return 0;
 }
 

@@ -27,7 +27,7 @@ MStatus MdInitConvert(uint32_t key, MdConvertState** state) {
     if (!st) return MERR_NO_MEMORY;
     std::memset(st, 0, sizeof *st);
     InitState(st, key);
-    if (const MStatus status = MdSelectConverter(st); status != MOK) {
+    if (const MStatus status = SelectConverter(st); status != MOK) {
         MMemFree(nullptr, st);
         return status;
     }
@@ -62,7 +62,7 @@ MStatus MdConvertRGB(const uint8_t* source, uint8_t* destination, uint32_t sourc
     if (sourceId > 0xFFFFu || destinationId > 0xFFFFu) return MERR_UNSUPPORTED;
     MdConvertState st{};
     InitState(&st, sourceId << 16 | destinationId);
-    if (const MStatus status = MdSelectConverter(&st); status != MOK) return status;
+    if (const MStatus status = SelectConverter(&st); status != MOK) return status;
     if (width <= 0) return MOK;
     if (!source || !destination || width > kMaxRowWidth) return MERR_INVALID_PARAM;
     st.row(source, destination, width, &st);

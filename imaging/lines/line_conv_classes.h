@@ -8,6 +8,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "imaging/imaging.h"
 #include "imaging/lines/line_conv_pixels.h"
 #include "imaging/lines/line_conv_state.h"
 #include "imaging/lines/line_conv_vector.h"
@@ -41,11 +42,14 @@ struct CopyClass {
 };
 
 constexpr int IndexBits(uint32_t id) {
-    return id == 22 ? 1 : id == 23 ? 2 : id == 24 ? 4 : 8;
+    return id == MD_OLD_COLOR_INDEX1   ? 1
+           : id == MD_OLD_COLOR_INDEX2 ? 2
+           : id == MD_OLD_COLOR_INDEX4 ? 4
+                                       : 8;
 }
 // Grey ids 26 to 30 hold 1 to 16 bits.
 constexpr int GreyBits(uint32_t id) {
-    return 1 << (id - 26);
+    return 1 << (id - MD_OLD_COLOR_GRAY1);
 }
 
 // Both branches are named, so the 16-bit one still names a valid 8-bit source.
@@ -203,7 +207,7 @@ inline RowOptions OptionsOf(const MdConvertState* st) {
 enum class TableUse { Plain, Fill };
 
 // Fills the state's table with the destination pixel of every index. Plain
-// rows take a palette entry's alpha through MdConvertAlphaByte; fill rows the
+// rows take a palette entry's alpha through ConvertAlphaByte; fill rows the
 // entry's own alpha byte (1 bit: 255 unless transparency is on); grey levels
 // are opaque.
 template <class C, TableUse U>
@@ -222,7 +226,7 @@ void BuildTable(MdConvertState* st) {
             const uint8_t* e = pal + 4 * n;
             uint8_t a;
             if constexpr (U == TableUse::Plain)
-                a = MdConvertAlphaByte(st, e[3]);
+                a = ConvertAlphaByte(st, e[3]);
             else if constexpr (kBits == 1)
                 a = st->transparencyOn ? e[3] : uint8_t(255);
             else

@@ -107,7 +107,7 @@ const uint8_t* DefaultPalette(int32_t bits) {
 
 namespace lupex::imaging {
 
-uint8_t MdConvertAlphaByte(const MdConvertState* state, uint8_t alpha) {
+uint8_t ConvertAlphaByte(const MdConvertState* state, uint8_t alpha) {
     const bool on = state->transparencyOn != 0;
     if (state->alphaEnable && state->alphaValue == 0) return on ? uint8_t(255 - alpha) : uint8_t(0);
     return on ? alpha : uint8_t(255);

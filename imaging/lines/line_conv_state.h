@@ -81,10 +81,10 @@ namespace lupex::imaging {
 
 // Looks the state's key up, installs its row function and swap mark and
 // clears the icon row function. Returns 0, or 3 for a pair without one.
-MStatus MdSelectConverter(MdConvertState* state);
+MStatus SelectConverter(MdConvertState* state);
 
 // Alpha of a palette alpha byte under the state's transparency and alpha
 // settings.
-uint8_t MdConvertAlphaByte(const MdConvertState* state, uint8_t alpha);
+uint8_t ConvertAlphaByte(const MdConvertState* state, uint8_t alpha);
 
 }  // namespace lupex::imaging

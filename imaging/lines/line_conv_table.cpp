@@ -1,5 +1,6 @@
 // The selector table, built from line_conv_table.def, and its lookup.
 #include "imaging/lines/line_conv_classes.h"
+#include "platform/cpu_features.h"
 
 namespace lupex::imaging::lineconv {
 namespace {
@@ -44,14 +45,16 @@ const LineConverterEntry* FindLineConverter(uint32_t key) {
 
 namespace lupex::imaging {
 
-MStatus MdSelectConverter(MdConvertState* state) {
+MStatus SelectConverter(MdConvertState* state) {
     state->swap = 0;
     state->row = nullptr;
     state->iconRow = nullptr;
     state->tableBuilder = nullptr;
     state->entry = lineconv::FindLineConverter(state->key);
     if (!state->entry) return MERR_UNSUPPORTED;
-    state->row = state->entry->plain;
+    // The vector rows need the SSE4.2 level; capped below it, the scalar reference.
+    state->row = platform::PickForLevel<lineconv::RowFn>(state->entry->reference,
+                                                         state->entry->plain, nullptr);
     state->swap = state->entry->swap;
     return MOK;
 }

@@ -1,8 +1,8 @@
-/* Conversion engine internals shared by every dispatcher and kernel family:
-   format codes, decoded pixel formats, plane layouts, the conversion context of
-   a pass, the pass record, the kernel call shapes and the exported helpers of the
-   post-processor. C-compatible records; the kernels read the context and never
-   write it while bands run. */
+/* The conversion engine's records that its exported functions take: format
+   codes, decoded pixel formats, plane layouts, the conversion context that every
+   dispatcher and kernel reads (and never writes while bands run), the kernel
+   call shapes, and the exported helpers of the post-processor. A pass is known
+   here by its pointer only. C-compatible. */
 #ifndef LUPEX_CONVERT_CONTEXT_H
 #define LUPEX_CONVERT_CONTEXT_H
 
@@ -20,8 +20,12 @@ enum {
     MPP_FMT_UYVY = 514,            /* U Y0 V Y1 */
     MPP_FMT_VYUY = 515,            /* V Y0 U Y1 */
     MPP_FMT_YVYU422_SWAPPED = 528, /* 528..531: 512..515 with the two lumas exchanged */
+    MPP_FMT_YUYV_SWAPPED = 529,
+    MPP_FMT_UYVY_SWAPPED = 530,
     MPP_FMT_VYUY_SWAPPED = 531,
-    MPP_FMT_YUV444_PACKED = 576, /* 576..579: packed 4:4:4 Y U V, Y V U, U V Y, V U Y */
+    MPP_FMT_YUV444_PACKED = 576, /* packed 4:4:4, bytes Y U V */
+    MPP_FMT_YVU444_PACKED = 577,
+    MPP_FMT_UVY444_PACKED = 578,
     MPP_FMT_VUY444_PACKED = 579,
     MPP_FMT_GREY = 640,
     MPP_FMT_PLANAR_SWAPPED = 768, /* planar, divisors from the colour id, U and V exchanged */
@@ -122,10 +126,6 @@ enum {
     MPP_YUV_ADJUST_TABLE_SIZE = 512
 };
 
-/* Routes of the conversion chain. Only tests select anything but the chain:
-   the generic converter alone, or its plain per-pixel reference. */
-enum { MPP_ROUTE_CHAIN = 0, MPP_ROUTE_GENERIC = 1, MPP_ROUTE_GENERIC_PLAIN = 2 };
-
 typedef struct MPP_CONVERT_CONTEXT {
     int32_t tableSize;    /* bytes of the lookup block, 0 without one */
     uint8_t* lut;         /* the lookup block, owned by the context */
@@ -167,7 +167,7 @@ typedef struct MPP_CONVERT_CONTEXT {
     int32_t safeBottom;
     int32_t dither;
     uint8_t alpha;
-    int32_t route; /* MPP_ROUTE_*; 0 outside tests */
+    int32_t route; /* 0: the chain; tests select other routes */
     /* Set by the pass builder where vector rows compute every entry of the
        lookup block in 32-bit lanes from the terms it was built from
        (laneTerms):
@@ -182,40 +182,11 @@ typedef struct MPP_CONVERT_CONTEXT {
     int32_t laneTerms[8];
 } MPP_CONVERT_CONTEXT;
 
-/* ---- Pass record -------------------------------------------------------- */
+/* ---- Passes ------------------------------------------------------------- */
 
-typedef struct MPP_PASS {
-    int32_t bilinearI420;
-    int32_t srcOrgX, srcOrgY; /* fitted */
-    int32_t dstOrgX, dstOrgY; /* fitted, destination coordinates */
-    int32_t passType;
-    int32_t srcWidth, srcHeight;
-    int32_t dstWidth, dstHeight; /* with the origin: the destination area */
-    uint32_t orientation;
-    int32_t interpolation;
-    MPP_FORMAT_DESC srcDesc; /* planes and pitches bound by each call */
-    MPP_FORMAT_DESC dstDesc;
-    int32_t dstStrideOrig[3];
-    int32_t dstHdivOrig[3];
-    int32_t dstVdivOrig[3];
-    MPP_CONVERT_CONTEXT* context;
-    int32_t swapXY, mirror, flip;
-    int32_t xStep, yStep;
-    uint32_t xInverse, yInverse;
-    int32_t kernelDstOrgX, kernelDstOrgY;
-    MIntRect srcClip;
-    int32_t safeLeft, safeTop, safeRight, safeBottom;
-    int32_t dither;
-    uint8_t alpha;
-} MPP_PASS;
-
-/* The post-processor behind MPP_HANDLE. */
-struct MppPostProcessor {
-    uint32_t mode;   /* 256 for a split handle */
-    MPP_PASS* pass1; /* the only pass, or the edge pass of a split handle */
-    MPP_PASS* pass2; /* split: 2-aligned core */
-    MPP_PASS* pass3; /* split: 4-aligned core */
-};
+/* One pass of a post-processor: made by MPPCreatePass, run by MPPRunPass and
+   MPPRunBand, freed by MPPFreePass. */
+typedef struct MPP_PASS MPP_PASS;
 
 /* ---- Dispatchers and kernel shapes -------------------------------------- */
 

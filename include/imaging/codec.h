@@ -168,7 +168,7 @@ enum {
     MCODEC_PROP_OUTPUT_SIZE = 0x1007,        /* MdSize */
     MCODEC_PROP_COMPONENT_FORMAT = 0x1008,   /* u32 colour id of the component's lines */
     MCODEC_PROP_REGION = 0x100A,             /* MIntRect of the output image */
-    MCODEC_PROP_RESIZE_MODE = 0x100B,        /* i32: 1 nearest, 2 bilinear, 8 automatic */
+    MCODEC_PROP_RESIZE_MODE = 0x100B,        /* i32 MCODEC_RESIZE_* */
     MCODEC_PROP_ROTATION = 0x100C,           /* i32 degrees */
     MCODEC_PROP_MIRROR = 0x100D,             /* i32: 0 none, 1 left-right, 2 up-down */
     MCODEC_PROP_FRAME_TRANSPARENCY = 0x100E, /* i32 */
@@ -185,6 +185,11 @@ enum {
     MCODEC_PROP_CHROMA_TABLE_2 = 0x1510,    /* i32[256] */
     MCODEC_PROP_RGB565_DITHER = 0x1511,     /* i32 */
     MCODEC_PROP_ICON_MASK_ROW = 0x1602,     /* u8* */
+    MCODEC_PROP_INDEX_TABLE = 0x1604,       /* JpgIndexTable*: the JPEG index table */
+    MCODEC_PROP_INDEX_SIZE = 0x1605,        /* i32 bytes of the index table */
+    MCODEC_PROP_INDEX_INTERVAL = 0x1606,    /* i32 MCUs per index entry */
+    MCODEC_PROP_INDEX_BUDGET = 0x1607,      /* i32 bytes the index may take */
+    MCODEC_PROP_INDEX_BUILD = 0x1608,       /* i32: the decoder's index-filling pass */
     MCODEC_PROP_JPEG_STRIP_MODE = 0x1609,   /* i32: 1 restart markers off, strip trailer written */
     MCODEC_PROP_ALPHA = 0x1803,             /* i32 */
     MCODEC_PROP_STRIP_LIST = 0x1901,        /* MdBitmap[n] */
@@ -197,6 +202,14 @@ enum {
     MCODEC_PROP_FRAME_DELAY = 0x4001,    /* i32 */
     MCODEC_PROP_FRAME_DISPOSAL = 0x4002, /* i32 */
     MCODEC_PROP_MCU_SIZE = 0xFF01        /* MdSize */
+};
+
+/* Resize modes (property 0x100B), handed to the post-processor as its
+   interpolation. */
+enum {
+    MCODEC_RESIZE_NEAREST = 1,
+    MCODEC_RESIZE_BILINEAR = 2,
+    MCODEC_RESIZE_AUTO = 8 /* bilinear for a real reduction, else nearest */
 };
 
 /* Progress callback of property 0x1002: a non-zero answer aborts. */

@@ -121,6 +121,7 @@ enum {
     MD_OLD_COLOR_YUV422_ORDER6 = 10,
     MD_OLD_COLOR_I420 = 15,
     MD_OLD_COLOR_RGB444 = 17,
+    MD_OLD_COLOR_GRAY8_UNMAPPED = 18, /* 8-bit grey without a map entry */
     MD_OLD_COLOR_I440 = 19,
     MD_OLD_COLOR_I422 = 20,
     MD_OLD_COLOR_I444 = 21,
@@ -136,6 +137,8 @@ enum {
     MD_OLD_COLOR_BGR555 = 31,
     MD_OLD_COLOR_RGB555 = 32,
     MD_OLD_COLOR_BGR444 = 33,
+    MD_OLD_COLOR_RGBA32 = 34, /* bytes A, B, G, R */
+    MD_OLD_COLOR_BGRA32 = 35, /* bytes A, R, G, B */
     MD_OLD_COLOR_ABGR32 = 36,
     MD_OLD_COLOR_ARGB32 = 37,
     MD_OLD_COLOR_I420_ALT = 39,

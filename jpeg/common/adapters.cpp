@@ -61,8 +61,8 @@ void* AlignBlock(void* raw) {
 }  // namespace
 
 void* JpgMemAlloc(int32_t size, JpgAllocFn alloc, JpgAllocSlots* slots, void* user) {
-    if (size < 0 || size > INT32_MAX - 16) return nullptr;
-    int32_t n = size + 16;
+    if (!lupex::platform::FitsInt32SizeWithRoom(size, lupex::jpeg::kAllocSlack)) return nullptr;
+    int32_t n = size + lupex::jpeg::kAllocSlack;
     if (alloc && slots) {
         for (void*& slot : slots->blocks) {
             if (slot) continue;

@@ -6,8 +6,13 @@
 #include <cstring>
 
 #include "jpeg/jpeg.h"
+#include "platform/internal.h"
 
 namespace lupex::jpeg {
+
+// Bytes a block from JpgMemAlloc takes beyond its size: the room to align it
+// to 16 bytes.
+inline constexpr int32_t kAllocSlack = 16;
 
 // Caller allocator, its user data and the slot table (heap, only with an
 // allocator), as a decoder or encoder keeps them.
@@ -19,15 +24,16 @@ struct Allocator {
 
     // Zero-filled block of n bytes, or null (also for n outside int32).
     void* Zeroed(int64_t n) const {
-        if (n < 0 || n > INT32_MAX - 16) return nullptr;
+        if (!lupex::platform::FitsInt32SizeWithRoom(n, kAllocSlack)) return nullptr;
         void* p = JpgMemAlloc(int32_t(n), alloc, slots, user);
         if (p) std::memset(p, 0, size_t(n));
         return p;
     }
     template <class T>
     T* Array(int64_t count) const {
-        if (count < 0 || count > (INT32_MAX - 16) / int64_t(sizeof(T))) return nullptr;
-        return static_cast<T*>(Zeroed(count * int64_t(sizeof(T))));
+        int32_t bytes;
+        if (!lupex::platform::CheckedMulSize(count, int64_t(sizeof(T)), &bytes)) return nullptr;
+        return static_cast<T*>(Zeroed(bytes));
     }
     void Release(void* p) const { JpgMemFree(p, free, slots, user); }
     template <class T>

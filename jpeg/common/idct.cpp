@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "jpeg/common/idct_arith.h"
+#include "jpeg/common/idct_vector.h"
 
 namespace lupex::jpeg {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "jpeg/common/dct.h"
-#include "jpeg/common/idct_arith.h"
+#include "jpeg/common/idct_vector.h"
 #include "platform/simd_lanes.h"
 
 namespace lupex::jpeg {

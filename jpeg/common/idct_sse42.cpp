@@ -1,11 +1,11 @@
 // Full 8x8 inverse path on SSE4.2 (the library's baseline): four columns or
-// four rows per register, 32-bit lanes, the butterflies of idct_arith.h.
+// four rows per register, 32-bit lanes, the butterflies of idct_vector.h.
 #include <immintrin.h>
 
 #include <cstring>
 
 #include "jpeg/common/dct.h"
-#include "jpeg/common/idct_arith.h"
+#include "jpeg/common/idct_vector.h"
 #include "platform/simd_lanes.h"
 
 namespace lupex::jpeg {

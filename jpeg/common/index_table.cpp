@@ -1,4 +1,5 @@
 #include "jpeg/common/index_table.h"
+#include "platform/internal.h"
 
 #include <cstring>
 
@@ -7,7 +8,7 @@ namespace lupex::jpeg {
 int64_t IndexBlockSize(int64_t entries, int32_t components) {
     if (entries < 0 || components < 1) return -1;
     int64_t size = entries * (2 * int64_t(components) + 4) + 16;
-    return size > INT32_MAX ? -1 : size;
+    return lupex::platform::FitsInt32Size(size) ? size : -1;
 }
 
 namespace {
@@ -45,7 +46,8 @@ int32_t CreateIndex(const Allocator& a, int32_t interval, int32_t mcusPerRow, in
     int64_t perRow = (int64_t(mcusPerRow) + interval - 1) / interval;
     int64_t entries = perRow * mcuRows;
     int64_t size = IndexBlockSize(entries, components);
-    if (size < 0 || entries * components > INT32_MAX) return JPG_ERR_BAD_ARGUMENT;
+    if (size < 0 || !lupex::platform::FitsInt32Size(entries * components))
+        return JPG_ERR_BAD_ARGUMENT;
     if (rowsHeld <= 0 || rowsHeld > mcuRows) rowsHeld = mcuRows;
     IndexDescriptor* d = a.Array<IndexDescriptor>(1);
     if (!d) return JPG_ERR_NO_MEMORY;

@@ -3,6 +3,7 @@
 // output size that selects the DCT scale, region decoding through random
 // access and the fill of the delivered lines' right and bottom edges.
 #include "jpeg/decoder_component.h"
+#include "platform/internal.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,9 +13,6 @@ namespace lupex::jpeg {
 namespace {
 
 constexpr int32_t kMaxReadBuffer = 0x20000;
-constexpr uint32_t kIdI4H2V4 = 0x50000813u;  // chroma 2 x 4
-constexpr uint32_t kIdI4V4 = 0x50000803u;    // chroma 1 x 4
-constexpr uint32_t kIdI4H3 = 0x50000820u;    // chroma 3 x 1
 
 // Component property ids beyond the shared vocabulary.
 enum : uint32_t {
@@ -24,11 +22,7 @@ enum : uint32_t {
     kPropRgb = 0x1507,
     kPropAccepted = 0x1508,
     kPropSmallMcu = 0x1512,
-    kPropStream = 0x1603,
-    kPropIndexPointer = 0x1604,
-    kPropIndexSize = 0x1605,
-    kPropIndexBudget = 0x1607,
-    kPropBuildIndex = 0x1608
+    kPropStream = 0x1603
 };
 
 struct Geometry {
@@ -81,8 +75,8 @@ bool FactorsOf(uint32_t id, int32_t* h, int32_t* v) {
     };
     static constexpr Entry kTable[] = {
         {MD_OLD_COLOR_I420, 2, 2}, {MD_OLD_COLOR_I422, 2, 1},  {MD_OLD_COLOR_I440, 1, 2},
-        {MD_OLD_COLOR_I444, 1, 1}, {MD_OLD_COLOR_GRAY8, 1, 1}, {kIdI4H2V4, 2, 4},
-        {kIdI4V4, 1, 4},           {MD_OLD_COLOR_I411, 4, 1},  {kIdI4H3, 3, 1},
+        {MD_OLD_COLOR_I444, 1, 1}, {MD_OLD_COLOR_GRAY8, 1, 1}, {MD_COLOR_I4H2V4, 2, 4},
+        {MD_COLOR_I4V4, 1, 4},     {MD_OLD_COLOR_I411, 4, 1},  {MD_COLOR_I4H3, 3, 1},
         {MD_OLD_COLOR_I4V4, 1, 4}, {MD_OLD_COLOR_RGB24, 1, 1},
     };
     for (const Entry& e : kTable)
@@ -105,10 +99,10 @@ uint32_t MapColorType(JpgDecContext* d, int32_t* type) {
         *type = JPG_COLOR_H2V1;
         return MD_OLD_COLOR_I422;
     }
-    if (f[0] == 2 && f[1] == 4) return kIdI4H2V4;
-    if (f[0] == 1 && f[1] == 4) return kIdI4V4;
+    if (f[0] == 2 && f[1] == 4) return MD_COLOR_I4H2V4;
+    if (f[0] == 1 && f[1] == 4) return MD_COLOR_I4V4;
     if (f[0] == 4 && f[1] == 1) return MD_OLD_COLOR_I411;
-    if (f[0] == 3 && f[1] == 1) return kIdI4H3;
+    if (f[0] == 3 && f[1] == 1) return MD_COLOR_I4H3;
     return 0;
 }
 
@@ -122,7 +116,7 @@ bool ComputeLines(Component* c) {
     int64_t chromaPitch = (pitch + c->hFactor - 1) / c->hFactor;
     int64_t chromaRows = (rows + c->vFactor - 1) / c->vFactor;
     int64_t lumaSize = pitch * rows, chromaSize = chromaPitch * chromaRows;
-    if (lumaSize > INT32_MAX || chromaSize > INT32_MAX) return false;
+    if (!platform::FitsInt32Size(lumaSize) || !platform::FitsInt32Size(chromaSize)) return false;
     c->lines.lumaPitch = int32_t(pitch);
     c->lines.chromaPitch[0] = c->lines.chromaPitch[1] = int32_t(chromaPitch);
     c->lines.lumaSize = int32_t(lumaSize);
@@ -307,7 +301,7 @@ void FillEdges(const Component* c, uint8_t* planes[3], const int32_t* pitches, i
         int32_t from = std::max(1, h / 4) - 1;
         for (const PlaneView& p : chroma)
             for (int32_t k = 1; k <= h % 4; ++k) p.CopyRow(from, from + k, CeilDiv(w, hf));
-    } else if (w % 3 != 0 && id == kIdI4H3) {
+    } else if (w % 3 != 0 && id == MD_COLOR_I4H3) {
         for (const PlaneView& p : chroma) p.CopyColumn(w / 3 - 1, w / 3, ch);
     }
 }
@@ -316,8 +310,9 @@ void FillEdges(const Component* c, uint8_t* planes[3], const int32_t* pitches, i
 MStatus DecodeRgb(Component* c, uint8_t* planes[3], int32_t* pitches) {
     int64_t w = (int64_t(c->outWidth) + 7) / 8 * 8 + c->mcuWidth;
     int64_t h = (int64_t(c->outHeight) + 7) / 8 * 8 + c->mcuHeight;
-    if (w * h * 3 > INT32_MAX) return MERR_NO_MEMORY;
-    uint8_t* temp = static_cast<uint8_t*>(MMgrAlloc(c->mgr, int32_t(w * h * 3)));
+    int32_t bytes;
+    if (!lupex::platform::CheckedMulSize(w * h, 3, &bytes)) return MERR_NO_MEMORY;
+    uint8_t* temp = static_cast<uint8_t*>(MMgrAlloc(c->mgr, bytes));
     if (!temp) return MERR_NO_MEMORY;
     uint8_t* t[3] = {temp, temp + w * h, temp + 2 * w * h};
     int32_t tp[3] = {int32_t(w), int32_t(w), int32_t(w)};
@@ -483,13 +478,13 @@ MStatus MDecoder_OJL2GetProp(MCodecComponent* component, uint32_t id, void* valu
         }
         case kPropSmallMcu:
             return word(c->blocksPerMcu < 8);
-        case kPropIndexPointer:
-        case kPropIndexSize: {
+        case MCODEC_PROP_INDEX_TABLE:
+        case MCODEC_PROP_INDEX_SIZE: {
             if (!c->decoder) return MERR_BAD_STATE;
             JpgIndexTableRef ref{};
             if (int32_t s = ojlJpgDecoderGetProp(c->decoder, JPG_DEC_PROP_INDEX, &ref, sizeof ref))
                 return Convert(s);
-            if (id == kPropIndexSize) {
+            if (id == MCODEC_PROP_INDEX_SIZE) {
                 if (size < int32_t(sizeof(int32_t))) return MERR_INVALID_PARAM;
                 std::memcpy(value, &ref.size, sizeof ref.size);
             } else {
@@ -498,7 +493,7 @@ MStatus MDecoder_OJL2GetProp(MCodecComponent* component, uint32_t id, void* valu
             }
             return MOK;
         }
-        case kPropBuildIndex:
+        case MCODEC_PROP_INDEX_BUILD:
             if (!c->decoder) return MERR_BAD_STATE;
             return Convert(ojlJpgDecoderGetProp(c->decoder, JPG_DEC_PROP_BUILD_INDEX, value, size));
         case MCODEC_PROP_MCU_SIZE:
@@ -565,11 +560,11 @@ MStatus MDecoder_OJL2SetProp(MCodecComponent* component, uint32_t id, void* valu
         case kPropStream:
             if (!SizeIs(size, sizeof(void*))) return MERR_INVALID_PARAM;
             return Convert(ojlJpgDecoderSetProp(c->decoder, JPG_DEC_PROP_STREAM, value, size));
-        case kPropIndexPointer: {
+        case MCODEC_PROP_INDEX_TABLE: {
             JpgIndexTableRef ref{size, static_cast<JpgIndexTable*>(value)};
             return Convert(ojlJpgDecoderSetProp(c->decoder, JPG_DEC_PROP_INDEX, &ref, sizeof ref));
         }
-        case kPropIndexBudget:
+        case MCODEC_PROP_INDEX_BUDGET:
             if (!SizeIs(size, sizeof(int32_t))) return MERR_INVALID_PARAM;
             return Convert(
                 ojlJpgDecoderSetProp(c->decoder, JPG_DEC_PROP_INDEX_BUDGET, value, size));

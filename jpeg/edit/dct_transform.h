@@ -59,7 +59,25 @@ inline constexpr GridCell SourceCell(int32_t code, int32_t i, int32_t j, int32_t
 // The DC term never changes. The reference form, and the form this library
 // runs (the same values).
 void TurnBlockReference(int32_t code, const int16_t in[64], int16_t out[64]);
-void TurnBlock(int32_t code, const int16_t in[64], int16_t out[64]);
+void TurnBlock(int32_t code, const int16_t in[64], int16_t out[64]);  // dct_transform_sse42.cpp
+
+// The sign s(v, u) of output coefficient (v, u) under a code.
+constexpr int32_t TurnSign(int32_t code, int32_t v, int32_t u) {
+    int32_t odd = code == 1 || code == 3   ? u
+                  : code == 2 || code == 5 ? v
+                  : code == 4 || code == 7 ? u + v
+                                           : 0;
+    return odd & 1 ? -1 : 1;
+}
+
+// The blocks of one MCU: output block b is input block map[b], turned. The
+// reference form and the SSE4.2 form; TransformMcus runs the one the
+// library's SIMD level allows.
+using McuTurnFn = void (*)(int32_t code, const int16_t* in, const int32_t* map, int32_t blocks,
+                           int16_t* out);
+void TurnMcuReference(int32_t code, const int16_t* in, const int32_t* map, int32_t blocks,
+                      int16_t* out);
+void TurnMcu(int32_t code, const int16_t* in, const int32_t* map, int32_t blocks, int16_t* out);
 
 // Blocks of one component inside an MCU: `across` x `down`, the first of
 // them block `first` of the MCU (components follow one another, each in

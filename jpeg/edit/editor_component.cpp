@@ -12,6 +12,7 @@
 #include "imaging/contract/component_support.h"
 #include "imaging/lines/cc_process_at.h"
 #include "jpeg/edit/editor_context.h"
+#include "platform/internal.h"
 
 namespace lupex::jpeg {
 namespace {
@@ -91,7 +92,7 @@ int32_t SamplingOfColorId(uint32_t* id) {
 
 // The temporary planes, grown to `size` bytes.
 uint8_t* TempBuffer(JpgEditComponent* c, int64_t size) {
-    if (size > INT32_MAX || size <= 0) return nullptr;
+    if (size <= 0 || !lupex::platform::FitsInt32Size(size)) return nullptr;
     if (size > c->tempSize) {
         MMgrFree(c->mgr, c->temp);
         c->temp = static_cast<uint8_t*>(MMgrAlloc(c->mgr, int32_t(size)));
@@ -177,8 +178,8 @@ MStatus RgbReadGeometry(JpgEditComponent* c, MIntRect* rect, MIntRect* region,
 }
 
 int32_t RgbPitch(int32_t width) {
-    int64_t p = (int64_t(width) * 24 + 31) / 32 * 4;
-    return p > INT32_MAX ? -1 : int32_t(p);
+    int32_t pitch;
+    return platform::CheckedSize((int64_t(width) * 24 + 31) / 32 * 4, &pitch) ? pitch : -1;
 }
 
 // Repeats the last converted column and line of each plane into the rest
@@ -294,7 +295,7 @@ MStatus MEditor_OJL2Open(MCodecComponent* component, void* source) {
     const auto* record = static_cast<const JpgEditOpenParam*>(source);
     c->input = record->input;
     c->output = record->output;
-    c->yuvVariant = 0x1000;
+    c->yuvVariant = MD_COLOR_SPACE_BT601_FULL;
     c->yuvVariantSet = 0;
     c->flag = 1;
     jpgSHEditorCreateParam p{};

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "jpeg/edit/editor_context.h"
+#include "platform/internal.h"
 
 namespace lupex::jpeg {
 namespace {
@@ -112,14 +113,16 @@ MStatus DescribeRegion(const McuLayout& l, int32_t kind, int32_t across, int32_t
     if (kind == JPG_SH_DATA_COEFFICIENTS) {
         int64_t pitch = CoefficientRowBytes(l, across);
         int64_t size = pitch * down;
-        if (pitch > INT32_MAX || size > INT32_MAX) return MERR_UNSUPPORTED;
+        if (!lupex::platform::FitsInt32Size(pitch) || !lupex::platform::FitsInt32Size(size))
+            return MERR_UNSUPPORTED;
         d.pitch[0] = int32_t(pitch);
         d.size[0] = int32_t(size);
     } else if (kind == JPG_SH_DATA_PLANES) {
         for (int32_t k = 0; k < l.components; ++k) {
             int64_t pitch = int64_t(across) * PlaneMcuWidth(l, k);
             int64_t size = pitch * down * PlaneMcuHeight(l, k);
-            if (pitch > INT32_MAX || size > INT32_MAX) return MERR_UNSUPPORTED;
+            if (!lupex::platform::FitsInt32Size(pitch) || !lupex::platform::FitsInt32Size(size))
+                return MERR_UNSUPPORTED;
             d.pitch[k] = int32_t(pitch);
             d.size[k] = int32_t(size);
         }

@@ -1,5 +1,6 @@
 // The bit writer: stream binding, flush, raw bytes and the byte-level drains.
 #include "jpeg/encode/enc_bitwriter.h"
+#include "platform/internal.h"
 
 #include <cstring>
 
@@ -41,7 +42,8 @@ void PlaceWriter(JpgHufWriter* w, int64_t bit, uint8_t pendingByte) {
 
 int32_t OpenWriter(const Allocator& a, int32_t size, JpgHufWriter** out) {
     *out = nullptr;
-    if (size <= 0 || size > INT32_MAX - kWriterSlack - 16) return JPG_ERR_BAD_ARGUMENT;
+    if (size <= 0 || !lupex::platform::FitsInt32SizeWithRoom(size, kWriterSlack + kAllocSlack))
+        return JPG_ERR_BAD_ARGUMENT;
     JpgHufWriter* w = a.Array<JpgHufWriter>(1);
     if (!w) return JPG_ERR_NO_MEMORY;
     w->buffer = a.Array<uint8_t>(int64_t(size) + kWriterSlack);
@@ -57,7 +59,8 @@ int32_t OpenWriter(const Allocator& a, int32_t size, JpgHufWriter** out) {
 }
 
 int32_t ResizeWriter(const Allocator& a, JpgHufWriter* w, int32_t size) {
-    if (size <= 0 || size > INT32_MAX - kWriterSlack - 16) return JPG_ERR_BAD_ARGUMENT;
+    if (size <= 0 || !lupex::platform::FitsInt32SizeWithRoom(size, kWriterSlack + kAllocSlack))
+        return JPG_ERR_BAD_ARGUMENT;
     uint8_t* buffer = a.Array<uint8_t>(int64_t(size) + kWriterSlack);
     if (!buffer) return JPG_ERR_NO_MEMORY;
     int32_t held = BufferedBytes(w);

@@ -1,7 +1,7 @@
 // The forward transform with quantisation for two blocks at once: block A in
 // the low and block B in the high 128-bit half of every register.
 #include "jpeg/encode/enc_fdct.h"
-#include "jpeg/encode/enc_fdct_impl.h"
+#include "jpeg/encode/enc_fdct_vector.h"
 #include "platform/simd_lanes.h"
 
 namespace lupex::jpeg {
@@ -33,7 +33,7 @@ void ForwardDctPairAvx2(const ForwardBlock& a, const ForwardBlock& b) {
         // Row k of A in the low half, of B in the high half, widened to 16 bits.
         r[k] = _mm256_cvtepu8_epi16(_mm_unpacklo_epi64(ra, rb));
     }
-    ForwardKernel<simd::Avx2Lanes>::Run<biased>(r, PairQuant{a.quant, b.quant});
+    VectorFdct<simd::Avx2Lanes>::Run<biased>(r, PairQuant{a.quant, b.quant});
     for (int v = 0; v < 8; ++v) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(a.coef + 8 * v), _mm256_castsi256_si128(r[v]));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(b.coef + 8 * v),

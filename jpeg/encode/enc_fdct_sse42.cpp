@@ -1,6 +1,6 @@
 // The forward transform with quantisation, one block in eight 16-bit lanes.
 #include "jpeg/encode/enc_fdct.h"
-#include "jpeg/encode/enc_fdct_impl.h"
+#include "jpeg/encode/enc_fdct_vector.h"
 #include "platform/simd_lanes.h"
 
 namespace lupex::jpeg {
@@ -35,7 +35,7 @@ void ForwardDctSse(int16_t coef[64], const uint8_t* samples, int32_t pixelStep, 
             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(samples + ptrdiff_t(k) * rowStep));
         r[k] = _mm_unpacklo_epi8(row, _mm_setzero_si128());
     }
-    ForwardKernel<simd::Sse42Lanes>::Run<biased>(r, SseQuant{quant});
+    VectorFdct<simd::Sse42Lanes>::Run<biased>(r, SseQuant{quant});
     for (int v = 0; v < 8; ++v) _mm_storeu_si128(reinterpret_cast<__m128i*>(coef + 8 * v), r[v]);
 }
 

@@ -5,6 +5,7 @@
 
 #include "jpeg/encode/enc_bitwriter.h"
 #include "jpeg/encode/enc_context.h"
+#include "platform/internal.h"
 
 namespace lupex::jpeg {
 namespace {
@@ -249,7 +250,7 @@ int32_t JpgEncReWriteImageSize(JpgEncContext* e, int32_t width, int32_t height) 
     void* s = w->stream;
     int32_t back = JpgStreamTell(s, w->callback);
     int64_t at = w->streamBase + offset;
-    if (at > INT32_MAX || back < 0) return JPG_ERR_BAD_DATA;
+    if (!lupex::platform::FitsInt32Size(at) || back < 0) return JPG_ERR_BAD_DATA;
     if (JpgStreamSeek(s, 0, int32_t(at), w->callback) != 0) return JPG_ERR_BAD_DATA;
     int32_t written = JpgStreamWrite(s, field, inStream, w->callback);
     if (JpgStreamSeek(s, 0, back, w->callback) != 0 || written != inStream) return JPG_ERR_BAD_DATA;

@@ -4,6 +4,7 @@
 
 #include "jpeg/encode/enc_bitwriter.h"
 #include "jpeg/encode/enc_context.h"
+#include "platform/internal.h"
 
 namespace lupex::jpeg {
 namespace {
@@ -204,7 +205,7 @@ int32_t ojlJpgEncoderAttachStreamInternal(JpgEncContext* e, const uint8_t* secon
 int32_t ojlJpgEncoderAttachStream(uint8_t* first, int32_t* firstSize, int32_t attacher,
                                   const uint8_t* second, int32_t secondSize) {
     if (!first || !firstSize || !second || *firstSize <= 0 || secondSize <= 0 ||
-        int64_t(*firstSize) + secondSize > INT32_MAX)
+        !lupex::platform::FitsInt32Size(int64_t(*firstSize) + secondSize))
         return JPG_ERR_BAD_ARGUMENT;
     int32_t size = *firstSize;
     int64_t firstEoi = FindTrailerEoi(first, size);

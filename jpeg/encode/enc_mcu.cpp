@@ -1,8 +1,6 @@
 // The encoding loop: MCUs of one call in raster order, the MCU fetchers of
 // sample, coefficient, RGB and transcoded input, edge replication, the
 // thumbnail reconstruction and the request layers of WriteMCUs.
-#include <immintrin.h>
-
 #include <cstddef>
 #include <cstring>
 
@@ -97,8 +95,7 @@ int32_t EncodeSampleMcu(JpgEncContext* e, int32_t column, int32_t row, bool inte
             const uint8_t* p = c->base + ptrdiff_t(c->v) * 8 * row * c->pitch +
                                ptrdiff_t(c->h) * 8 * column * c->step + 64;
             for (int r = 0; r < 8 * c->v; ++r)
-                _mm_prefetch(reinterpret_cast<const char*>(p + ptrdiff_t(r) * c->pitch),
-                             _MM_HINT_T0);
+                __builtin_prefetch(p + ptrdiff_t(r) * c->pitch, 0, 3);
         }
         for (; e->ops.fdctPair && b + 1 < blocks; b += 2) {
             const JpgEncCompInfo* c0 = e->comp[e->blockComp[b]];
@@ -132,8 +129,12 @@ int32_t EncodeSampleMcu(JpgEncContext* e, int32_t column, int32_t row, bool inte
     return JPG_OK;
 }
 
+// The SSE4.2 transform gives the scalar reference's bytes; capped below
+// SSE4.2, the encoder runs the reference itself.
 ForwardDctFn SelectForwardDct(int32_t fdctMode) {
-    return fdctMode ? ForwardDctSse<true> : ForwardDctSse<false>;
+    return fdctMode
+               ? platform::PickForLevel<ForwardDctFn>(JpgFDCTQ_HQ, ForwardDctSse<true>, nullptr)
+               : platform::PickForLevel<ForwardDctFn>(JpgFDCTQ, ForwardDctSse<false>, nullptr);
 }
 
 ForwardPairFn SelectForwardDctPair(int32_t fdctMode) {

@@ -6,6 +6,7 @@
 #include "jpeg/encode/enc_bitwriter.h"
 #include "jpeg/encode/enc_context.h"
 #include "jpeg/encode/enc_tables.h"
+#include "platform/internal.h"
 
 namespace lupex::jpeg {
 namespace {
@@ -219,7 +220,8 @@ int32_t RestartQualityHeader(JpgEncContext* e) {
     int64_t base = w->streamBase;
     JpgEncHufInit(w, e->stream);
     w->streamBase = base;
-    if (base > INT32_MAX || JpgStreamSeek(e->stream, 0, int32_t(base), w->callback) != 0)
+    if (!lupex::platform::FitsInt32Size(base) ||
+        JpgStreamSeek(e->stream, 0, int32_t(base), w->callback) != 0)
         return JPG_ERR_BAD_DATA;
     int32_t st = JpgEncWriteHeader(e);
     return st ? st : JpgHufFlush(w);

@@ -7,6 +7,15 @@
 #include "imaging/contract/component_support.h"
 #include "jpeg/encoder_component.h"
 
+// The image library translates this library's codes by the values it knows.
+static_assert(lupex::imaging::kJpegBadArgument == JPG_ERR_BAD_ARGUMENT &&
+              lupex::imaging::kJpegNoMemory == JPG_ERR_NO_MEMORY &&
+              lupex::imaging::kJpegRange == JPG_ERR_RANGE &&
+              lupex::imaging::kJpegUnsupported == JPG_ERR_UNSUPPORTED &&
+              lupex::imaging::kJpegBadData == JPG_ERR_BAD_DATA &&
+              lupex::imaging::kJpegWrite == JPG_ERR_WRITE &&
+              lupex::imaging::kJpegAborted == JPG_ERR_ABORTED);
+
 namespace {
 
 struct JpgEncComponent {
@@ -52,15 +61,9 @@ int32_t WriterBufferSize(int32_t width, int32_t height) {
 
 // Property ids of the framework that only this component reads.
 enum : uint32_t {
-    kPropIndexTable = 0x1604,     // get: pointer of the index table
-    kPropIndexSize = 0x1605,      // get: its size in bytes
-    kPropIndexInterval = 0x1606,  // set: MCUs per entry
-    kPropIndexBudget = 0x1607,    // set: bytes
-    kPropIndexPass = 0x1608,      // the decoder's index-filling pass
-    kPropStripMode = 0x1609,      // set: strip attacher, restart markers off
-    kPropEditorOption = 0x1016,   // an editor property
-    kPropGifOption = 0x2001,      // a GIF encoder setting
-    kPropProgress = 0x2003,       // JpgProgress
+    kPropEditorOption = 0x1016,  // an editor property
+    kPropGifOption = 0x2001,     // a GIF encoder setting
+    kPropProgress = 0x2003,      // JpgProgress
     kPropThumbScale = 0x2304,
     kPropThumbSize = 0x2305,
     kPropThumbPlanes = 0x2306,
@@ -162,13 +165,13 @@ MStatus MEncoder_OJL2SetProp(MCodecComponent* component, uint32_t id, void* valu
     if (!component || !value) return MERR_INVALID_PARAM;
     JpgEncComponent* c = Self(component);
     switch (id) {
-        case kPropIndexInterval:
+        case MCODEC_PROP_INDEX_INTERVAL:
             if (size != 4) return MERR_UNSUPPORTED;
             return Convert(ojlJpgEncoderSetProp(c->encoder, JPG_ENC_PROP_INDEX_INTERVAL, value, 4));
-        case kPropIndexBudget:
+        case MCODEC_PROP_INDEX_BUDGET:
             if (size != 4) return MERR_UNSUPPORTED;
             return Convert(ojlJpgEncoderSetProp(c->encoder, JPG_ENC_PROP_INDEX_BUDGET, value, 4));
-        case kPropStripMode:
+        case MCODEC_PROP_JPEG_STRIP_MODE:
             if (size != 4) return MERR_UNSUPPORTED;
             SetEncoderWord(c, JPG_ENC_PROP_RESTART, 0);
             return Convert(ojlJpgEncoderSetProp(c->encoder, JPG_ENC_PROP_ATTACHER, value, 4));
@@ -201,8 +204,8 @@ MStatus MEncoder_OJL2SetProp(MCodecComponent* component, uint32_t id, void* valu
                 ojlJpgEncoderSetProp(c->encoder, JPG_ENC_PROP_THUMB_PLANES, value, size));
         case kPropGifOption:
         case kPropThumbSize:
-        case kPropIndexTable:  // the encoder has no index table to install
-        case kPropIndexPass:
+        case MCODEC_PROP_INDEX_TABLE:  // the encoder has no index table to install
+        case MCODEC_PROP_INDEX_BUILD:
         case kPropEditorOption:
             return MERR_UNSUPPORTED;
         default:
@@ -224,14 +227,14 @@ MStatus MEncoder_OJL2GetProp(MCodecComponent* component, uint32_t id, void* valu
             std::memcpy(value, wh, sizeof wh);
             return MOK;
         }
-        case kPropIndexTable:
-        case kPropIndexSize: {
-            if (size != (id == kPropIndexTable ? int32_t(sizeof(void*)) : 4))
+        case MCODEC_PROP_INDEX_TABLE:
+        case MCODEC_PROP_INDEX_SIZE: {
+            if (size != (id == MCODEC_PROP_INDEX_TABLE ? int32_t(sizeof(void*)) : 4))
                 return MERR_INVALID_PARAM;
             JpgIndexTableRef ref{};
             int32_t st = ojlJpgEncoderGetProp(c->encoder, JPG_ENC_PROP_INDEX, &ref, sizeof ref);
             if (st != JPG_OK) return Convert(st);
-            if (id == kPropIndexTable)
+            if (id == MCODEC_PROP_INDEX_TABLE)
                 std::memcpy(value, &ref.table, sizeof ref.table);
             else
                 *static_cast<int32_t*>(value) = ref.size;
@@ -248,7 +251,7 @@ MStatus MEncoder_OJL2GetProp(MCodecComponent* component, uint32_t id, void* valu
         case MCODEC_PROP_ENCODER_FORMAT:
         case MCODEC_PROP_JPEG_QUALITY:
         case MCODEC_PROP_HEADER_BYTES:
-        case kPropIndexPass:  // no decoding pass to run here
+        case MCODEC_PROP_INDEX_BUILD:  // no decoding pass to run here
         case kPropEditorOption:
             return MERR_UNSUPPORTED;
         default:

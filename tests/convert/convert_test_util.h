@@ -4,6 +4,7 @@
 #include "common/test_util.h"
 #include "convert/context.h"
 #include "convert/mpp.h"
+#include "convert/pass.h"
 
 #include <cstring>
 #include <memory>
@@ -199,7 +200,7 @@ class Handle {
 
 // Converts src into a new destination image of the given id and size.
 inline Image Convert(uint32_t dstId, int dw, int dh, Image& src, const MPP_PARAM& p,
-                     int32_t route = MPP_ROUTE_CHAIN, const MIntRect* rect = nullptr,
+                     int32_t route = convert::kRouteChain, const MIntRect* rect = nullptr,
                      uint8_t fill = 0) {
     Image dst(dstId, dw, dh);
     dst.Set(fill);

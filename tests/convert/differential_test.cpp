@@ -234,9 +234,9 @@ uint8_t& V(Image& img, const Slot& s) {
 // from the pixel the kernel's rule names.
 Image Expected(const Job& j, Image& src, Rule r, const MIntRect& band,
                const MPP_CONVERT_CONTEXT& ctx) {
-    Image e = RunJob(j, j.dst, src, MPP_ROUTE_GENERIC_PLAIN);
+    Image e = RunJob(j, j.dst, src, convert::kRouteGenericPlain);
     if ((j.dst >> 28) == 1) return e;  // RGB: no shared chroma
-    Image full = RunJob(j, 0x50000800u | (j.dst & 0x3000u), src, MPP_ROUTE_GENERIC_PLAIN);
+    Image full = RunJob(j, 0x50000800u | (j.dst & 0x3000u), src, convert::kRouteGenericPlain);
     const int slotW = ctx.dstLayout.hdiv[1], slotH = ctx.dstLayout.vdiv[1];
     if (r.kind == Rule::Slots) r = {Rule::Groups, slotW, slotH, true, true};
     if (r.gy == 0) r.gy = slotH;
@@ -417,14 +417,15 @@ TEST_P(YuvKernelDifferential, MatchesTheGenericConverter) {
                         Image src(srcId, j.sox + g.sw, j.soy + g.sh);
                         src.Fill(&rng);
                         MPP_CONVERT_CONTEXT ctx;
-                        Image got = RunJob(j, dstId, src, MPP_ROUTE_CHAIN, &ctx);
+                        Image got = RunJob(j, dstId, src, convert::kRouteChain, &ctx);
                         MIntRect band = {j.dox, j.doy, j.dox + j.dw, j.doy + j.dh};
                         if (ctx.flip) FlipUpDownRect(&band, &band);
                         if (ctx.mirror) MFlipLeftRightRect(&band, &band);
                         if (ctx.swapXY) MSwapRect(&band);
                         const ChainChoice c = ChooseInChain(band, ctx);
-                        const Image want = c.taken ? Expected(j, src, c.rule, band, ctx)
-                                                   : RunJob(j, dstId, src, MPP_ROUTE_GENERIC_PLAIN);
+                        const Image want = c.taken
+                                               ? Expected(j, src, c.rule, band, ctx)
+                                               : RunJob(j, dstId, src, convert::kRouteGenericPlain);
                         if (c.taken) reached.insert(c.family * 1000 + c.id);
                         ++jobs;
                         ASSERT_TRUE(got == want) << Describe(j) << " kernel " << c.name << ": "
@@ -495,7 +496,7 @@ TEST(YuvKernelDifferential, UnreachableKernels) {
             Image src(c.src, o.sox + c.w, o.soy + c.h);
             src.Fill(&rng);
             MPP_CONVERT_CONTEXT ctx;
-            Image got = RunJob(j, c.dst, src, MPP_ROUTE_CHAIN, &ctx, 3);
+            Image got = RunJob(j, c.dst, src, convert::kRouteChain, &ctx, 3);
             MIntRect band = {j.dox, j.doy, j.dox + j.dw, j.doy + j.dh};
             if (ctx.flip) FlipUpDownRect(&band, &band);
             if (ctx.mirror) MFlipLeftRightRect(&band, &band);
@@ -513,7 +514,7 @@ TEST(YuvKernelDifferential, UnreachableKernels) {
         Image src(s, 24, 21);
         src.Fill(&rng);
         MPP_CONVERT_CONTEXT ctx;
-        Image want = RunJob(j, dId, src, MPP_ROUTE_GENERIC_PLAIN, &ctx);
+        Image want = RunJob(j, dId, src, convert::kRouteGenericPlain, &ctx);
         Image got(dId, 23, 19);
         got.Set(0xA5);
         const MIntRect band = {0, 0, 23, 19};
@@ -582,6 +583,23 @@ TEST(YuvKernelDifferential, KernelsOverOneLargeBand) {
                     }
 }
 
+// A resize by a step that is no whole number of pairs, on a band whose last
+// group the band cuts and the interpolation-safe zone clamps: the groups' pairs
+// lie 4, 8, 14, 18 and 20 bytes on, as far apart end to end as every other pair.
+TEST(YuvKernelDifferential, IrregularPairsAsFarApartAsEveryOther) {
+    Rng rng(13);
+    const Job j{kNV21, kNV21, 19, 4, 9, 2, 0, 1, 2, 3, 1, 2, 2};
+    Image src(kNV21, j.sox + j.sw, j.soy + j.sh);
+    src.Fill(&rng);
+    MPP_CONVERT_CONTEXT ctx;
+    const Image got = RunJob(j, kNV21, src, convert::kRouteChain, &ctx);
+    const MIntRect band = {2, 2, 11, 4};
+    convert::YuvDispatch d;
+    ASSERT_TRUE(convert::ChooseYuvKernel(&band, &ctx, &d));
+    const Image want = Expected(j, src, RuleOf(d.id, d.order), band, ctx);
+    EXPECT_TRUE(got == want) << got.FirstDifference(want);
+}
+
 // The test's pick model reproduces the generic converter itself when asked for
 // the last pixel of each destination chroma sample.
 TEST(YuvKernelDifferential, PickModelReproducesTheGenericConverter) {
@@ -594,7 +612,7 @@ TEST(YuvKernelDifferential, PickModelReproducesTheGenericConverter) {
         Image src(kI420, j.sox + w, j.soy + h);
         src.Fill(&rng);
         MPP_CONVERT_CONTEXT ctx;
-        Image generic = RunJob(j, kNV21, src, MPP_ROUTE_GENERIC_PLAIN, &ctx);
+        Image generic = RunJob(j, kNV21, src, convert::kRouteGenericPlain, &ctx);
         MIntRect band = {j.dox, j.doy, j.dox + j.dw, j.doy + j.dh};
         if (ctx.flip) FlipUpDownRect(&band, &band);
         if (ctx.mirror) MFlipLeftRightRect(&band, &band);
@@ -808,7 +826,7 @@ TEST(YuvKernelDifferential, StrongAdjustments) {
                     p.saturation = l[2];
                     const int dw = g ? 23 : w, dh = g ? 31 : h;
                     Image got = Convert(d, dw, dh, src, p);
-                    Image want = Convert(d, dw, dh, src, p, MPP_ROUTE_GENERIC_PLAIN);
+                    Image want = Convert(d, dw, dh, src, p, convert::kRouteGenericPlain);
                     EXPECT_TRUE(got == want)
                         << std::hex << s << " to " << d << std::dec << " adjust " << l[0] << ","
                         << l[1] << "," << l[2] << " mode " << mode << " geometry " << g << ": "
@@ -841,8 +859,8 @@ TEST(YuvKernelDifferential, WideRowsMatchTheGenericConverter) {
     for (const Job& j : jobs) {
         Image src(j.src, j.sox + j.sw, j.soy + j.sh);
         src.Fill(&rng);
-        const Image got = RunJob(j, j.dst, src, MPP_ROUTE_CHAIN);
-        const Image want = RunJob(j, j.dst, src, MPP_ROUTE_GENERIC_PLAIN);
+        const Image got = RunJob(j, j.dst, src, convert::kRouteChain);
+        const Image want = RunJob(j, j.dst, src, convert::kRouteGenericPlain);
         EXPECT_TRUE(got == want) << Describe(j) << ": " << got.FirstDifference(want);
     }
 }

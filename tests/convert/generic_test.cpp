@@ -49,8 +49,8 @@ TEST(GenericConverter, RowPathMatchesThePerPixelRules) {
                         const MPP_IMAGE_DESC dd = Desc(d, dw, dh), sd = Desc(s, z[0], z[1]);
                         Handle fast(dd, sd, p), plain(dd, sd, p);
                         ASSERT_EQ(fast.status(), MOK);
-                        fast.SetRoute(MPP_ROUTE_GENERIC);
-                        plain.SetRoute(MPP_ROUTE_GENERIC_PLAIN);
+                        fast.SetRoute(convert::kRouteGeneric);
+                        plain.SetRoute(convert::kRouteGenericPlain);
                         Image a(d, p.dstOrgX + dw, p.dstOrgY + dh),
                             b(d, p.dstOrgX + dw, p.dstOrgY + dh);
                         a.Set(0x5A);
@@ -82,8 +82,8 @@ void ExpectFastMatchesPlain(uint32_t s, uint32_t d, int sw, int sh, const MPP_PA
     const MPP_IMAGE_DESC dd = Desc(d, dw, dh), sd = Desc(s, sw, sh);
     Handle fast(dd, sd, p), plain(dd, sd, p);
     ASSERT_EQ(fast.status(), MOK) << what;
-    fast.SetRoute(MPP_ROUTE_GENERIC);
-    plain.SetRoute(MPP_ROUTE_GENERIC_PLAIN);
+    fast.SetRoute(convert::kRouteGeneric);
+    plain.SetRoute(convert::kRouteGenericPlain);
     const MIntRect odd = {p.dstOrgX + 3, p.dstOrgY + 5, p.dstOrgX + dw - 2, p.dstOrgY + dh - 3};
     for (const MIntRect* r : {static_cast<const MIntRect*>(nullptr), &odd}) {
         Image a(d, p.dstOrgX + dw, p.dstOrgY + dh), b(d, p.dstOrgX + dw, p.dstOrgY + dh);
@@ -174,7 +174,7 @@ Image Plain(uint32_t dstId, int dw, int dh, Image& src, MPP_PARAM p = Param(0, 0
     Handle h(Desc(dstId, dw, dh), Desc(src.id(), src.width(), src.height(), palette), p);
     EXPECT_EQ(h.status(), MOK);
     if (h.status() != MOK) return dst;
-    h.SetRoute(MPP_ROUTE_GENERIC_PLAIN);
+    h.SetRoute(convert::kRouteGenericPlain);
     EXPECT_EQ(MPProcess(h.get(), dst.planes(), nullptr, dst.pitches(), src.planes(), src.pitches()),
               MOK);
     return dst;
@@ -250,7 +250,7 @@ TEST(GenericConverter, YuyvBandAtAnOddColumn) {
     Image dst(kYUYV, 4, 1);
     dst.Set(0);
     Handle h(Desc(kYUYV, 4, 1), Desc(kI444, 4, 1), Param(0, 0, 1));
-    h.SetRoute(MPP_ROUTE_GENERIC_PLAIN);
+    h.SetRoute(convert::kRouteGenericPlain);
     const MIntRect r = {1, 0, 2, 1};
     ASSERT_EQ(MPProcess(h.get(), dst.planes(), &r, dst.pitches(), src.planes(), src.pitches()),
               MOK);

@@ -138,6 +138,34 @@ TEST(RowKernels, SimdMatchesScalar) {
     }
 }
 
+// The forms over several rows against the one-row references, each source in a
+// block that ends with the last byte read.
+TEST(RowKernels, SeveralRowsAtOnce) {
+    const RowKernels& ref = convert::ScalarRowKernels();
+    Rng rng(17);
+    for (const RowKernels* k : Variants())
+        for (int n : {1, 7, 8, 9, 15, 16, 17, 31, 32, 33, 64, 100})
+            for (int rows : {1, 2, 5}) {
+                const int64_t dp = 2 * n + 3, step = 4 * n + 6, pitch = 2 * n + 1;
+                std::vector<uint8_t> halve(size_t((rows - 1) * step + pitch + 2 * n));
+                std::vector<uint8_t> pairs(size_t((rows - 1) * step + 4 * (n - 1) + 2));
+                FillEdgy(&rng, halve.data(), halve.size());
+                FillEdgy(&rng, pairs.data(), pairs.size());
+                std::vector<uint8_t> want(size_t(rows * dp), 0x5A), got = want;
+                for (int r = 0; r < rows; ++r)
+                    ref.halve2x2(want.data() + r * dp, halve.data() + r * step,
+                                 halve.data() + r * step + pitch, n);
+                k->halve2x2Rows(got.data(), dp, halve.data(), step, pitch, n, rows);
+                ASSERT_EQ(got, want) << "halve2x2Rows n " << n << " rows " << rows;
+                std::fill(want.begin(), want.end(), 0x5A);
+                got = want;
+                for (int r = 0; r < rows; ++r)
+                    ref.evenPairs(want.data() + r * dp, pairs.data() + r * step, n);
+                k->evenPairsRows(got.data(), dp, pairs.data(), step, n, rows);
+                ASSERT_EQ(got, want) << "evenPairsRows n " << n << " rows " << rows;
+            }
+}
+
 // The rows whose vector code picks its stores by address (aligned stores after
 // a first vector, streaming stores on whole cache lines, a last vector ending
 // at the row's end) against the scalar rows, for every placement of source and
@@ -210,6 +238,32 @@ TEST(RowKernels, EveryAlignmentMatchesScalar) {
         }
         k->fence();
     }
+}
+
+// Long runs take the string copy: lengths about its threshold and far past it,
+// source and destination on a cache line, misaligned alike or apart; the copy
+// is the source and no byte around it changes.
+TEST(RowKernels, LongCopiesAboutTheStringCopyThreshold) {
+    constexpr int32_t t = convert::kStringCopyBytes;
+    const int32_t lengths[] = {t - 1, t, t + 1, t + 63, 3 * t + 5};
+    const std::pair<int, int> offsets[] = {{0, 0}, {17, 1}, {1, 1}, {63, 0}};
+    std::vector<uint8_t> src(3 * t + 5 + 128), dst(3 * t + 5 + 256);
+    Rng rng(11);
+    FillEdgy(&rng, src.data(), src.size());
+    for (int32_t n : lengths)
+        for (const auto& [so, d0] : offsets) {
+            std::fill(dst.begin(), dst.end(), 0x3C);
+            const int32_t margin = 64 + d0;
+            convert::CopyBytes(dst.data() + margin, src.data() + so, n);
+            EXPECT_TRUE(std::equal(src.begin() + so, src.begin() + so + n, dst.begin() + margin))
+                << n << " from " << so << " to " << d0;
+            const auto untouched = [](auto from, auto to) {
+                return std::all_of(from, to, [](uint8_t b) { return b == 0x3C; });
+            };
+            EXPECT_TRUE(untouched(dst.begin(), dst.begin() + margin) &&
+                        untouched(dst.begin() + margin + n, dst.end()))
+                << n << " from " << so << " to " << d0;
+        }
 }
 
 // A block of w x h units in a buffer with a margin on every side, rows `pitch`

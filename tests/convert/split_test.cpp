@@ -1,7 +1,10 @@
 // Rectangle helpers, the split of a handle's rectangle into core and strips, and
 // the bands of transposing passes.
 #include "convert/band.h"
+#include "convert/split_fusion.h"
 #include "convert_test_util.h"
+
+#include <array>
 
 namespace lupex::test {
 namespace {
@@ -136,16 +139,154 @@ TEST(Split, RectanglesAreClippedToTheArea) {
                                     {0, INT32_MAX - 1, 16, INT32_MAX},
                                     {INT32_MIN, INT32_MIN, INT32_MIN + 1, INT32_MIN + 1}};
         for (const MIntRect& r : outside) {
-            const Image out = Convert(kNV21, w, 30, src, Param(), MPP_ROUTE_CHAIN, &r, 0x33);
+            const Image out = Convert(kNV21, w, 30, src, Param(), convert::kRouteChain, &r, 0x33);
             for (int i = 0; i < 2; ++i)
                 for (uint8_t b : out.plane(i)) ASSERT_EQ(b, 0x33) << w << " " << Str(r);
         }
         const MIntRect big = {-100, -100, 1000, 1000};
-        const Image clipped = Convert(kNV21, w, 30, src, Param(), MPP_ROUTE_CHAIN, &big);
+        const Image clipped = Convert(kNV21, w, 30, src, Param(), convert::kRouteChain, &big);
         EXPECT_TRUE(clipped == whole) << w;
         const MIntRect huge = {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
-        EXPECT_TRUE(Convert(kNV21, w, 30, src, Param(), MPP_ROUTE_CHAIN, &huge) == whole) << w;
+        EXPECT_TRUE(Convert(kNV21, w, 30, src, Param(), convert::kRouteChain, &huge) == whole) << w;
     }
+}
+
+// Planes with padded pitches, each in a block of its own that ends with its
+// last row, starting `lead` bytes into the block: the alignments a caller's
+// buffers have.
+struct Frame {
+    uint32_t id;
+    std::array<std::vector<uint8_t>, 3> block;
+    uint8_t* p[3] = {nullptr, nullptr, nullptr};
+    int32_t pitch[3] = {0, 0, 0};
+
+    // With `quad`, pitches and leads of whole words, as the 4-aligned core needs.
+    Frame(uint32_t colorId, int w, int h, Rng* rng, bool quad) : id(colorId) {
+        const uint32_t plain = colorId & ~0x3000u;
+        const int32_t unit = quad ? 4 : 1;
+        const auto pad = [&] { return rng->Below(2) ? 0 : unit * int32_t(rng->Below(9)); };
+        const auto lead = [&] { return size_t(rng->Below(3) ? 0 : unit * rng->Below(8)); };
+        // Planar chroma planes of one pitch: the ids with exchanged chroma take
+        // the second plane by the first pitch.
+        const int32_t chromaPad = pad();
+        const auto place = [&](int i, int32_t rowBytes, int rows) {
+            pitch[i] = rowBytes + (i ? chromaPad : pad());
+            const size_t l = lead();
+            block[i].resize(l + size_t(pitch[i]) * rows);
+            rng->Fill(block[i].data(), block[i].size());
+            p[i] = block[i].data() + l;
+        };
+        if ((plain >> 28) == 7) {
+            place(0, w, h);
+            place(1, 2 * ((w + 1) / 2), plain == 0x70000004u ? h : (h + 1) / 2);
+            const bool vFirst = plain == 0x70000002u;
+            p[2] = vFirst ? p[1] : p[1] + 1;
+            p[1] = vFirst ? p[1] + 1 : p[1];
+            pitch[2] = pitch[1];
+        } else if ((plain >> 28) == 5 && (plain & 0x800u)) {
+            const int hd = int((plain >> 4) & 0xF) + 1, vd = int(plain & 0xF) + 1;
+            place(0, w, h);
+            place(1, (w + hd - 1) / hd, (h + vd - 1) / vd);
+            place(2, (w + hd - 1) / hd, (h + vd - 1) / vd);
+        } else {
+            place(0, (plain >> 28) == 5 ? 4 * ((w + 1) / 2) : w, h);
+        }
+    }
+    // A copy's planes lie in its own blocks.
+    Frame(const Frame& o) : id(o.id), block(o.block) {
+        for (int i = 0; i < 3; ++i) {
+            pitch[i] = o.pitch[i];
+            for (int b = 0; b < 3 && o.p[i]; ++b)
+                if (!o.block[b].empty() && o.p[i] >= o.block[b].data() &&
+                    o.p[i] < o.block[b].data() + o.block[b].size())
+                    p[i] = block[b].data() + (o.p[i] - o.block[b].data());
+        }
+    }
+    Frame& operator=(const Frame&) = delete;
+    bool operator==(const Frame& o) const { return block == o.block; }
+};
+
+// Where the core pass covers a split handle's whole rectangle, every byte and
+// every status is what the core and the edge strips give through their own
+// passes, over random jobs: formats, orientations, both interpolations, scales,
+// origins, clips, rectangles, padded pitches and plane alignments.
+TEST(Split, FusedRoutesGiveTheBytesOfTheStripsApart) {
+    const uint32_t ids[] = {kI420, kNV21, kNV12, kNV21, kI420, kYV12,
+                            kI422, kI444, kGrey, kNV16, kYUYV, 0x70000002u};
+    Rng rng(77);
+    int fused[3] = {0, 0, 0};
+    const int jobs = kSanitized ? 600 : 3000;
+    for (int n = 0; n < jobs; ++n) {
+        // The camera's pairs, mostly, and its bilinear halving.
+        const uint32_t kind = rng.Below(6);
+        const bool road = kind < 4, halving = kind == 3;
+        const uint32_t srcId =
+            road ? (rng.Below(2) || halving ? kNV21 : kI420) : ids[rng.Below(12)];
+        const uint32_t dstId =
+            road ? (rng.Below(2) || halving ? kNV21 : kI420) : ids[rng.Below(12)];
+        MPP_PARAM p = Param(rng.Below(2) || halving ? MPP_INTERP_BILINEAR : 0,
+                            rng.Below(4) || halving ? 0u : rng.Below(8));
+        if (rng.Below(6) == 0) p.passType = int32_t(rng.Below(6));
+        int sw = 1 + int(rng.Below(rng.Below(4) ? 40 : 90)), sh = 1 + int(rng.Below(40));
+        // Planes on words and sizes of whole blocks, as a camera's frames.
+        const bool quad = road && rng.Below(2);
+        if (quad) {
+            sw = 4 * (1 + sw / 4);
+            sh = 4 * (1 + sh / 4);
+        }
+        int dw = sw, dh = sh;
+        const uint32_t scale = halving ? 1 + rng.Below(2) : rng.Below(4);
+        if (scale == 1) {
+            sw = 2 * dw;
+            sh = 2 * dh;
+        } else if (scale == 2) {
+            dw = 1 + int(rng.Below(40));
+            dh = 1 + int(rng.Below(40));
+        }
+        if (p.orientation & MPP_ORIENT_SWAPXY) std::swap(dw, dh);
+        if (rng.Below(3) == 0) {
+            p.srcOrgX = int32_t(rng.Below(4));
+            p.srcOrgY = int32_t(rng.Below(4));
+            p.dstOrgX = int32_t(rng.Below(6));
+            p.dstOrgY = int32_t(rng.Below(6));
+        }
+        if (rng.Below(6) == 0)
+            p.srcClip = {p.srcOrgX + int32_t(rng.Below(2)), p.srcOrgY + int32_t(rng.Below(3)),
+                         p.srcOrgX + sw, p.srcOrgY + sh - int32_t(rng.Below(2))};
+        Handle h(Desc(dstId, dw, dh), Desc(srcId, sw, sh), p);
+        Handle apart(Desc(dstId, dw, dh), Desc(srcId, sw, sh), p);
+        ASSERT_EQ(h.status(), apart.status());
+        if (h.status() != MOK) continue;
+        apart.SetRoute(convert::kRouteChainApart);
+        Frame src(srcId, p.srcOrgX + sw, p.srcOrgY + sh, &rng, quad);
+        Frame dst(dstId, p.dstOrgX + dw, p.dstOrgY + dh, &rng, quad);
+        Frame want = dst;
+        MIntRect r = {0, 0, 0, 0};
+        const bool whole = rng.Below(quad ? 2 : 3) == 0;
+        if (!whole) {
+            r.left = int32_t(rng.Below(uint32_t(p.dstOrgX + dw + 2))) - 1;
+            r.top = int32_t(rng.Below(uint32_t(p.dstOrgY + dh + 2))) - 1;
+            r.right = r.left + int32_t(rng.Below(uint32_t(p.dstOrgX + dw + 3)));
+            r.bottom = r.top + int32_t(rng.Below(uint32_t(p.dstOrgY + dh + 3)));
+        }
+        const MIntRect* rect = whole ? nullptr : &r;
+        const MIntRect given = whole ? convert::PassArea(h.get()->pass1) : r;
+        const convert::SplitPlan plan =
+            convert::PlanSplit(h.get(), given, dst.p, dst.pitch, src.p, src.pitch);
+        ++fused[int(convert::ChooseSplitRoute(h.get(), given, plan))];
+        ASSERT_EQ(MPProcess(h.get(), dst.p, rect, dst.pitch, src.p, src.pitch),
+                  MPProcess(apart.get(), want.p, rect, want.pitch, src.p, src.pitch));
+        ASSERT_TRUE(dst == want) << std::hex << srcId << " to " << dstId << std::dec << " " << sw
+                                 << "x" << sh << " to " << dw << "x" << dh << " orientation "
+                                 << p.orientation << " interpolation " << p.interpolation
+                                 << " rect " << Str(given) << " origins " << p.srcOrgX << ","
+                                 << p.srcOrgY << " " << p.dstOrgX << "," << p.dstOrgY << " clip "
+                                 << Str(p.srcClip);
+    }
+    // Both fused routes ran, and the split apart.
+    EXPECT_GT(fused[int(convert::SplitRoute::kWhole)], 0);
+    EXPECT_GT(fused[int(convert::SplitRoute::kWholeThenStripChroma)], 0);
+    EXPECT_GT(fused[int(convert::SplitRoute::kApart)], 0);
 }
 
 }  // namespace

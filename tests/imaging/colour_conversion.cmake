@@ -2,7 +2,7 @@
 # oracle of the pixel layouts, Pillow (/usr/bin/python3) of palette expansion.
 find_package(OpenCV REQUIRED COMPONENTS core imgproc imgcodecs)
 
-lupex_test(imaging_line_conv_tests LABEL imaging
+lupex_test(imaging_line_conv_tests LABEL imaging SIMD_LEVELS
     SOURCES
         lines/line_conv_test.cpp
         lines/line_conv_oracle_test.cpp

@@ -1,5 +1,5 @@
 # Lossless editor tests (included by tests/jpeg/CMakeLists.txt).
-lupex_test(jpeg_editor_tests LABEL jpeg
+lupex_test(jpeg_editor_tests LABEL jpeg SIMD_LEVELS
     SOURCES
         jpeg_test_util.cpp
         reference_coefficients.cpp

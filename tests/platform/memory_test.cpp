@@ -135,6 +135,12 @@ TEST(InternalHelpers, CheckedSizesAndScopedBlocks) {
     EXPECT_TRUE(CheckedAddSize(INT32_MAX - 1, 1, &out));
     EXPECT_FALSE(CheckedAddSize(INT32_MAX, 1, &out));
     EXPECT_EQ(WrapAdd(INT32_MAX, 1), INT32_MIN);
+    EXPECT_EQ(WrapToInt32(int64_t(INT32_MAX) + 1), INT32_MIN);
+    EXPECT_EQ(WrapToInt32(-(int64_t(1) << 32) - 5), -5);
+    EXPECT_EQ(WrapToInt32(int64_t(0x12345678) << 16), int32_t(0x56780000));
+    EXPECT_EQ(SaturateToInt32(int64_t(INT32_MAX) + 1), INT32_MAX);
+    EXPECT_EQ(SaturateToInt32(INT64_MIN), INT32_MIN);
+    EXPECT_EQ(SaturateToInt32(-7), -7);
     MemBlock a = MemBlock::Alloc(nullptr, 32);
     ASSERT_TRUE(a);
     MemBlock b = std::move(a);

@@ -3,6 +3,7 @@
 // read or write outside them is a fault the sanitizers report.
 #include "convert/context.h"
 #include "convert/mpp.h"
+#include "convert/pass.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -12,7 +12,7 @@
 namespace lupex::test::imaging {
 namespace {
 
-using lupex::imaging::MCodec_ChooseDctScale;
+using lupex::imaging::ChooseDctScale;
 
 class CodecObject : public ::testing::Test {
   protected:
@@ -98,7 +98,7 @@ TEST(DctScale, ChoiceFollowsTheExactRatio) {
         {64, 48, 0, 0, 0},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(MCodec_ChooseDctScale(c.w, c.h, c.w, c.h, c.rw, c.rh).shift, c.shift)
+        EXPECT_EQ(ChooseDctScale(c.w, c.h, c.w, c.h, c.rw, c.rh).shift, c.shift)
             << c.w << "x" << c.h << " -> " << c.rw << "x" << c.rh;
 }
 

@@ -12,8 +12,8 @@
 namespace lupex::test::imaging {
 namespace {
 
-using lupex::imaging::MdBitmapDecodeLines;
-using lupex::imaging::MdBitmapFillPlanes;
+using lupex::imaging::DecodeBitmapLines;
+using lupex::imaging::FillBitmapPlanes;
 
 // A semi-planar bitmap's two chroma pointers lie one byte apart in one
 // plane: the fill covers it once, last row of an odd height included, and
@@ -31,13 +31,13 @@ TEST(FillPlanes, SemiPlanarChromaIsFilledOnce) {
         uint8_t* chroma = bytes.data() + pitch * h;
         b.plane[id == MD_COLOR_NV21 ? 2 : 1] = chroma;
         b.plane[id == MD_COLOR_NV21 ? 1 : 2] = chroma + 1;
-        ASSERT_EQ(MdBitmapFillPlanes(255, &b), MOK);
+        ASSERT_EQ(FillBitmapPlanes(255, &b), MOK);
         EXPECT_EQ(std::count(bytes.begin(), bytes.end(), 255), ptrdiff_t(bytes.size()));
     }
     MdBitmap unknown = {};
     unknown.colorId = 0x12345678;
-    EXPECT_EQ(MdBitmapFillPlanes(0, &unknown), MERR_UNSUPPORTED);
-    EXPECT_EQ(MdBitmapFillPlanes(0, nullptr), MERR_INVALID_PARAM);
+    EXPECT_EQ(FillBitmapPlanes(0, &unknown), MERR_UNSUPPORTED);
+    EXPECT_EQ(FillBitmapPlanes(0, nullptr), MERR_INVALID_PARAM);
 }
 
 class GifRoad : public ::testing::Test {
@@ -74,7 +74,7 @@ TEST_F(GifRoad, RowByRowCopiesStayInsideTheBitmap) {
         b.height = h;
         b.pitch[0] = w;
         b.plane[0] = bytes.data();
-        ASSERT_EQ(MdBitmapDecodeLines(codec, 1, true, 64, 48, &b, c.left, c.top), MOK);
+        ASSERT_EQ(DecodeBitmapLines(codec, 1, true, 64, 48, &b, c.left, c.top), MOK);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
                 const bool inside = x >= c.left && y >= c.top;

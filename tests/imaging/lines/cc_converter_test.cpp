@@ -70,7 +70,7 @@ TEST(ColourConverterChoice, EngineByPair) {
         {2, 15, 0, Engine::PostProcessor},
         {1, 30, 0, Engine::None},
         {5, 5, 0, Engine::PostProcessor},
-        {0x70001002u, 15, 0, Engine::PostProcessor},
+        {MD_COLOR_NV21, MD_OLD_COLOR_I420, 0, Engine::PostProcessor},
     };
     Manager mgr;
     for (const Case& c : cases) {
@@ -83,21 +83,21 @@ TEST(ColourConverterChoice, PostProcessorRequest) {
     Manager mgr;
     Mpp().Reset();
     {
-        Mcc m(mgr.get(), 15, 0x70001002u, 0, 1, MD_COLOR_SPACE_BT709_FULL, 77);
+        Mcc m(mgr.get(), MD_OLD_COLOR_I420, MD_COLOR_NV21, 0, 1, MD_COLOR_SPACE_BT709_FULL, 77);
         ASSERT_NE(m.mcc, nullptr);
         ASSERT_EQ(Mpp().sources.size(), 1u);
         // Only the planar YUV side takes the colour space.
-        EXPECT_EQ(Mpp().sources[0].colorId, 0x50003811u);
-        EXPECT_EQ(Mpp().destinations[0].colorId, 0x70001002u);
+        EXPECT_EQ(Mpp().sources[0].colorId, MD_COLOR_I420 | MD_COLOR_SPACE_BT709_FULL);
+        EXPECT_EQ(Mpp().destinations[0].colorId, MD_COLOR_NV21);
         EXPECT_EQ(Mpp().sources[0].width, 25600);
         EXPECT_EQ(Mpp().destinations[0].height, 25600);
         EXPECT_EQ(Mpp().params[0].interpolation, MPP_INTERP_NEAREST);
         EXPECT_EQ(Mpp().params[0].mode, MPP_MODE_SPLIT);
     }
     {
-        Mcc unpatched(mgr.get(), 15, 2);
+        Mcc unpatched(mgr.get(), MD_OLD_COLOR_I420, MD_OLD_COLOR_RGB24);
         ASSERT_EQ(Mpp().sources.size(), 2u);
-        EXPECT_EQ(Mpp().sources[1].colorId, 0x50001811u);
+        EXPECT_EQ(Mpp().sources[1].colorId, MD_COLOR_I420_FULL);
     }
     Mpp().failNext = MERR_UNSUPPORTED;
     Mcc refused(mgr.get(), 15, 6);  // a request the cache does not hold
@@ -365,7 +365,7 @@ TEST(ColourConverterFormats, PlaneCounts) {
         const bool three = id == 15 || id == 19 || id == 20 || id == 21;
         EXPECT_EQ(MUtilsGetColorSpacePanes(id), one ? 1 : three ? 3 : 0) << id;
     }
-    EXPECT_EQ(MUtilsGetColorSpacePanes(0x70001002u), 0);
+    EXPECT_EQ(MUtilsGetColorSpacePanes(MD_COLOR_NV21), 0);
 }
 
 TEST(ColourConverterFormats, PixelFormatRecords) {
@@ -377,9 +377,9 @@ TEST(ColourConverterFormats, PixelFormatRecords) {
     ASSERT_EQ(MUtilsFormat2MPixel(24, &p), MOK);
     EXPECT_EQ(p.bitsPerPixel, 4u);
     EXPECT_EQ(p.mask[2], 0xFFu);
-    ASSERT_EQ(MUtilsFormat2MPixel(0x50000813u, &p), MOK);
+    ASSERT_EQ(MUtilsFormat2MPixel(MD_COLOR_I4H2V4, &p), MOK);
     EXPECT_EQ(p.bitsPerPixel, 0u);
-    for (const uint32_t bad : {0u, 7u, 14u, 16u, 38u, 0x50000811u}) {
+    for (const uint32_t bad : {0u, 7u, 14u, 16u, 38u, uint32_t(MD_COLOR_I420)}) {
         std::memset(&p, 0xAB, sizeof p);
         EXPECT_EQ(MUtilsFormat2MPixel(bad, &p), MERR_UNSUPPORTED) << bad;
         const MPixel zero{};

@@ -117,18 +117,18 @@ TEST(EncoderComponent, PropertiesSizesAndStatuses) {
 
     // Before Open: an unsupported source format is rewritten to planar
     // 4:2:0 and accepted; a supported one reaches no encoder yet.
-    uint32_t format = 0x70001002;
+    uint32_t format = MD_COLOR_NV21;
     EXPECT_EQ(comp.Ops()->common.SetProp(comp.c, MCODEC_PROP_ENCODER_FORMAT, &format, 4), MOK);
-    EXPECT_EQ(format, 15u);
+    EXPECT_EQ(format, uint32_t(MD_OLD_COLOR_I420));
     EXPECT_EQ(comp.Ops()->common.SetProp(comp.c, MCODEC_PROP_ENCODER_FORMAT, &format, 4),
               MERR_INVALID_PARAM);
     EXPECT_EQ(comp.Open(32, 32, 2), MERR_UNSUPPORTED);
     ASSERT_EQ(comp.Open(32, 32, 15), MOK);
     EXPECT_EQ(comp.Ops()->common.SetProp(comp.c, MCODEC_PROP_ENCODER_FORMAT, &format, 4), MOK);
     EXPECT_EQ(comp.Set(MCODEC_PROP_JPEG_QUALITY, 30, 2), MERR_INVALID_PARAM);
-    EXPECT_EQ(comp.Set(0x1606, 1, 2), MERR_UNSUPPORTED);
+    EXPECT_EQ(comp.Set(MCODEC_PROP_INDEX_INTERVAL, 1, 2), MERR_UNSUPPORTED);
     EXPECT_EQ(comp.Set(0x2001, 1), MERR_UNSUPPORTED);
-    EXPECT_EQ(comp.Set(0x1604, 1), MERR_UNSUPPORTED);
+    EXPECT_EQ(comp.Set(MCODEC_PROP_INDEX_TABLE, 1), MERR_UNSUPPORTED);
     EXPECT_EQ(comp.Set(0x7777, 1), MERR_INVALID_PARAM);
     EXPECT_EQ(comp.Set(0x2304, 3), MERR_INVALID_PARAM);  // no such thumbnail scale
 
@@ -138,11 +138,14 @@ TEST(EncoderComponent, PropertiesSizesAndStatuses) {
     int32_t size[2] = {};
     EXPECT_EQ(comp.Ops()->common.GetProp(comp.c, MCODEC_PROP_IMAGE_SIZE, size, sizeof size), MOK);
     EXPECT_EQ(size[0], 32);
-    EXPECT_EQ(comp.Ops()->common.GetProp(comp.c, 0x1608, &word, 4), MERR_UNSUPPORTED);
+    EXPECT_EQ(comp.Ops()->common.GetProp(comp.c, MCODEC_PROP_INDEX_BUILD, &word, 4),
+              MERR_UNSUPPORTED);
     EXPECT_EQ(comp.Ops()->common.GetProp(comp.c, MCODEC_PROP_JPEG_QUALITY, &word, 4),
               MERR_UNSUPPORTED);
-    EXPECT_EQ(comp.Ops()->common.GetProp(comp.c, 0x1605, &word, 4), JPG_ERR_NO_INDEX);
-    EXPECT_EQ(comp.Ops()->common.GetProp(comp.c, 0x1605, nullptr, 4), MERR_INVALID_PARAM);
+    EXPECT_EQ(comp.Ops()->common.GetProp(comp.c, MCODEC_PROP_INDEX_SIZE, &word, 4),
+              JPG_ERR_NO_INDEX);
+    EXPECT_EQ(comp.Ops()->common.GetProp(comp.c, MCODEC_PROP_INDEX_SIZE, nullptr, 4),
+              MERR_INVALID_PARAM);
 
     struct Progress {
         static int32_t Callback(int32_t, void*) { return 0; }
@@ -153,13 +156,14 @@ TEST(EncoderComponent, PropertiesSizesAndStatuses) {
     EXPECT_EQ(back.user, &comp);
 
     // Index and strip mode reach the encoder.
-    ASSERT_EQ(comp.Set(0x1606, 1), MOK);
-    ASSERT_EQ(comp.Set(0x1609, 1), MOK);
+    ASSERT_EQ(comp.Set(MCODEC_PROP_INDEX_INTERVAL, 1), MOK);
+    ASSERT_EQ(comp.Set(MCODEC_PROP_JPEG_STRIP_MODE, 1), MOK);
     ASSERT_EQ(comp.Lines(Picture(32, 32, 2, 2)), MOK);
     void* table = nullptr;
-    EXPECT_EQ(comp.Ops()->common.GetProp(comp.c, 0x1604, &table, sizeof table), MOK);
+    EXPECT_EQ(comp.Ops()->common.GetProp(comp.c, MCODEC_PROP_INDEX_TABLE, &table, sizeof table),
+              MOK);
     EXPECT_NE(table, nullptr);
-    EXPECT_EQ(comp.Ops()->common.GetProp(comp.c, 0x1605, &word, 4), MOK);
+    EXPECT_EQ(comp.Ops()->common.GetProp(comp.c, MCODEC_PROP_INDEX_SIZE, &word, 4), MOK);
     EXPECT_EQ(word, 4 * (2 * 3 + 4) + 16);
     ASSERT_EQ(comp.Close(), MOK);
     std::vector<uint8_t> bytes = StreamBytes(comp.stream);

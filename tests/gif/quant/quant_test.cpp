@@ -68,7 +68,7 @@ std::vector<uint8_t> Oracle(const char* mode, const Rgb& image,
         WriteFile(dir / "table", table, tableBytes);
         extra = " " + (dir / "palette") + " " + (dir / "table");
     }
-    const std::string script = (SourceDir() / "tests/gif/quant_oracle.py").string();
+    const std::string script = (SourceDir() / "tests/gif/quant/quant_oracle.py").string();
     const CommandResult r =
         test::Run(std::string(Python()) + " " + script + " " + mode + " " + (dir / "in.raw") + " " +
                   std::to_string(image.width) + " " + std::to_string(image.height) + " " +

@@ -26,7 +26,7 @@ namespace lupex::jpeg {
 namespace {
 
 template <class V>
-struct ForwardKernel {
+struct VectorFdct {
     using R = typename V::Reg;
 
     static R Times45Over64(R x) { return V::MulHi16(V::template Shl16<1>(x), V::Set16(23040)); }
