@@ -181,18 +181,18 @@ const double kBeatsDb = 0.02;
 
 // The least mean PSNR of the trained path less OpenCV's bicubic, per condition
 // and set (measured with the committed tables, less a margin for rounding:
-// x2 lomiri -0.12 sharp and -0.33 blurred, skimage +0.25 and +0.13; x3 lomiri
-// +0.51 and +0.32, skimage +0.41 and +0.36).
+// x2 lomiri -0.12 sharp and -0.34 blurred, skimage +0.28 and +0.15; x3 lomiri
+// +0.64 and +0.54, skimage +0.46 and +0.51).
 struct OpenCvMargin {
     const char* condition;
     const char* set;
     double db;
 };
 const OpenCvMargin kOpenCvMargins[] = {
-    {"x2_sharp", "lomiri-wallpapers-16.04", -0.15},   {"x2_sharp", "python3-skimage", 0.2},
-    {"x2_blurred", "lomiri-wallpapers-16.04", -0.36}, {"x2_blurred", "python3-skimage", 0.1},
-    {"x3_sharp", "lomiri-wallpapers-16.04", 0.4},     {"x3_sharp", "python3-skimage", 0.3},
-    {"x3_blurred", "lomiri-wallpapers-16.04", 0.25},  {"x3_blurred", "python3-skimage", 0.3},
+    {"x2_sharp", "lomiri-wallpapers-16.04", -0.15},   {"x2_sharp", "python3-skimage", 0.25},
+    {"x2_blurred", "lomiri-wallpapers-16.04", -0.36}, {"x2_blurred", "python3-skimage", 0.12},
+    {"x3_sharp", "lomiri-wallpapers-16.04", 0.6},     {"x3_sharp", "python3-skimage", 0.42},
+    {"x3_blurred", "lomiri-wallpapers-16.04", 0.5},   {"x3_blurred", "python3-skimage", 0.47},
 };
 
 double OpenCvMarginOf(const std::string& condition, const std::string& set) {
