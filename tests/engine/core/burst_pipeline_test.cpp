@@ -19,18 +19,11 @@ namespace {
 using lupex::test::Burst;
 using lupex::test::Bytes;
 using lupex::test::EngineHolder;
+using lupex::test::FrontEndCrop;
 using lupex::test::Memory;
 using lupex::test::NoisyBurst;
 using lupex::test::OwnedImage;
 using lupex::test::Param;
-
-// The front end's crop for a zoom factor: the frame size divided by the zoom
-// (bit 0 cleared), centred on even offsets.
-MIntRect FrontEndCrop(int w, int h, float zoom) {
-    const int cw = int(float(w) / zoom) & ~1, ch = int(float(h) / zoom) & ~1;
-    const int left = ((w - cw) >> 2) * 2, top = ((h - ch) >> 2) * 2;
-    return MIntRect{left, top, left + cw, top + ch};
-}
 
 // The front end's output: the frame's size, pitch rounded up to 4, chroma
 // after the luma rows.
