@@ -47,6 +47,18 @@ std::vector<uint8_t> SwappedPairs(const OSVLOFFSCREEN& d) {
     return bytes;
 }
 
+// One call into an NV21 output on `vu`, one into an NV12 output on `uv`, both
+// with the defaults and the front end's crop at `zoom` of a 640 x 480 burst.
+void ZoomIntoBothOrders(EngineHolder& e, OTV_FRAMELIST* vu, OTV_FRAMELIST* uv, float zoom,
+                        OwnedImage* nv21, OwnedImage* nv12) {
+    OTV_PARAM p = Param();
+    p.crop = FrontEndCrop(640, 480, zoom);
+    ASSERT_EQ(OTV_Enhancement(e.get(), vu, &nv21->d, &p, nullptr, nullptr), MOK);
+    p = Param();
+    p.crop = FrontEndCrop(640, 480, zoom);
+    ASSERT_EQ(OTV_Enhancement(e.get(), uv, &nv12->d, &p, nullptr, nullptr), MOK);
+}
+
 class Pipeline : public ::testing::TestWithParam<Memory> {};
 
 // The checks in their order, on the cases that tell them apart.
@@ -232,12 +244,7 @@ TEST_P(Pipeline, TheOtherChromaOrderOnEveryRoad) {
         NoisyBurst(OSVL_PAF_NV21, 640, 480, 3, 4.0, "chelsea.png", {{0, 0}, {3, -2}, {-2, 1}});
     for (float zoom : {2.0f, 1.0f}) {
         OwnedImage nv21(OSVL_PAF_NV21, 640, 480), nv12(OSVL_PAF_NV12, 640, 480);
-        OTV_PARAM p = Param();
-        p.crop = FrontEndCrop(640, 480, zoom);
-        ASSERT_EQ(OTV_Enhancement(e.get(), &b.list, &nv21.d, &p, nullptr, nullptr), MOK);
-        p = Param();
-        p.crop = FrontEndCrop(640, 480, zoom);
-        ASSERT_EQ(OTV_Enhancement(e.get(), &b.list, &nv12.d, &p, nullptr, nullptr), MOK);
+        ASSERT_NO_FATAL_FAILURE(ZoomIntoBothOrders(e, &b.list, &b.list, zoom, &nv21, &nv12));
         EXPECT_EQ(Bytes(nv12.d), SwappedPairs(nv21.d)) << "zoom " << zoom;
     }
 }
@@ -255,12 +262,7 @@ TEST_P(Pipeline, TheBurstInTheOtherChromaOrder) {
         vu.list.count = uv.list.count = n;
         for (float zoom : {2.0f, 1.0f}) {
             OwnedImage nv21(OSVL_PAF_NV21, 640, 480), nv12(OSVL_PAF_NV12, 640, 480);
-            OTV_PARAM p = Param();
-            p.crop = FrontEndCrop(640, 480, zoom);
-            ASSERT_EQ(OTV_Enhancement(e.get(), &vu.list, &nv21.d, &p, nullptr, nullptr), MOK);
-            p = Param();
-            p.crop = FrontEndCrop(640, 480, zoom);
-            ASSERT_EQ(OTV_Enhancement(e.get(), &uv.list, &nv12.d, &p, nullptr, nullptr), MOK);
+            ASSERT_NO_FATAL_FAILURE(ZoomIntoBothOrders(e, &vu.list, &uv.list, zoom, &nv21, &nv12));
             EXPECT_EQ(Bytes(nv12.d), SwappedPairs(nv21.d)) << n << " frames, zoom " << zoom;
         }
     }
