@@ -54,6 +54,15 @@ void CatmullTaps(int32_t* out, const uint8_t* s, const int32_t* columns, const i
                  int32_t count);
 void Unsharp3Row(uint8_t* out, const uint8_t* above, const uint8_t* row, const uint8_t* below,
                  uint8_t* blur, int32_t width);
+void LerpColumns(uint8_t* out, const int32_t* a, const int32_t* b, int32_t wy, int32_t n);
+void RoundLine(uint8_t* out, const int32_t* a, int32_t n);
+void DoubleRow1(const uint8_t* s, int32_t w, uint8_t* out);
+void DoubleRow2(const uint8_t* s, int32_t w, uint8_t* out);
+// The doubled samples from source sample x0 on (x0 < w), the last one included.
+template <int Channels>
+void DoubleRowFrom(const uint8_t* s, int32_t w, uint8_t* out, int32_t x0);
+void MeanRows(uint8_t* out, const uint8_t* a, const uint8_t* b, int32_t bytes);
+void FloorMeanRows(uint8_t* out, const uint8_t* a, const uint8_t* b, int32_t bytes);
 
 }  // namespace scalar
 }  // namespace lupex::upscale
