@@ -96,11 +96,12 @@ void InterpolateRow(const uint8_t* s, int32_t srcWidth, const TableView& t, int3
 }
 
 // The vertical pass: the upper line alone, or both blended by wy.
-void BlendRows(const int32_t* a, const int32_t* b, int32_t wy, bool single, uint8_t* d, int32_t n) {
+void BlendRows(const Dsp& dsp, const int32_t* a, const int32_t* b, int32_t wy, bool single,
+               uint8_t* d, int32_t n) {
     if (single)
-        ActiveDsp().roundLine(d, a, n);
+        dsp.roundLine(d, a, n);
     else
-        ActiveDsp().lerpColumns(d, a, b, wy, n);
+        dsp.lerpColumns(d, a, b, wy, n);
 }
 
 }  // namespace
@@ -133,6 +134,7 @@ MStatus ResizeBand(const uint8_t* src, int32_t srcWidth, int32_t srcHeight, int3
     int32_t* b = t.lineB();
     const int32_t lineSamples = channels * dstWidth;
     int32_t prevTop = -1, prevLower = -1;
+    const Dsp& dsp = ActiveDsp();
     for (int32_t r = firstRow; r < endRow; ++r) {
         const int32_t entry = t.rows()[r];
         const int32_t top = std::min(entry & 0xFFFF, srcHeight - 1), wy = entry >> 16;
@@ -151,7 +153,7 @@ MStatus ResizeBand(const uint8_t* src, int32_t srcWidth, int32_t srcHeight, int3
             prevTop = top;
             prevLower = lower;
         }
-        BlendRows(a + c0, b + c0, wy, lower == top, dst + int64_t(r) * dstPitch + c0, samples);
+        BlendRows(dsp, a + c0, b + c0, wy, lower == top, dst + int64_t(r) * dstPitch + c0, samples);
     }
     return MOK;
 }

@@ -51,22 +51,19 @@ void PackedChromaDoubler<ChromaOffset>::Run(const uint8_t* src, int32_t srcWidth
 
 // Even rows and the last row: the horizontal pass of one source row.
 template <int Channels>
-void DoubleRowFast(const uint8_t* s, int32_t w, uint8_t* d) {
-    if (Channels == 1)
-        ActiveDsp().doubleRow1(s, w, d);
-    else
-        ActiveDsp().doubleRow2(s, w, d);
+void DoubleRowFast(const Dsp& dsp, const uint8_t* s, int32_t w, uint8_t* d) {
+    (Channels == 1 ? dsp.doubleRow1 : dsp.doubleRow2)(s, w, d);
 }
 
 // Odd rows: the vertical mean of the two horizontally doubled rows around it,
 // rounded everywhere or only at the first and last sample of the row.
 template <int Channels, MeanRounding Rounding>
-void MeanRow(const uint8_t* a, const uint8_t* b, int32_t bytes, uint8_t* d) {
+void MeanRow(const Dsp& dsp, const uint8_t* a, const uint8_t* b, int32_t bytes, uint8_t* d) {
     if (Rounding == MeanRounding::kAll) {
-        ActiveDsp().meanRows(d, a, b, bytes);
+        dsp.meanRows(d, a, b, bytes);
         return;
     }
-    ActiveDsp().floorMeanRows(d, a, b, bytes);
+    dsp.floorMeanRows(d, a, b, bytes);
     for (int c = 0; c < Channels; ++c) {
         d[c] = Average(a[c], b[c]);
         d[bytes - Channels + c] = Average(a[bytes - Channels + c], b[bytes - Channels + c]);
@@ -83,17 +80,19 @@ void BandedChromaDoubler<Channels, Rounding>::WriteRows(const uint8_t* src, int3
     hi = std::min(hi, dstHeight);
     auto srow = [&](int32_t j) { return src + int64_t(j) * srcPitch; };
     auto drow = [&](int32_t r) { return dst + int64_t(r) * dstPitch; };
+    const Dsp& dsp = ActiveDsp();
     // The even rows (and the last row) first; an odd row then takes its two
     // neighbours from the destination when they are rows of this band, and
     // otherwise doubles the source rows itself, so that no row of another band
     // is read.
     for (int32_t r = lo; r < hi; ++r)
-        if ((r & 1) == 0 || r == dstHeight - 1) DoubleRowFast<Channels>(srow(r / 2), w, drow(r));
+        if ((r & 1) == 0 || r == dstHeight - 1)
+            DoubleRowFast<Channels>(dsp, srow(r / 2), w, drow(r));
     uint8_t above[512], below[512];
     for (int32_t r = lo; r < hi; ++r) {
         if ((r & 1) == 0 || r == dstHeight - 1) continue;
         if (r - 1 >= lo && r + 1 < hi) {
-            MeanRow<Channels, Rounding>(drow(r - 1), drow(r + 1), bytes, drow(r));
+            MeanRow<Channels, Rounding>(dsp, drow(r - 1), drow(r + 1), bytes, drow(r));
             continue;
         }
         // Chunks of source samples doubled into stack rows.
@@ -102,8 +101,8 @@ void BandedChromaDoubler<Channels, Rounding>::WriteRows(const uint8_t* src, int3
             const int32_t n = std::min(chunk, w - x0);
             const bool tail = x0 + n == w;
             const int32_t take = tail ? n : n + 1;  // one more sample for the last mean
-            DoubleRowFast<Channels>(srow((r - 1) / 2) + x0 * Channels, take, above);
-            DoubleRowFast<Channels>(srow((r + 1) / 2) + x0 * Channels, take, below);
+            DoubleRowFast<Channels>(dsp, srow((r - 1) / 2) + x0 * Channels, take, above);
+            DoubleRowFast<Channels>(dsp, srow((r + 1) / 2) + x0 * Channels, take, below);
             uint8_t* d = drow(r) + 2 * x0 * Channels;
             const int32_t out = 2 * n * Channels;
             for (int32_t i = 0; i < out; ++i) {

@@ -192,21 +192,6 @@ void RoundLine(uint8_t* out, const int32_t* a, int32_t n) {
     for (int32_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>((a[i] + 64) >> 7);
 }
 
-template <int Channels>
-void DoubleRowFrom(const uint8_t* s, int32_t w, uint8_t* out, int32_t x0) {
-    for (int c = 0; c < Channels; ++c) {
-        for (int32_t i = x0; i < w; ++i) {
-            out[2 * i * Channels + c] = s[i * Channels + c];
-            if (i + 1 < w)
-                out[(2 * i + 1) * Channels + c] =
-                    Average(s[i * Channels + c], s[(i + 1) * Channels + c]);
-        }
-        out[(2 * w - 1) * Channels + c] = s[(w - 1) * Channels + c];
-    }
-}
-template void DoubleRowFrom<1>(const uint8_t*, int32_t, uint8_t*, int32_t);
-template void DoubleRowFrom<2>(const uint8_t*, int32_t, uint8_t*, int32_t);
-
 void DoubleRow1(const uint8_t* s, int32_t w, uint8_t* out) {
     DoubleRowFrom<1>(s, w, out, 0);
 }
