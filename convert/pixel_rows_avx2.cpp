@@ -35,10 +35,6 @@ struct Avx2 : simd::Avx2Lanes {
     static Reg Mask(const uint8_t* m) { return _mm256_broadcastsi128_si256(Load16(m)); }
     static Reg Shuffle(Reg a, Reg m) { return _mm256_shuffle_epi8(a, m); }
 
-    static Reg Widen8To32(const uint8_t* p) { return _mm256_cvtepu8_epi32(Load8(p)); }
-    static Reg WidenEven8To32(const uint8_t* p) {
-        return _mm256_and_si256(_mm256_cvtepu16_epi32(Load16(p)), _mm256_set1_epi32(0xFF));
-    }
     static Reg Widen8To16(const uint8_t* p) { return _mm256_cvtepu8_epi16(Load16(p)); }
     // The packs interleave the four registers' quarters within each half; the
     // permute puts the 4-byte groups back in order.

@@ -47,12 +47,6 @@ inline void SplitPixels(__m128i lo, __m128i hi, int32_t stride, __m128i* c0, __m
     *c2 = two(2, 8, 14, 12);
 }
 
-inline __m128i Load32(const uint8_t* p) {
-    int32_t v;
-    memcpy(&v, p, 4);
-    return _mm_cvtsi32_si128(v);
-}
-
 // Sixteen pixels of three bytes from the bytes of three registers.
 inline void StoreInterleaved24(uint8_t* dst, __m128i c0, __m128i c1, __m128i c2) {
     const auto load = [](const uint8_t* m) {

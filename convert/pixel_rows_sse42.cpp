@@ -22,12 +22,6 @@ struct Sse42 : simd::Sse42Lanes {
     static Reg Mask(const uint8_t* m) { return Load(m); }
     static Reg Shuffle(Reg a, Reg m) { return _mm_shuffle_epi8(a, m); }
 
-    static Reg Widen8To32(const uint8_t* p) { return _mm_cvtepu8_epi32(Load32(p)); }
-    static Reg WidenEven8To32(const uint8_t* p) {
-        return _mm_and_si128(
-            _mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))),
-            _mm_set1_epi32(0xFF));
-    }
     static Reg Widen8To16(const uint8_t* p) {
         return _mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
     }

@@ -3,8 +3,6 @@
 // table that takes the elements a vector does not cover, and the few steps
 // that depend on the register width:
 //   kLanes                    32-bit lanes in a register;
-//   Widen8To32(p)             kLanes bytes p[k] as lanes, in order;
-//   WidenEven8To32(p)         p[2k] likewise, reading 2 kLanes bytes;
 //   Widen8To16(p)             kBytes / 2 bytes as 16-bit lanes, in order;
 //   Narrow32To8(a, b, c, d)   four registers of lanes as kBytes bytes in order,
 //                             saturated to 0..255;
@@ -27,9 +25,11 @@
 //   HalvePer, HalveReach, LoadHalves, StoreHalved
 //                             the pixels a halving step gives, the bytes it
 //                             reads, its loads and its store.
-// Colour arithmetic runs on the lookup block's own entries, formed in 32-bit
-// lanes from the terms the pass builder checked them against. Internal
-// linkage: each instruction-set unit compiles its own copy.
+// Colour arithmetic runs on the lookup block's own entries, formed from the
+// terms the pass builder checked them against: in 32-bit lanes for RGB to YUV;
+// for YUV to RGB modulo 2^16 in 16-bit lanes, which keeps every bit the colour
+// sums take from them. Internal linkage: each instruction-set unit compiles
+// its own copy.
 #pragma once
 
 #include <stdint.h>
@@ -51,70 +51,80 @@ struct VectorPixelRows {
 
     // ---- YUV to RGB ----------------------------------------------------------
 
-    // The three colour terms of kLanes chroma pairs: blue and red the U and V
-    // entries less 2^29, green the sum of their low halves shifted up, less
-    // 2^29; a luma term added and shifted right by 20 is then a clamp index
-    // less 512.
-    struct ChromaTerms {
-        R b, g, r;
-    };
-    // The lane terms t[1] to t[7] in registers, formed once for a row.
-    struct ChromaGains {
-        R uhStart, uhGain, ulGain, vhStart, vhGain, vlStart, vlGain;
-        explicit ChromaGains(const int32_t* t)
-            : uhStart(V::Set32(t[1])),
-              uhGain(V::Set32(t[2])),
-              ulGain(V::Set32(t[3])),
-              vhStart(V::Set32(t[4])),
-              vhGain(V::Set32(t[5])),
-              vlStart(V::Set32(t[6])),
-              vlGain(V::Set32(t[7])) {}
-    };
-    static ChromaTerms TermsOf(R u, R v, const ChromaGains& t) {
-        const auto shift12 = [](R start, R i, R gain) {
-            return V::template Sar32<12>(V::Add32(start, V::MulLo32(i, gain)));
-        };
-        const R low = V::Set32(0xFFFF), bias = V::Set32(1 << 29);
-        const R uh = shift12(t.uhStart, u, t.uhGain), ul = shift12(V::Zero(), u, t.ulGain);
-        const R vh = shift12(t.vhStart, v, t.vhGain), vl = shift12(t.vlStart, v, t.vlGain);
-        return {V::Add32(V::template Shl32<16>(uh), V::And(ul, low)),
-                V::Sub32(V::template Shl32<16>(V::Add32(ul, vl)), bias),
-                V::Add32(V::template Shl32<16>(vh), V::And(vl, low))};
-    }
-    // Chroma samples of kLanes pixels: every byte (step 1) or every other.
-    static R Chroma(const uint8_t* p, int32_t step) {
-        return step == 1 ? V::Widen8To32(p) : V::WidenEven8To32(p);
-    }
-
     // A colour term of kBytes / 2 pixels in 16-bit lanes: the sum of the luma
-    // term y x 16 g (g = laneTerms[0] / 16) and a term t, shifted right by 20,
-    // is (y g + (t >> 4)) >> 16. With t >> 4 = hi 2^16 + lo and g = gh 2^16 +
-    // gl that is hi + y gh + mulhi(y, gl) plus the carry of lo + mullo(y, gl);
-    // each term keeps hi and the complement of lo against which the carry is
-    // found (lo ^ 0x7FFF, a signed compare standing in for an unsigned one).
+    // term y x 16 g (g = laneTerms[0] / 16) and a 32-bit term t, shifted right
+    // by 20, is (y g + (t >> 4)) >> 16. With t >> 4 = hi 2^16 + lo and g = gh
+    // 2^16 + gl that is hi + y gh + mulhi(y, gl) plus the carry of lo +
+    // mullo(y, gl); each term keeps hi and the complement of lo against which
+    // the carry is found (lo ^ 0x7FFF, a signed compare standing in for an
+    // unsigned one).
     struct Term16 {
         R hi, lo;
     };
-    static Term16 Narrow16(R t0, R t1) {
-        const R low = V::Set32(0xFFFF);
-        return {V::PackS32(V::template Sar32<20>(t0), V::template Sar32<20>(t1)),
-                V::Xor(V::PackUs32(V::And(V::template Sar32<4>(t0), low),
-                                   V::And(V::template Sar32<4>(t1), low)),
-                       V::Set16(0x7FFF))};
+
+    // floor((s + i g) / 4096) modulo 2^16 for bytes i in 16-bit lanes, exactly:
+    // with g = 4096 q + gr and s = 4096 p + sr (0 <= gr, sr < 4096) it is p + i
+    // q + floor((16 sr + i 16 gr) / 65536), the last mulhi(i, 16 gr) plus the
+    // carry of 16 sr + mullo(i, 16 gr). The 32-bit lanes the terms are defined
+    // in wrap by multiples of 2^32, which move the quotient by multiples of
+    // 2^20 and leave it the same modulo 2^16.
+    struct Affine16 {
+        R p, q, d, cx;  // cx: the least mullo giving a carry, less one, sign-flipped
+        Affine16(int32_t s, int32_t g) {
+            const int64_t pq = int64_t(s) >> 12, qq = int64_t(g) >> 12;
+            const int32_t sr = int32_t(int64_t(s) - pq * 4096),
+                          gr = int32_t(int64_t(g) - qq * 4096);
+            p = V::Set16(int16_t(uint16_t(uint64_t(pq))));
+            q = V::Set16(int16_t(uint16_t(uint64_t(qq))));
+            d = V::Set16(int16_t(uint16_t(16 * gr)));
+            cx = V::Set16(int16_t(uint16_t((65535 - 16 * sr) ^ 0x8000)));
+        }
+        R At(R i) const {
+            const R carry = V::CmpGt16(V::Xor(V::MulLo16(i, d), V::Set16(int16_t(0x8000))), cx);
+            return V::Sub16(V::Add16(V::Add16(p, V::MulLo16(i, q)), V::MulHiU16(i, d)), carry);
+        }
+        // the same where s is 0: no carry
+        R AtUnstarted(R i) const { return V::Add16(V::MulLo16(i, q), V::MulHiU16(i, d)); }
+    };
+    // The four halves of the U and V entries (see MPP_CONVERT_CONTEXT::
+    // laneTerms) from the lane terms t[1] to t[7], formed once for a row.
+    struct ChromaGains {
+        Affine16 uh, ul, vh, vl;
+        explicit ChromaGains(const int32_t* t)
+            : uh(t[1], t[2]), ul(0, t[3]), vh(t[4], t[5]), vl(t[6], t[7]) {}
+    };
+    // The blue, green and red terms of kBytes / 2 chroma pairs. The 32-bit
+    // terms are U - 2^29 = uh 2^16 + (ul & 0xFFFF), ((ul + vl) << 16) - 2^29
+    // and V - 2^29 = vh 2^16 + (vl & 0xFFFF); modulo 2^16 in 16-bit lanes, hi
+    // is uh >> 4 (vh >> 4, (ul + vl - 8192) >> 4, whose 16-bit wrap is the
+    // 32-bit one) and lo bits 4 to 19 of the term.
+    struct Terms {
+        Term16 b, g, r;
+    };
+    template <bool Unit>
+    static Terms TermsOf(R u, R v, const ChromaGains& t) {
+        const R uh = t.uh.At(u), ul = t.ul.AtUnstarted(u), vh = t.vh.At(v), vl = t.vl.At(v);
+        const R s = V::Add16(ul, vl);
+        Terms o;
+        o.b.hi = V::template Sar16<4>(uh);
+        o.g.hi = V::template Sar16<4>(V::Sub16(s, V::Set16(8192)));
+        o.r.hi = V::template Sar16<4>(vh);
+        if constexpr (!Unit) {
+            const R flip = V::Set16(0x7FFF);
+            o.b.lo = V::Xor(V::Or(V::template Shl16<12>(uh), V::template Shr16<4>(ul)), flip);
+            o.g.lo = V::Xor(V::template Shl16<12>(s), flip);
+            o.r.lo = V::Xor(V::Or(V::template Shl16<12>(vh), V::template Shr16<4>(vl)), flip);
+        }
+        return o;
     }
-    // One 16-bit register of pixels per half of the block: chroma samples
-    // repeated for pairs of pixels (shift 1), or one each.
-    static void PerPixel(const R* t, int32_t shift, Term16* px) {
-        if (shift) {
-            const Term16 c = Narrow16(t[0], t[1]);
-            px[0] = {V::UnpackLo16(c.hi, c.hi), V::UnpackLo16(c.lo, c.lo)};
-            px[1] = {V::UnpackHi16(c.hi, c.hi), V::UnpackHi16(c.lo, c.lo)};
-            return;
-        }
-        for (int j = 0; j < 2; ++j) {
-            const Term16 c = Narrow16(t[2 * j], t[2 * j + 1]);
-            px[j] = {V::Sequential(c.hi), V::Sequential(c.lo)};
-        }
+    // kBytes / 2 chroma samples as 16-bit lanes in order: every byte (step 1)
+    // or every other, the latter reading one byte past the last sample, or
+    // (Back) one byte before the first.
+    template <int Step, bool Back>
+    static R Chroma(const uint8_t* p) {
+        if constexpr (Step == 1) return V::Widen8To16(p);
+        if constexpr (Back) return V::template Shr16<8>(V::Load(p - 1));
+        return V::And(V::Load(p), V::Set16(0xFF));
     }
 
     // The luma factor g in 16-bit halves; a unit gain (full range, no
@@ -124,76 +134,115 @@ struct VectorPixelRows {
         if constexpr (Unit) return V::Add16(y, t.hi);
         return V::Sub16(V::Add16(base, t.hi), V::CmpGt16(lox, t.lo));
     }
+    template <bool Unit>
+    static Term16 Repeat(const Term16& t, bool high) {
+        Term16 o;
+        o.hi = high ? V::UnpackHi16(t.hi, t.hi) : V::UnpackLo16(t.hi, t.hi);
+        if constexpr (!Unit) o.lo = high ? V::UnpackHi16(t.lo, t.lo) : V::UnpackLo16(t.lo, t.lo);
+        return o;
+    }
 
-    // Blocks of kBytes pixels: chroma terms in 32-bit lanes, then per pixel in
-    // 16-bit lanes, three byte registers, three-byte pixels.
-    template <int Shift, int Step, bool Unit, bool RgbOrder>
+    // Blocks of kBytes pixels, two 16-bit registers of them: with a chroma
+    // sample for a pair of pixels (shift 1) the lumas are unpacked as the
+    // samples repeat, pixels 0 to 7 with 16 to 23 and 8 to 15 with 24 to 31 for
+    // AVX2, whose packs then give the pixels in order; with one sample each,
+    // lumas and samples come in order and the packed bytes are put in order.
+    // Back reads interleaved chroma backwards.
+    template <int Shift, int Step, bool Back, bool Unit, bool RgbOrder>
     static void YuvBlocks(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v,
                           int32_t blocks, const int32_t* lt) {
-        constexpr int32_t kTerms = (kBytes >> Shift) / kLanes;  // 32-bit registers a block
         const int32_t gain = lt[0] >> 4;
         const R gh = V::Set16(int16_t(gain >> 16)), gl = V::Set16(int16_t(gain & 0xFFFF)),
-                sign = V::Set16(int16_t(0x8000));
+                sign = V::Set16(int16_t(0x8000)), zero = V::Zero();
         const ChromaGains cg(lt);
         for (int32_t k = 0; k < blocks; ++k) {
-            const int64_t c0 = int64_t(k) * (kBytes >> Shift) * Step;
-            R tb[kTerms], tg[kTerms], tr[kTerms];
-            for (int j = 0; j < kTerms; ++j) {
-                const ChromaTerms s = TermsOf(Chroma(u + c0 + j * kLanes * Step, Step),
-                                              Chroma(v + c0 + j * kLanes * Step, Step), cg);
-                tb[j] = s.b;
-                tg[j] = s.g;
-                tr[j] = s.r;
+            const int64_t at = int64_t(k) * kBytes;
+            const int64_t c0 = (at >> Shift) * Step;
+            const uint8_t* yk = y + at;
+            Terms px[2];
+            R yv[2];
+            if constexpr (Shift == 1) {
+                const Terms c =
+                    TermsOf<Unit>(Chroma<Step, Back>(u + c0), Chroma<Step, Back>(v + c0), cg);
+                for (int j = 0; j < 2; ++j)
+                    px[j] = {Repeat<Unit>(c.b, j), Repeat<Unit>(c.g, j), Repeat<Unit>(c.r, j)};
+                const R yb = V::Load(yk);
+                yv[0] = V::UnpackLo8(yb, zero);
+                yv[1] = V::UnpackHi8(yb, zero);
+            } else {
+                for (int j = 0; j < 2; ++j) {
+                    const int64_t cj = c0 + j * (kBytes / 2) * Step;
+                    px[j] =
+                        TermsOf<Unit>(Chroma<Step, Back>(u + cj), Chroma<Step, Back>(v + cj), cg);
+                    yv[j] = V::Widen8To16(yk + j * (kBytes / 2));
+                }
             }
-            Term16 pb[2], pg[2], pr[2];
-            PerPixel(tb, Shift, pb);
-            PerPixel(tg, Shift, pg);
-            PerPixel(tr, Shift, pr);
             R ob[2], og[2], orr[2];
             for (int j = 0; j < 2; ++j) {
-                const R yv = V::Widen8To16(y + int64_t(k) * kBytes + j * (kBytes / 2));
-                R base = yv, lox = yv;
+                R base = yv[j], lox = yv[j];
                 if constexpr (!Unit) {
-                    base = V::Add16(V::MulHiU16(yv, gl), V::MulLo16(yv, gh));
-                    lox = V::Xor(V::MulLo16(yv, gl), sign);
+                    base = V::Add16(V::MulHiU16(yv[j], gl), V::MulLo16(yv[j], gh));
+                    lox = V::Xor(V::MulLo16(yv[j], gl), sign);
                 }
-                ob[j] = Channel<Unit>(yv, base, lox, pb[j]);
-                og[j] = Channel<Unit>(yv, base, lox, pg[j]);
-                orr[j] = Channel<Unit>(yv, base, lox, pr[j]);
+                ob[j] = Channel<Unit>(yv[j], base, lox, px[j].b);
+                og[j] = Channel<Unit>(yv[j], base, lox, px[j].g);
+                orr[j] = Channel<Unit>(yv[j], base, lox, px[j].r);
             }
-            const R b = V::Sequential(V::PackUs16(ob[0], ob[1]));
-            const R g = V::Sequential(V::PackUs16(og[0], og[1]));
-            const R r = V::Sequential(V::PackUs16(orr[0], orr[1]));
-            uint8_t* out = dst + 3 * int64_t(k) * kBytes;
+            R b = V::PackUs16(ob[0], ob[1]), g = V::PackUs16(og[0], og[1]),
+              r = V::PackUs16(orr[0], orr[1]);
+            if constexpr (Shift == 0) {
+                b = V::Sequential(b);
+                g = V::Sequential(g);
+                r = V::Sequential(r);
+            }
+            uint8_t* out = dst + 3 * at;
             if constexpr (RgbOrder)
                 V::Store24(out, r, g, b);
             else
                 V::Store24(out, b, g, r);
         }
     }
-    template <int Shift, int Step>
+    template <int Shift, int Step, bool Back>
     static void YuvBlocksFor(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v,
                              int32_t blocks, const int32_t* lt, bool rgbOrder) {
         const bool unit = (lt[0] >> 4) == 0x10000;
         if (unit)
-            return rgbOrder ? YuvBlocks<Shift, Step, true, true>(dst, y, u, v, blocks, lt)
-                            : YuvBlocks<Shift, Step, true, false>(dst, y, u, v, blocks, lt);
-        return rgbOrder ? YuvBlocks<Shift, Step, false, true>(dst, y, u, v, blocks, lt)
-                        : YuvBlocks<Shift, Step, false, false>(dst, y, u, v, blocks, lt);
+            return rgbOrder ? YuvBlocks<Shift, Step, Back, true, true>(dst, y, u, v, blocks, lt)
+                            : YuvBlocks<Shift, Step, Back, true, false>(dst, y, u, v, blocks, lt);
+        return rgbOrder ? YuvBlocks<Shift, Step, Back, false, true>(dst, y, u, v, blocks, lt)
+                        : YuvBlocks<Shift, Step, Back, false, false>(dst, y, u, v, blocks, lt);
     }
 
+    // Whole blocks from the row's start; the pixels after them, where the row
+    // holds a block, by one more block that ends at the row's end (on a chroma
+    // pair) and writes some pixels again with the same bytes.
     static void YuvToRgb24(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v,
                            int32_t n, int32_t shift, int32_t step, const YuvRgbTables& t,
                            bool rgbOrder) {
         int32_t i = 0;
-        if (t.lanes && n > 0 && (shift == 0 || shift == 1) && (step == 1 || step == 2)) {
+        if (t.lanes && n >= kBytes && (shift == 0 || shift == 1) && (step == 1 || step == 2)) {
             int32_t blocks = n / kBytes;
-            // Every other byte is read two at a time: a block's last sample must
-            // not be the row's.
-            if (step == 2 && blocks && (blocks * kBytes - 1) >> shift == (n - 1) >> shift) --blocks;
+            // Every other byte is read two at a time, forwards: a block's last
+            // sample must not be the row's.
+            if (step == 2 && (blocks * kBytes - 1) >> shift == (n - 1) >> shift) --blocks;
+            i = blocks * kBytes;
+            int32_t last = -1;
+            if (i < n) {
+                // backwards, the block's first sample must not be the row's
+                const int32_t at = (n - kBytes) >> shift << shift;
+                if (step == 1 || at >> shift > 0) {
+                    last = at;
+                    i = at + kBytes;
+                }
+            }
+            // the whole blocks, then the last (one block from pixel last)
             const auto run = [&](auto shiftTag, auto stepTag) {
-                YuvBlocksFor<decltype(shiftTag)::value, decltype(stepTag)::value>(
-                    dst, y, u, v, blocks, t.lanes, rgbOrder);
+                constexpr int kShift = decltype(shiftTag)::value, kStep = decltype(stepTag)::value;
+                YuvBlocksFor<kShift, kStep, false>(dst, y, u, v, blocks, t.lanes, rgbOrder);
+                if (last < 0) return;
+                const int64_t c = int64_t(last >> kShift) * kStep;
+                YuvBlocksFor<kShift, kStep, kStep == 2>(dst + 3 * int64_t(last), y + last, u + c,
+                                                        v + c, 1, t.lanes, rgbOrder);
             };
             using S0 = std::integral_constant<int, 0>;
             using S1 = std::integral_constant<int, 1>;
@@ -202,7 +251,6 @@ struct VectorPixelRows {
                 step == 1 ? run(S0(), S1()) : run(S0(), S2());
             else
                 step == 1 ? run(S1(), S1()) : run(S1(), S2());
-            i = blocks * kBytes;
         }
         const int64_t c = int64_t(i >> shift) * step;
         V::Rest().yuvToRgb24(dst + 3 * int64_t(i), y + i, u + c, v + c, n - i, shift, step, t,

@@ -5,6 +5,8 @@
 #include "convert/pixel_rows.h"
 #include "convert_test_util.h"
 
+#include <algorithm>
+
 namespace lupex::test {
 namespace {
 
@@ -144,6 +146,95 @@ TEST(PixelRows, SimdMatchesScalar) {
                 }
             }
     }
+}
+
+// YUV to RGB reads no byte outside the samples its pixels take and writes none
+// outside its pixels: every plane in a buffer of its exact size, which the
+// sanitizers watch, at every length up to several blocks.
+TEST(PixelRows, YuvToRgb24StaysInsideItsRow) {
+    const PixelRows& ref = convert::ScalarPixelRows();
+    PassContext toRgb(0x16000777u, 0x50001811u, 0, 0, 0);
+    PassContext video(0x16000777u, 0x50000811u, 0, 0, 0);
+    Rng rng(11);
+    for (const PassContext* pc : {&toRgb, &video}) {
+        const convert::YuvRgbTables t = convert::YuvRgbTablesOf(&pc->ctx());
+        ASSERT_TRUE(t.lanes);
+        for (const PixelRows* k : Variants())
+            for (int32_t shift : {0, 1})
+                for (int32_t step : {1, 2})
+                    for (int32_t n = 1; n <= 140; ++n) {
+                        const size_t cn = size_t((n - 1) >> shift) * size_t(step) + 1;
+                        std::unique_ptr<uint8_t[]> y(new uint8_t[size_t(n)]), u(new uint8_t[cn]),
+                            v(new uint8_t[cn]), got(new uint8_t[3 * size_t(n)]);
+                        rng.Fill(y.get(), size_t(n));
+                        rng.Fill(u.get(), cn);
+                        rng.Fill(v.get(), cn);
+                        std::vector<uint8_t> want(3 * size_t(n));
+                        ref.yuvToRgb24(want.data(), y.get(), u.get(), v.get(), n, shift, step, t,
+                                       true);
+                        k->yuvToRgb24(got.get(), y.get(), u.get(), v.get(), n, shift, step, t,
+                                      true);
+                        ASSERT_TRUE(std::equal(want.begin(), want.end(), got.get()))
+                            << "n " << n << " shift " << shift << " step " << step;
+                    }
+    }
+}
+
+// YUV to RGB over its whole input domain: every luma with every pair of chroma
+// samples, on the blocks of every colour space and adjustment above, through
+// the pair-sharing row of planar chroma; the other forms (one sample a pixel,
+// interleaved chroma) differ only in how they load and place the samples and
+// take the whole domain on the default blocks. A row of 65536 pixels holds
+// every luma with every V for one U, laid out so that every form gives the
+// same pixels.
+TEST(PixelRows, YuvToRgb24EveryInput) {
+    const PixelRows& ref = convert::ScalarPixelRows();
+    constexpr int32_t kN = 65536;
+    struct Form {
+        int32_t shift, step;
+        std::vector<uint8_t> u, v;
+    };
+    std::vector<Form> forms;
+    for (int32_t shift : {1, 0})
+        for (int32_t step : {1, 2}) {
+            // pixel k takes V = k >> 8 from sample (k >> shift) * step
+            Form f{shift, step, std::vector<uint8_t>(2 * kN + 64),
+                   std::vector<uint8_t>(2 * kN + 64)};
+            for (int32_t c = 0; c < (kN >> shift); ++c)
+                f.v[size_t(c) * size_t(step)] = uint8_t((c << shift) >> 8);
+            forms.push_back(std::move(f));
+        }
+    std::vector<uint8_t> y(kN), want(3 * kN), got(3 * kN);
+    for (int32_t k = 0; k < kN; ++k) y[size_t(k)] = uint8_t(k);
+    int blocks = 0;
+    for (const Adjust& adj : kAdjust)
+        for (uint32_t space : {0x50001811u, 0x50000811u, 0x50002811u, 0x50003811u}) {
+            PassContext toRgb(0x16000777u, space, adj.b, adj.c, adj.s);
+            ASSERT_EQ(toRgb.h.status(), MOK);
+            const convert::YuvRgbTables t = convert::YuvRgbTablesOf(&toRgb.ctx());
+            if (!t.lanes) continue;  // the vector rows hand such blocks to the scalar ones
+            ++blocks;
+            const size_t used = &adj == kAdjust ? forms.size() : 1;
+            for (int32_t uu = 0; uu < 256; ++uu) {
+                for (size_t i = 0; i < used; ++i)
+                    for (int32_t c = 0; c < (kN >> forms[i].shift); ++c)
+                        forms[i].u[size_t(c) * size_t(forms[i].step)] = uint8_t(uu);
+                const Form& f0 = forms.front();
+                ref.yuvToRgb24(want.data(), y.data(), f0.u.data(), f0.v.data(), kN, f0.shift,
+                               f0.step, t, false);
+                for (const PixelRows* k : Variants())
+                    for (size_t i = 0; i < used; ++i) {
+                        const Form& f = forms[i];
+                        k->yuvToRgb24(got.data(), y.data(), f.u.data(), f.v.data(), kN, f.shift,
+                                      f.step, t, false);
+                        ASSERT_TRUE(want == got)
+                            << std::hex << space << std::dec << " adjust " << adj.b << " " << adj.c
+                            << " " << adj.s << " shift " << f.shift << " step " << f.step << " u "
+                            << uu;
+                    }
+            }
+        }
+    EXPECT_GE(blocks, 12);  // every pass without contrast and saturation
 }
 
 // The pass builder marks a block for the vector rows only where their lane

@@ -29,6 +29,11 @@ library's own edge map, edge bitmap, driver bounds, class code and cubic fill,
 and records for every sample the value the engine gives it without the
 refinement (the cubic fill).
 
+Weights: each photograph and degradation enters the sums with the weight
+1 / its mean squared error under a bicubic enlargement (normalised to a mean
+of 1), as a mean of PSNRs over photographs weighs its squared levels; the fit,
+the selection and the validation figures below are all so weighted.
+
 Fit, per class and output: least squares with the weights summing to one,
 regularised towards the class's own in-layout copy of the cubic fill (the
 weights over the class's taps that best reproduce the fill's values).
@@ -64,9 +69,11 @@ import srtables  # noqa: E402
 
 # The photographs of the training packages, pinned by SHA-256. ukui-wallpapers
 # holds rendered art only; lomiri-wallpapers-16.04 is left out as a whole (the
-# quality test's unseen set); plasma's and lomiri-20.04's other images are
-# rendered.
+# quality test's unseen set); plasma's, lomiri-20.04's and mate-backgrounds'
+# other images are rendered or painted (mate's photographs are its nature
+# folder: foliage, flowers, water, sand, wood, sky).
 PLASMA = 'usr/share/wallpapers/%s/contents/images/2560x1600.jpg'
+MATE = 'usr/share/backgrounds/mate/nature/%s.jpg'
 PHOTOS = [
     ('plasma-workspace-wallpapers', PLASMA % 'BytheWater', 'c272434ef39f2abf1ed48a15a8910088020f3165329a5092f3940ec9464bc05f'),
     ('plasma-workspace-wallpapers', PLASMA % 'ColdRipple', '05bef6722fc0ed81292cceb3ed026c38d17e510f3c84be7d68610c2b1a723c3f'),
@@ -81,6 +88,30 @@ PHOTOS = [
     ('plasma-workspace-wallpapers', PLASMA % 'summer_1am', 'c868b50789591dd42910153c768053f1ba0a98cb36bbfc2b7a96a1045d0477f8'),
     ('lomiri-wallpapers-20.04', 'usr/share/backgrounds/Kleiber_by_Lukas_Baubkus.jpg',
      '6572410c09f4492c74ccadde133565a14c0161617d5917d4c820c66d65a44ba7'),
+    ('mate-backgrounds', MATE % 'Aqua',
+     '5c30118205982da441bf7e6a1ada636a8a0be879408140b3148280c665ed6bce'),
+    ('mate-backgrounds', MATE % 'Blinds',
+     'f7aac0dcc2e06d0491643e84df3da1d9db7c4610f58806a880d56e074799f600'),
+    ('mate-backgrounds', MATE % 'Dune',
+     '8a67c2cb0be8c46b70c237311a4fa4d2b4ac7d39568135384787801fa5cc9a91'),
+    ('mate-backgrounds', MATE % 'FreshFlower',
+     '972b0a0c4e5e3fa93f4f244fc84bc64b121a5eac3aaa5856f1308c1f38a02f8e'),
+    ('mate-backgrounds', MATE % 'Garden',
+     'd3095ee09d425ef23d27155412136cf14fc3c9af76ca58b452f55e23da324e78'),
+    ('mate-backgrounds', MATE % 'GreenMeadow',
+     '8fa0de0aa4089f7319c9fb7a6d006d4cab6023e8c8853731557cff53567b4832'),
+    ('mate-backgrounds', MATE % 'LadyBird',
+     'e35a9a4126ef969c90b29c038058c5a575a20eadd84106a37bf1fa9931e7b61d'),
+    ('mate-backgrounds', MATE % 'RainDrops',
+     '3e4ea9671c28c90a86cf67b3db9daf18c4741587c596333a7529ca589aaa0c16'),
+    ('mate-backgrounds', MATE % 'Storm',
+     '77ca53077831d3237f73393a91fc879158abc046d852941c26e90de336356957'),
+    ('mate-backgrounds', MATE % 'TwoWings',
+     '665e5abf8a5399070a91a9a8e455fe071e5b61697ff78fdeda4e9843ef545aeb'),
+    ('mate-backgrounds', MATE % 'Wood',
+     '19c78500ac00a622e19907ab9cc7d06d46fe08c4a6142759a84195696150ec07'),
+    ('mate-backgrounds', MATE % 'YellowFlower',
+     '254da96256acb7add685679775a04d1e4a5bc8cd13e5a5a3d61351ce198a5306'),
 ]
 FOLDS = 4
 SIGMAS = {2: [0.0, 0.3, 0.5], 3: [0.0, 0.45, 0.75]}
@@ -221,22 +252,46 @@ def combine(parts):
     return Stats(sum(p.raw for p in parts), 2 if parts[0].taps == 9 else 3)
 
 
+def photo_weight(y, factor):
+    """A degraded photograph's weight in the sums: 1 / its mean squared error
+    under a bicubic enlargement of its every n-th pixel. The measure the
+    filters are for is a mean of PSNRs over photographs, in which a squared
+    level counts the more the cleaner the photograph (dPSNR = -4.34 dMSE /
+    MSE); unweighted, the sums are ruled by the busiest photographs."""
+    h, w = (y.shape[0] - 1) // factor * factor + 1, (y.shape[1] - 1) // factor * factor + 1
+    target = y[:h, :w].astype(np.float64)
+    source = np.ascontiguousarray(y[:h:factor, :w:factor])
+    m = np.float64([[1.0 / factor, 0, 0], [0, 1.0 / factor, 0]])
+    up = cv2.warpAffine(source, m, (w, h), flags=cv2.INTER_CUBIC | cv2.WARP_INVERSE_MAP,
+                        borderMode=cv2.BORDER_REPLICATE).astype(np.float64)
+    b = 2 * factor + 4
+    return 1.0 / max(0.05, float(((up - target)[b:-b, b:-b] ** 2).mean()))
+
+
 def train_factor(factor, sampler, targets, jobs, baseline, log):
-    """targets: per photograph, per sigma, a PGM path. Returns the float
-    weights, the outputs kept per class and the report."""
-    # Per fold and per sigma, the summed stats (exact integers: the order in
-    # which the sampler runs finish does not matter).
-    folds = [[None] * len(SIGMAS[factor]) for _ in range(FOLDS)]
+    """targets: per photograph, per sigma, a PGM path and the photograph's
+    weight (photo_weight). Returns the float weights, the outputs kept per
+    class and the report."""
+    # Per fold and per sigma, the summed stats: each run's exact integer sums
+    # times its weight, added in a fixed order (so that the bytes do not depend
+    # on which sampler run finishes first).
+    runs = {}
+    samples = 0
     with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
         futures = {}
         for i, per_sigma in enumerate(targets):
-            for s, pgm in enumerate(per_sigma):
+            for s, (pgm, _) in enumerate(per_sigma):
                 out = pgm + '.x%d.stats' % factor
-                futures[pool.submit(run_sampler, sampler, factor, pgm, out, 8, 'all')] = (i % FOLDS, s)
+                futures[pool.submit(run_sampler, sampler, factor, pgm, out, 8, 'all')] = (i, s)
         for fut in concurrent.futures.as_completed(futures):
-            f, s = futures[fut]
-            raw = fut.result()
-            folds[f][s] = raw if folds[f][s] is None else folds[f][s] + raw
+            runs[futures[fut]] = fut.result()
+    folds = [[None] * len(SIGMAS[factor]) for _ in range(FOLDS)]
+    for (i, s) in sorted(runs):
+        raw = runs[(i, s)]
+        samples += int(raw[:, 0].sum())
+        weighted = raw.astype(np.float64) * targets[i][s][1]
+        f = i % FOLDS
+        folds[f][s] = weighted if folds[f][s] is None else folds[f][s] + weighted
     folds = [[Stats(raw, factor) for raw in per_sigma] for per_sigma in folds]
     everything = combine([st for per_sigma in folds for st in per_sigma])
     mu = LAMBDA * local_variance(everything, factor)
@@ -265,7 +320,7 @@ def train_factor(factor, sampler, targets, jobs, baseline, log):
     weights = np.where(keep[:, :, None], learned, cubic)
     classes_seen = int((everything.count > 0).sum())
     report = {
-        'samples': int(everything.count.sum()),
+        'samples': samples,
         'classes_seen': classes_seen,
         'classes_all_outputs_learned': int(keep.all(1).sum()),
         'classes_some_outputs_learned': int((keep.any(1) & ~keep.all(1)).sum()),
@@ -345,14 +400,18 @@ def main():
             per_sigma = []
             for s in SIGMAS[factor]:
                 p = os.path.join(args.work, 'x%d_%02d_s%.2f.pgm' % (factor, i, s))
-                write_pgm(p, degrade(y, s))
-                per_sigma.append(p)
+                degraded = degrade(y, s)
+                write_pgm(p, degraded)
+                per_sigma.append((p, photo_weight(degraded, factor)))
             targets.append(per_sigma)
+        # Weights of mean 1, so that LAMBDA keeps its scale.
+        scale = np.mean([w for per_sigma in targets for _, w in per_sigma])
+        targets = [[(p, w / scale) for p, w in per_sigma] for per_sigma in targets]
         weights, keep, report[factor] = train_factor(factor, args.sampler, targets, args.jobs, args.baseline,
                                                      lambda m: print(m, flush=True))
         tables[factor] = (weights, keep)
         for per_sigma in targets:
-            for p in per_sigma:
+            for p, _ in per_sigma:
                 os.remove(p)
 
     (w2, keep2), (w3, keep3) = tables[2], tables[3]
@@ -380,7 +439,8 @@ def main():
             'baseline': args.baseline, 'sigmas': {str(k): v for k, v in SIGMAS.items()},
             'selection': {name: 'sigma index %d' % s for name, s in SELECTION.items()}, 'beats_db': BEATS_DB,
             'folds': FOLDS, 'lambda': LAMBDA, 'truncation_penalty': round(TRUNCATION, 6),
-            'orientations': 8, 'complements': True, 'phases': 'all n x n', 'seed': SEED,
+            'orientations': 8, 'complements': True,
+            'photo_weights': '1 / the mean squared error of a bicubic enlargement, per photograph and sigma, mean 1', 'phases': 'all n x n', 'seed': SEED,
         },
         'fit': {str(k): v for k, v in report.items()},
         'validation': conditions,

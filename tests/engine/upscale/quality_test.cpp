@@ -10,8 +10,21 @@
 // the target, away from a border of 2n + 4 pixels.
 //
 // Asserted (in the unsanitized builds): on average over each set, the trained
-// path is never below the cubic fill, and beats it where the trainer's
-// manifest says its validation folds showed a gain.
+// path is never below the cubic fill, beats it where the trainer's manifest
+// says its validation folds showed a gain, and stands against OpenCV's bicubic
+// as kOpenCvMargins says: ahead of it at x3 and on skimage's photographs at x2;
+// on the lomiri photographs at x2 no more than the margin below it.
+//
+// Why x2 stays below OpenCV on the lomiri photographs (tools/trainer/
+// quality_gap.py measures each part): the cubic fill, which the trained
+// kernels leave in place outside the edge blocks, is Catmull-Rom (a = -0.5)
+// rounded after its row pass, against OpenCV's a = -0.75 rounded once; on
+// these mostly smooth, high-PSNR photographs that alone costs 0.05 dB (sharp)
+// and 0.09 dB (blurred) on the pixels never refined. On the refined blocks the
+// x2 kernel reads 3 x 3 grid taps (OpenCV 4 x 4) and truncates its sums: even
+// filters fitted on the very photographs scored, kept per class and output
+// only where they beat the fill, would score 41.18 dB (sharp) and 43.70 dB
+// (blurred) on average, against OpenCV's 41.21 and 43.91.
 #include <gtest/gtest.h>
 
 #include <opencv2/core.hpp>
@@ -19,6 +32,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -88,7 +102,23 @@ struct Scores {
     double trained = 0, fill = 0, opencv = 0;
 };
 
-Scores MeasurePhoto(const cv::Mat& luma, int n, double sigma) {
+// With LUPEX_QUALITY_DUMP set to a folder, each measurement's target and its
+// three enlargements are written there as PNG files
+// (<set>__<photo>_x<n>_s<100 sigma>_<target|trained|fill|cv>.png), for
+// tools/trainer/quality_gap.py.
+void Dump(const std::string& name, int n, double sigma, const cv::Mat& target,
+          const cv::Mat& trained, const cv::Mat& fill, const cv::Mat& opencv) {
+    const char* dir = std::getenv("LUPEX_QUALITY_DUMP");
+    if (dir == nullptr || *dir == 0) return;
+    const std::string base = std::string(dir) + "/" + name + "_x" + std::to_string(n) + "_s" +
+                             std::to_string(int(sigma * 100 + 0.5)) + "_";
+    cv::imwrite(base + "target.png", target);
+    cv::imwrite(base + "trained.png", trained);
+    cv::imwrite(base + "fill.png", fill);
+    cv::imwrite(base + "cv.png", opencv);
+}
+
+Scores MeasurePhoto(const cv::Mat& luma, int n, double sigma, const std::string& name) {
     const int sw = (luma.cols / n) & ~1, sh = (luma.rows / n) & ~1;
     cv::Mat target = luma(cv::Rect(0, 0, n * sw, n * sh)).clone();
     if (sigma > 0) {
@@ -117,8 +147,9 @@ Scores MeasurePhoto(const cv::Mat& luma, int n, double sigma) {
     };
     const int border = 2 * n + 4;
     Scores s;
-    s.trained = PsnrInterior(enlarge(2), target, border);
-    s.fill = PsnrInterior(enlarge(3), target, border);
+    const cv::Mat trained = enlarge(2), fill = enlarge(3);
+    s.trained = PsnrInterior(trained, target, border);
+    s.fill = PsnrInterior(fill, target, border);
     OSC_UninitSuperClarity_nX(nullptr, &nx);
 
     // OpenCV's bicubic on the same grid: dst (x, y) samples the source at
@@ -128,6 +159,7 @@ Scores MeasurePhoto(const cv::Mat& luma, int n, double sigma) {
     cv::warpAffine(source, cubic, m, target.size(), cv::INTER_CUBIC | cv::WARP_INVERSE_MAP,
                    cv::BORDER_REPLICATE);
     s.opencv = PsnrInterior(cubic, target, border);
+    Dump(name, n, sigma, target, trained, fill, cubic);
     return s;
 }
 
@@ -147,6 +179,29 @@ bool ManifestSaysBeats(const std::string& condition) {
 // What beating the cubic fill means here: a gain of the mean PSNR.
 const double kBeatsDb = 0.02;
 
+// The least mean PSNR of the trained path less OpenCV's bicubic, per condition
+// and set (measured with the committed tables, less a margin for rounding:
+// x2 lomiri -0.12 sharp and -0.34 blurred, skimage +0.28 and +0.15; x3 lomiri
+// +0.64 and +0.54, skimage +0.46 and +0.51).
+struct OpenCvMargin {
+    const char* condition;
+    const char* set;
+    double db;
+};
+const OpenCvMargin kOpenCvMargins[] = {
+    {"x2_sharp", "lomiri-wallpapers-16.04", -0.15},   {"x2_sharp", "python3-skimage", 0.25},
+    {"x2_blurred", "lomiri-wallpapers-16.04", -0.36}, {"x2_blurred", "python3-skimage", 0.12},
+    {"x3_sharp", "lomiri-wallpapers-16.04", 0.6},     {"x3_sharp", "python3-skimage", 0.42},
+    {"x3_blurred", "lomiri-wallpapers-16.04", 0.5},   {"x3_blurred", "python3-skimage", 0.47},
+};
+
+double OpenCvMarginOf(const std::string& condition, const std::string& set) {
+    for (const OpenCvMargin& m : kOpenCvMargins)
+        if (condition == m.condition && set == m.set) return m.db;
+    ADD_FAILURE() << "no margin for " << condition << " on " << set;
+    return 0;
+}
+
 struct QualityCase {
     int factor;
     int blurred;  // 0 or 1 (an int, so that the printed parameter is fully defined)
@@ -165,17 +220,20 @@ TEST_P(TrainedQuality, NeverBelowTheCubicFillOnUnseenPhotographs) {
     for (const PhotoSet& set : kSets) {
         Scores mean;
         int count = 0;
-        std::printf("%s, factor %d, sigma %.2f (PSNR dB: trained, cubic fill, OpenCV cubic)\n",
-                    set.name, c.factor, sigma);
+        std::printf(
+            "%s, factor %d, sigma %.2f (PSNR dB: trained, cubic fill, OpenCV cubic; trained "
+            "less fill, less OpenCV)\n",
+            set.name, c.factor, sigma);
         for (size_t i = 0; i < set.files.size(); ++i) {
             if (lupex::test::kSanitized && i >= kSanitizedPhotos) break;
             const std::string path = std::string(set.dir) + set.files[i];
             const cv::Mat& luma = CropOf(path);
             EXPECT_FALSE(luma.empty()) << "photograph missing: " << path;
             if (luma.empty()) continue;
-            const Scores s = MeasurePhoto(luma, c.factor, sigma);
-            std::printf("  %-40s %7.3f %7.3f %7.3f  %+.3f\n", set.files[i], s.trained, s.fill,
-                        s.opencv, s.trained - s.fill);
+            const Scores s =
+                MeasurePhoto(luma, c.factor, sigma, std::string(set.name) + "__" + set.files[i]);
+            std::printf("  %-40s %7.3f %7.3f %7.3f  %+.3f %+.3f\n", set.files[i], s.trained, s.fill,
+                        s.opencv, s.trained - s.fill, s.trained - s.opencv);
             mean.trained += s.trained;
             mean.fill += s.fill;
             mean.opencv += s.opencv;
@@ -185,11 +243,13 @@ TEST_P(TrainedQuality, NeverBelowTheCubicFillOnUnseenPhotographs) {
         mean.trained /= count;
         mean.fill /= count;
         mean.opencv /= count;
-        std::printf("  %-40s %7.3f %7.3f %7.3f  %+.3f\n", "mean", mean.trained, mean.fill,
-                    mean.opencv, mean.trained - mean.fill);
+        std::printf("  %-40s %7.3f %7.3f %7.3f  %+.3f %+.3f\n", "mean", mean.trained, mean.fill,
+                    mean.opencv, mean.trained - mean.fill, mean.trained - mean.opencv);
         if (lupex::test::kSanitized) continue;
         EXPECT_GE(mean.trained, mean.fill) << set.name;
         if (beats) EXPECT_GT(mean.trained - mean.fill, kBeatsDb) << set.name;
+        EXPECT_GE(mean.trained - mean.opencv, OpenCvMarginOf(ConditionOf(c), set.name))
+            << set.name << ": trained against OpenCV's bicubic";
     }
 }
 
