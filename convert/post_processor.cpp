@@ -3,6 +3,7 @@
 // rectangle mapping between the two sides, and the version.
 #include "convert/band.h"
 #include "convert/format.h"
+#include "convert/process_at.h"
 #include "convert/split_fusion.h"
 #include "platform/internal.h"
 #include "platform/platform.h"
@@ -148,24 +149,63 @@ MPP_RESULT MPProcess(MPP_HANDLE h, const MPP_PLANES dstPlanes, const MIntRect* r
     return MPPRunPass(h->pass1, dstPlanes, rect, dstPitches, srcPlanes, srcPitches);
 }
 
+namespace {
+
+// The planes moved back by each plane's offset of the point, as integers:
+// the engine adds positions inside the window back on before it touches a
+// byte.
+uint8_t* MovedBack(uint8_t* plane, int64_t offset) {
+    return reinterpret_cast<uint8_t*>(reinterpret_cast<uintptr_t>(plane) - uintptr_t(offset));
+}
+
+}  // namespace
+
+MPP_RESULT lupex::convert::ProcessAtPoints(MPP_HANDLE h, const MPP_PLANES dstPlanes,
+                                           const MIntPoint& dstPoint, const MIntRect* rect,
+                                           const MPP_PITCHES dstPitches, const MPP_PLANES srcPlanes,
+                                           const MIntPoint& srcPoint,
+                                           const MPP_PITCHES srcPitches) {
+    if (!h || !h->pass1 || !dstPlanes || !dstPitches || !srcPlanes || !srcPitches)
+        return MERR_INVALID_PARAM;
+    if (dstPoint.x < 0 || dstPoint.y < 0 || srcPoint.x < 0 || srcPoint.y < 0)
+        return MERR_INVALID_PARAM;
+    const MPP_PASS* p = h->pass1;
+    uint8_t* dst[3] = {dstPlanes[0], dstPlanes[1], dstPlanes[2]};
+    uint8_t* src[3] = {srcPlanes[0], srcPlanes[1], srcPlanes[2]};
+    const int nd = p->dstDesc.planeCount == 3 ? 3 : 1;
+    for (int i = 0; i < nd && (dstPoint.x || dstPoint.y); ++i) {
+        if (!dst[i]) return MERR_INVALID_PARAM;
+        // The strides before mirroring: the point's pixel lies to the right of
+        // pixel (0, 0) whatever the orientation.
+        const int64_t back = int64_t(dstPoint.y / p->dstVdivOrig[i]) * dstPitches[i] +
+                             int64_t(dstPoint.x / p->dstHdivOrig[i]) * p->dstStrideOrig[i];
+        dst[i] = MovedBack(dst[i], back);
+    }
+    const MPP_PLANE_LAYOUT& sl = p->context->srcLayout;
+    const int ns = p->srcDesc.planeCount == 3 ? 3 : 1;
+    const int32_t bits = p->srcDesc.bitsPerPixel;
+    for (int i = 0; i < ns && (srcPoint.x || srcPoint.y); ++i) {
+        if (!src[i]) return MERR_INVALID_PARAM;
+        const int64_t column = srcPoint.x / sl.hdiv[i];
+        int64_t across = column * p->srcDesc.pixelStride[i];
+        if (i == 0 && bits > 0 && bits < 8) {
+            if ((column * bits) % 8 != 0) return MERR_INVALID_PARAM;
+            across = column * bits / 8;
+        }
+        src[i] = MovedBack(src[i], int64_t(srcPoint.y / sl.vdiv[i]) * srcPitches[i] + across);
+    }
+    return MPProcess(h, dst, rect, dstPitches, src, srcPitches);
+}
+
 MPP_RESULT MPProcessEx(MPP_HANDLE h, const MPP_PLANES dstPlanesAtPoint, const MIntPoint* point,
                        const MIntRect* rect, const MPP_PITCHES dstPitches,
                        const MPP_PLANES srcPlanes, const MPP_PITCHES srcPitches) {
     if (!h || !h->pass1 || !dstPlanesAtPoint || !point || !dstPitches) return MERR_INVALID_PARAM;
-    if (point->x < 0 || point->y < 0) return MERR_INVALID_PARAM;
-    const MPP_PASS* p = h->pass1;
-    uint8_t* planes[3] = {dstPlanesAtPoint[0], dstPlanesAtPoint[1], dstPlanesAtPoint[2]};
-    const int n = p->dstDesc.planeCount == 3 ? 3 : 1;
-    for (int i = 0; i < n; ++i) {
-        if (!planes[i]) return MERR_INVALID_PARAM;
-        // The strides before mirroring: the point's pixel lies to the right of
-        // pixel (0, 0) whatever the orientation.
-        const int64_t back = int64_t(point->y / p->dstVdivOrig[i]) * dstPitches[i] +
-                             int64_t(point->x / p->dstHdivOrig[i]) * p->dstStrideOrig[i];
-        planes[i] =
-            reinterpret_cast<uint8_t*>(reinterpret_cast<uintptr_t>(planes[i]) - uintptr_t(back));
-    }
-    return MPProcess(h, planes, rect, dstPitches, srcPlanes, srcPitches);
+    const int n = h->pass1->dstDesc.planeCount == 3 ? 3 : 1;
+    for (int i = 0; i < n; ++i)
+        if (!dstPlanesAtPoint[i]) return MERR_INVALID_PARAM;
+    return lupex::convert::ProcessAtPoints(h, dstPlanesAtPoint, *point, rect, dstPitches, srcPlanes,
+                                           MIntPoint{0, 0}, srcPitches);
 }
 
 namespace lupex::convert {

@@ -12,11 +12,10 @@
 #include <cstdlib>
 #include <vector>
 
+#include "common/codec_manager.h"
 #include "common/mosaic.h"
 #include "common/ratio.h"
 #include "imaging/imaging.h"
-#include "jpeg/decoder_component.h"
-#include "jpeg/encoder_component.h"
 
 namespace {
 
@@ -39,17 +38,7 @@ struct Nv21Frame {
     uint8_t* vu() { return bitmap.plane[2]; }
 };
 
-struct Manager {
-    OMCM_CMgr* manager = nullptr;
-    Manager() {
-        OMCM_Create(nullptr, &manager);
-        OMCM_RegisterEx(manager, MD_COMPONENT_ID_JPEG_DECODER, OMCM_ROLE_DECODER, OMCM_CODEC_JPEG,
-                        OMCM_PRIORITY_DEFAULT, MDecoder_OJL2Create);
-        OMCM_RegisterEx(manager, MD_COMPONENT_ID_JPEG_ENCODER, OMCM_ROLE_ENCODER, OMCM_CODEC_JPEG,
-                        OMCM_PRIORITY_DEFAULT, MEncoder_OJL2Create);
-    }
-    ~Manager() { OMCM_Destroy(manager); }
-};
+using Manager = lupex::bench::JpegManager;
 
 // Each side of each job as an object that owns its buffers; Once() runs the
 // job one time and answers whether it succeeded.

@@ -47,6 +47,29 @@ constexpr bool IsNv21(uint32_t id) {
     return IsSemiPlanar(id) && (id & 0xFFu) == 0x02u;
 }
 
+// The two 16-bit 5-6-5 ids.
+constexpr bool IsRgb565Id(uint32_t id) {
+    return id == MD_COLOR_RGB565 || id == MD_COLOR_BGR565;
+}
+
+// Planar YUV 4:4:4, 4:4:0, 4:2:2 and 4:2:0 of BT.601, video or full range:
+// what the dithered 16-bit conversions and the chroma offset tables take.
+constexpr bool IsPlanarBt601Yuv(uint32_t id) {
+    switch (id) {
+        case MD_COLOR_I444:
+        case MD_COLOR_I440:
+        case MD_COLOR_I422:
+        case MD_COLOR_I420:
+        case MD_COLOR_I444_FULL:
+        case MD_COLOR_I440_FULL:
+        case MD_COLOR_I422_FULL:
+        case MD_COLOR_I420_FULL:
+            return true;
+        default:
+            return false;
+    }
+}
+
 // Decomposition of a new colour id (MdUtilsFormatColorIDEx): returns false
 // for an id it does not know.
 struct ColorLayout {

@@ -105,10 +105,6 @@ MStatus Transform(OMCM_CMgr* manager, const MdBitmap* src, MdBitmap* dst, const 
     return FilterStatus(status, kTransformAllowList);
 }
 
-bool IsRgb565(uint32_t id) {
-    return id == MD_COLOR_RGB565 || id == MD_COLOR_BGR565;
-}
-
 // The planar YUV sources the dithered RGB565 conversion takes directly.
 bool IsDitherYuvSource(uint32_t id) {
     switch (id & ~uint32_t(MD_COLOR_SPACE_BT601_FULL)) {
@@ -171,7 +167,7 @@ MStatus MdBitmapCropRotFlipResampleEx(OMCM_CMgr* manager, const MdBitmap* src, M
                                       int32_t rotation, uint32_t flags, int32_t dither) {
     MStatus status = CheckTransform(src, dst, srcRect, dstRect, rotation);
     if (status != MOK) return status;
-    if (!dither || !IsRgb565(dst->colorId))
+    if (!dither || !IsRgb565Id(dst->colorId))
         return MdBitmapCropRotFlipResample(manager, src, dst, srcRect, dstRect, rotation, flags);
     const bool yuvSource = IsDitherYuvSource(src->colorId);
     if (yuvSource && srcRect->bottom == dstRect->bottom && rotation == 0 && flags == 0)

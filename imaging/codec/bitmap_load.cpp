@@ -14,21 +14,6 @@
 namespace lupex::imaging {
 namespace {
 
-// What a load owns until it returns.
-struct LoadResources {
-    MCodec* codec = nullptr;
-    MdBitmap temporary = {};
-    MdBitmap* target = nullptr;
-    bool allocatedTarget = false;
-    bool succeeded = false;
-
-    ~LoadResources() {
-        MCodec_Destroy(codec);
-        if (temporary.plane[0]) MdBitmapFree(&temporary);
-        if (allocatedTarget && !succeeded) MdBitmapFree(target);
-    }
-};
-
 // The bitmap's colour id is taken apart once for every step of the load
 // (its temporary bitmap has the same id).
 MStatus DecodeIntoBitmap(OMCM_CMgr* manager, MStream* stream, int32_t format, MdBitmap* bitmap,
@@ -44,20 +29,8 @@ MStatus DecodeIntoBitmap(OMCM_CMgr* manager, MStream* stream, int32_t format, Md
     MdSize image = {};
     status = MCodec_GetProp(codec, MCODEC_PROP_IMAGE_SIZE, &image, int32_t(sizeof image));
     if (status != MOK) return status;
-    if (bitmap->width < 1 || bitmap->height < 1) {
-        MdSize target = image;
-        // Planes the caller made for "the image's size" were sized from the
-        // file's information: whatever size the decoder reports, the load
-        // writes no more rows or columns than that.
-        MdSize header = {};
-        if (bitmap->plane[0] &&
-            MdUtilsGetImgInfoEx(stream, nullptr, &header, nullptr, nullptr) == MOK &&
-            header.width > 0 && header.height > 0)
-            target = header;
-        bitmap->width = target.width;
-        bitmap->height = target.height;
-    }
-    if (bitmap->plane[0] && !BitmapHoldsRows(*bitmap, layout)) return MERR_INVALID_PARAM;
+    status = SizeLoadTarget(stream, image, bitmap);
+    if (status != MOK) return status;
 
     const bool jpeg = format == MD_FILE_FORMAT_JPEG;
     const bool gif = format == MD_FILE_FORMAT_GIF;
@@ -79,55 +52,19 @@ MStatus DecodeIntoBitmap(OMCM_CMgr* manager, MStream* stream, int32_t format, Md
     if (status != MOK) return status;
     // A size the decoding will refuse is refused before the planes exist.
     if (jpeg && (status = CheckRegionLimits(codec)) != MOK) return status;
-    if (!bitmap->plane[0]) {
-        status = MdBitmapAlloc(bitmap);
-        if (status != MOK) return status;
-        own->allocatedTarget = true;
-    }
+    status = AllocLoadTarget(bitmap, own);
+    if (status != MOK) return status;
     if (gif && !alphaFlag) FillBitmapPlanes(255, bitmap, layout);
 
-    int32_t passes = 1;
     MdSize delivered = {bitmap->width, bitmap->height};
-    if (format == MD_FILE_FORMAT_PNG) {
-        if (MCodec_GetProp(codec, MCODEC_PROP_PASS_COUNT, &passes, int32_t(sizeof passes)) != MOK ||
-            passes < 1)
-            passes = 1;
-        uint8_t index = 255;
-        MCodec_SetProp(codec, MCODEC_PROP_TRANSPARENT_INDEX, &index, 1);
-        MdSize got = {};
-        if (MCodec_GetProp(codec, MCODEC_PROP_OUTPUT_SIZE, &got, int32_t(sizeof got)) == MOK &&
-            got.width > 0 && got.height > 0)
-            delivered = got;
-    } else if (format == MD_FILE_FORMAT_BMP) {
-        uint8_t index = 0;
-        int32_t option = 1;
-        MCodec_SetProp(codec, MCODEC_PROP_TRANSPARENT_INDEX, &index, 1);
-        MCodec_SetProp(codec, MCODEC_PROP_BMP_DECODE_OPTION, &option, int32_t(sizeof option));
-    }
+    const int32_t passes = SettleCodecFormat(codec, format, &delivered);
 
-    if (delivered.width == bitmap->width && delivered.height == bitmap->height) {
-        if (gif) {
-            GifFrameInfo frame = {};
-            status =
-                MCodec_GetProp(codec, MCODEC_PROP_GIF_FRAME_INFO, &frame, int32_t(sizeof frame));
-            if (status != MOK) return status;
-            const int32_t w = frame.width, h = frame.height;
-            const bool rowByRow =
-                w >= bitmap->width || h >= bitmap->height || frame.interlaced != 0;
-            return DecodeBitmapLines(codec, passes, rowByRow, w, h, bitmap, frame.left, frame.top,
-                                     layout);
-        }
-        return DecodeBitmapLines(codec, passes, false, bitmap->width, bitmap->height, bitmap, 0, 0,
-                                 layout);
-    }
+    if (delivered.width == bitmap->width && delivered.height == bitmap->height)
+        return DecodeImageInto(codec, format, passes, bitmap, layout);
 
-    MdBitmap& temp = own->temporary;
-    temp.colorId = bitmap->colorId;
-    temp.width = delivered.width;
-    temp.height = delivered.height;
-    status = MdBitmapAlloc(&temp);
+    status = MakeLoadTemporary(own, bitmap->colorId, delivered, gif && !alphaFlag);
     if (status != MOK) return status;
-    if (gif && !alphaFlag) FillBitmapPlanes(255, &temp, layout);
+    MdBitmap& temp = own->temporary;
     status = DecodeBitmapLines(codec, passes, false, temp.width, temp.height, &temp, 0, 0, layout);
     if (status != MOK) return status;
     return MdBitmapResample(manager, &temp, bitmap);
@@ -164,32 +101,27 @@ MStatus FillBitmapPlanes(uint8_t value, MdBitmap* bitmap, const ColorLayout* lay
     return MOK;
 }
 
-MStatus DecodeBitmapLines(MCodec* codec, int32_t passes, bool rowByRow, int32_t lineWidth,
-                          int32_t lineCount, MdBitmap* bitmap, int32_t left, int32_t top) {
-    if (!bitmap) return MERR_INVALID_PARAM;
-    ColorLayout l;
-    return DecodeBitmapLines(codec, passes, rowByRow, lineWidth, lineCount, bitmap, left, top,
-                             DecomposeColorId(bitmap->colorId, &l) ? &l : nullptr);
-}
-
-MStatus DecodeBitmapLines(MCodec* codec, int32_t passes, bool rowByRow, int32_t lineWidth,
-                          int32_t lineCount, MdBitmap* bitmap, int32_t left, int32_t top,
-                          const ColorLayout* layout) {
+MStatus DecodeLinesFrom(const LineSource& source, int32_t passes, bool rowByRow, int32_t lineWidth,
+                        int32_t lineCount, MdBitmap* bitmap, int32_t left, int32_t top,
+                        const ColorLayout* layout, bool blend, uint32_t sourceId) {
     if (!bitmap) return MERR_INVALID_PARAM;
     if (passes < 1) return MERR_FAILED;
-    if (!rowByRow && left == 0 && top == 0) {
+    // A blend works on rows: whatever the frame's place, it takes the row path.
+    if (!blend && !rowByRow && left == 0 && top == 0) {
         MStatus status = MOK;
         for (int32_t pass = 0; pass < passes && status == MOK; ++pass) {
             int32_t first = 0, count = lineCount;
-            status = MCodec_DecodeScanlines(codec, bitmap->plane, bitmap->pitch, &first, &count);
+            status = source.decode(source.object, bitmap->plane, bitmap->pitch, &first, &count);
         }
         return status;
     }
     if (!layout) return MERR_UNSUPPORTED;
     const uint32_t bits = layout->bits;
+    const uint32_t rowBits = blend ? 32 : bits;
     MStatus status = MOK;
     int32_t rowBytes;
-    if (!lupex::platform::CheckedSize(PackedRowBytes(bits, lineWidth), &rowBytes) || rowBytes == 0)
+    if (!lupex::platform::CheckedSize(PackedRowBytes(rowBits, lineWidth), &rowBytes) ||
+        rowBytes == 0)
         return MERR_INVALID_PARAM;
     auto* row = static_cast<uint8_t*>(MMemAlloc(nullptr, rowBytes));
     if (!row) return MERR_NO_MEMORY;
@@ -201,17 +133,26 @@ MStatus DecodeBitmapLines(MCodec* codec, int32_t passes, bool rowByRow, int32_t 
         lineCount < int64_t(bitmap->height) - top ? lineCount : int64_t(bitmap->height) - top;
     const int64_t copyBytes = width > 0 ? (int64_t(bits) * width + 7) / 8 : 0;
     const bool visible = left >= 0 && top >= 0 && width > 0 && height > 0 && bitmap->plane[0];
-    for (int32_t pass = 0; pass < passes && status == MOK; ++pass) {
+    bool stopped = false;
+    for (int32_t pass = 0; pass < passes && status == MOK && !stopped; ++pass) {
         for (int32_t i = 0; i < lineCount; ++i) {
             uint8_t* planes[3] = {row, nullptr, nullptr};
-            int32_t pitches[3] = {int32_t(rowBytes), 0, 0};
+            int32_t pitches[3] = {rowBytes, 0, 0};
             int32_t first = 0, count = 1;
-            status = MCodec_DecodeScanlines(codec, planes, pitches, &first, &count);
+            status = source.decode(source.object, planes, pitches, &first, &count);
             if (status != MOK) break;
             if (visible && first >= 0 && first < height) {
                 uint8_t* dst = bitmap->plane[0] + (int64_t(top) + first) * bitmap->pitch[0] +
                                int64_t(bits) * left / 8;
-                std::memcpy(dst, row, size_t(copyBytes));
+                if (blend)
+                    status = BlendArgbRow(int32_t(width), dst, bitmap->colorId, row, sourceId);
+                else
+                    std::memcpy(dst, row, size_t(copyBytes));
+                if (status != MOK) break;
+            }
+            if (source.afterRow && source.afterRow(source.context, i + 1)) {
+                stopped = true;
+                break;
             }
         }
     }
@@ -219,17 +160,123 @@ MStatus DecodeBitmapLines(MCodec* codec, int32_t passes, bool rowByRow, int32_t 
     return status;
 }
 
+MStatus DecodeBitmapLines(MCodec* codec, int32_t passes, bool rowByRow, int32_t lineWidth,
+                          int32_t lineCount, MdBitmap* bitmap, int32_t left, int32_t top,
+                          const ColorLayout* layout, bool blend, uint32_t sourceId) {
+    LineSource source;
+    source.decode = [](void* object, uint8_t** planes, int32_t* pitches, int32_t* first,
+                       int32_t* count) {
+        return MCodec_DecodeScanlines(static_cast<MCodec*>(object), planes, pitches, first, count);
+    };
+    source.object = codec;
+    return DecodeLinesFrom(source, passes, rowByRow, lineWidth, lineCount, bitmap, left, top,
+                           layout, blend, sourceId);
+}
+
+MStatus DecodeBitmapLines(MCodec* codec, int32_t passes, bool rowByRow, int32_t lineWidth,
+                          int32_t lineCount, MdBitmap* bitmap, int32_t left, int32_t top) {
+    if (!bitmap) return MERR_INVALID_PARAM;
+    ColorLayout l;
+    return DecodeBitmapLines(codec, passes, rowByRow, lineWidth, lineCount, bitmap, left, top,
+                             DecomposeColorId(bitmap->colorId, &l) ? &l : nullptr);
+}
+
+MStatus DecodeImageInto(MCodec* codec, int32_t format, int32_t passes, MdBitmap* bitmap,
+                        const ColorLayout* layout) {
+    if (!bitmap) return MERR_INVALID_PARAM;
+    ColorLayout own;
+    if (!layout && DecomposeColorId(bitmap->colorId, &own)) layout = &own;
+    if (format != MD_FILE_FORMAT_GIF)
+        return DecodeBitmapLines(codec, passes, false, bitmap->width, bitmap->height, bitmap, 0, 0,
+                                 layout);
+    GifFrameInfo frame = {};
+    MStatus status =
+        MCodec_GetProp(codec, MCODEC_PROP_GIF_FRAME_INFO, &frame, int32_t(sizeof frame));
+    if (status != MOK) return status;
+    const int32_t w = frame.width, h = frame.height;
+    const bool rowByRow = w >= bitmap->width || h >= bitmap->height || frame.interlaced != 0;
+    return DecodeBitmapLines(codec, passes, rowByRow, w, h, bitmap, frame.left, frame.top, layout);
+}
+
+LoadResources::~LoadResources() {
+    MCodec_Destroy(codec);
+    if (temporary.plane[0]) MdBitmapFree(&temporary);
+    if (allocatedTarget && !succeeded) MdBitmapFree(target);
+}
+
+MStatus DetectLoadFormat(OMCM_CMgr* manager, MStream* stream, int32_t* format) {
+    if (*format != 0) return MOK;
+    uint32_t detected = 0;
+    const MStatus status = MdGetImgFileFormat(manager, stream, &detected);
+    *format = int32_t(detected);
+    return status;
+}
+
+MStatus CheckLoadFormat(OMCM_CMgr* manager, MStream* stream, int32_t* format, uint32_t colorId) {
+    MStatus status = DetectLoadFormat(manager, stream, format);
+    if (status != MOK) return FilterStatus(status, kLoadAllowList);
+    if (!MdUtils_bSupportedFileFormat(uint32_t(*format))) return MERR_INVALID_PARAM;
+    if (IsYuvFamily(colorId) && *format != MD_FILE_FORMAT_JPEG) return MERR_UNSUPPORTED;
+    return MOK;
+}
+
+MStatus SizeLoadTarget(MStream* stream, const MdSize& image, MdBitmap* bitmap) {
+    if (bitmap->width < 1 || bitmap->height < 1) {
+        MdSize target = image;
+        // Planes the caller made for "the image's size" were sized from the
+        // file's information: whatever size the decoder reports, the load
+        // writes no more rows or columns than that.
+        MdSize header = {};
+        if (stream && bitmap->plane[0] &&
+            MdUtilsGetImgInfoEx(stream, nullptr, &header, nullptr, nullptr) == MOK &&
+            header.width > 0 && header.height > 0)
+            target = header;
+        bitmap->width = target.width;
+        bitmap->height = target.height;
+    }
+    if (bitmap->plane[0] && !BitmapHoldsRows(*bitmap)) return MERR_INVALID_PARAM;
+    return MOK;
+}
+
+MStatus AllocLoadTarget(MdBitmap* bitmap, LoadResources* own) {
+    if (bitmap->plane[0]) return MOK;
+    MStatus status = MdBitmapAlloc(bitmap);
+    if (status != MOK) return status;
+    own->allocatedTarget = true;
+    own->target = bitmap;
+    return MOK;
+}
+
+MStatus MakeLoadTemporary(LoadResources* own, uint32_t id, const MdSize& size, bool white) {
+    MdBitmap& temp = own->temporary;
+    temp.colorId = id;
+    temp.width = size.width;
+    temp.height = size.height;
+    MStatus status = MdBitmapAlloc(&temp);
+    if (status == MOK && white) FillBitmapPlanes(255, &temp);
+    return status;
+}
+
+MStatus PrepareLoadTarget(MStream* stream, const MdSize& image, MdBitmap* bitmap,
+                          LoadResources* own) {
+    MStatus status = SizeLoadTarget(stream, image, bitmap);
+    return status == MOK ? AllocLoadTarget(bitmap, own) : status;
+}
+
+void PlanesAtRow(const MdBitmap& b, int32_t row, uint8_t* planes[3]) {
+    uint32_t vSub = 1;
+    MdUtilsFormatColorID(b.colorId, nullptr, &vSub, nullptr, nullptr);
+    for (int k = 0; k < 3; ++k) {
+        const int64_t r = k == 0 ? row : row / int64_t(vSub ? vSub : 1);
+        planes[k] = b.plane[k] ? b.plane[k] + r * b.pitch[k] : nullptr;
+    }
+}
+
 MStatus LoadBitmap(OMCM_CMgr* manager, MStream* stream, int32_t format, MdBitmap* bitmap,
                    bool alphaFlag, int32_t alpha) {
     if (!manager || !stream || !bitmap || bitmap->colorId == 0) return MERR_INVALID_PARAM;
-    if (format == 0) {
-        uint32_t detected = 0;
-        MStatus status = MdGetImgFileFormat(manager, stream, &detected);
-        if (status != MOK) return FilterStatus(status, kLoadAllowList);
-        format = int32_t(detected);
-    }
-    if (!MdUtils_bSupportedFileFormat(uint32_t(format))) return MERR_INVALID_PARAM;
-    if (IsYuvFamily(bitmap->colorId) && format != MD_FILE_FORMAT_JPEG) return MERR_UNSUPPORTED;
+    MStatus checked = CheckLoadFormat(manager, stream, &format, bitmap->colorId);
+    if (checked != MOK) return checked;
 
     StreamPositionGuard restore(stream);
     MStreamSeek(stream, MSTREAM_SEEK_START, 0);
@@ -250,11 +297,8 @@ MStatus MdBitmapLoad(OMCM_CMgr* manager, MStream* stream, int32_t format, MdBitm
 
 MStatus MdBitmapLoad2(OMCM_CMgr* manager, const char* fileName, int32_t format, MdBitmap* bitmap) {
     if (!fileName || !bitmap) return MERR_INVALID_PARAM;
-    MStream* stream = MStreamOpenFromFileS(fileName, MSTREAM_MODE_READ);
-    if (!stream) return MERR_OPEN;
-    MStatus status = MdBitmapLoad(manager, stream, format, bitmap);
-    MStreamClose(stream);
-    return FilterStatus(status, kLoadAllowList);
+    return LoadFromFile(fileName,
+                        [&](MStream* s) { return MdBitmapLoad(manager, s, format, bitmap); });
 }
 
 int32_t MdUtils_bSupportedFileFormat(uint32_t format) {

@@ -52,8 +52,12 @@ MStatus MdBitmapSaveEx(OMCM_CMgr* manager, MStream* stream, int32_t format, MdBi
     if (!IsSavable(format)) return MERR_UNSUPPORTED;
     MCodec* codec = nullptr;
     MStatus status = Encode(manager, stream, format, bitmap, quality, fileColorId, &codec);
-    // Destroying the codec object lets the component finish the file.
-    if (codec) MCodec_Destroy(codec);
+    // Destroying the codec object lets the component finish the file; a
+    // file it cannot finish is the save's failure.
+    if (codec) {
+        const MStatus finished = MCodec_Destroy(codec);
+        if (status == MOK) status = finished;
+    }
     return FilterStatus(status, kSaveAllowList);
 }
 

@@ -18,17 +18,6 @@ bool Excluded(uint32_t id, const uint32_t* excluded, int32_t count) {
     return false;
 }
 
-// Opens a created component on the stream; the decoder named by file name
-// is given the caller's value as property 1 first.
-MStatus OpenOn(MCodecComponent* component, uint32_t id, MStream* stream, const char* fileName,
-               uint32_t format, int32_t openValue, bool byName) {
-    if (!byName || id != MD_COMPONENT_ID_NAMED_DECODER)
-        return component->ops->Open(component, stream);
-    component->ops->SetProp(component, MCODEC_PROP_LINE_DATA_KIND, &openValue,
-                            int32_t(sizeof openValue));
-    return MCodecNamedOps(component)->OpenByName(component, stream, fileName, format);
-}
-
 // What creation reads from the opened component. The palette count is
 // bounded by the 256 entries the palette holds.
 MStatus ReadOpenedComponent(MCodec* codec, bool askPassesAndTransparency) {
@@ -59,34 +48,6 @@ MStatus ReadOpenedComponent(MCodec* codec, bool askPassesAndTransparency) {
         ComponentGetProp(codec, MCODEC_PROP_PALETTE, codec->globalPalette, bytes);
     }
     return MOK;
-}
-
-// Tries the candidates in order. A creation failure ends the search; a
-// component that does not open is closed and the next one tried.
-MStatus OpenFirstCandidate(MCodec* codec, const uint32_t* ids, int32_t count, MStream* stream,
-                           const char* fileName, uint32_t format, int32_t openValue,
-                           const uint32_t* excluded, int32_t excludedCount, bool byName) {
-    MStatus status = MERR_UNSUPPORTED;
-    for (int32_t i = 0; i < count; ++i) {
-        const uint32_t id = ids[i];
-        if (id == 0 || Excluded(id, excluded, excludedCount)) continue;
-        void* made = nullptr;
-        status = OMCM_CreateComponent(codec->manager, id, &made);
-        if (status != MOK) return status;
-        auto* component = static_cast<MCodecComponent*>(made);
-        if (!component) {
-            status = MERR_INVALID_PARAM;
-            continue;
-        }
-        status = OpenOn(component, id, stream, fileName, format, openValue, byName);
-        if (status == MOK) {
-            codec->component = component;
-            component->ops->GetId(component, &codec->componentId);
-            return MOK;
-        }
-        component->ops->Close(component);
-    }
-    return status;
 }
 
 MStatus CreateDecoder(OMCM_CMgr* manager, MStream* stream, const char* fileName, uint32_t format,
@@ -133,8 +94,10 @@ MStatus CreateDecoder(OMCM_CMgr* manager, MStream* stream, const char* fileName,
         MStatus status = MdUtilsFindCodecComponents(manager, key, ids, kMaxCandidates);
         if (status != MOK) return fail(status);
     }
-    MStatus status = OpenFirstCandidate(codec, ids, count, stream, fileName, format, openValue,
-                                        excluded, excludedCount, internalForm);
+    const ComponentCandidates candidates = {ids, count, excluded, excludedCount};
+    MStatus status =
+        OpenFirstComponent(manager, candidates, stream, fileName, format, openValue, internalForm,
+                           false, &codec->component, &codec->componentId);
     if (status != MOK) return fail(status);
     status = ReadOpenedComponent(codec, !internalForm || format == MD_FILE_FORMAT_PNG);
     if (status != MOK) return fail(status);
@@ -143,6 +106,43 @@ MStatus CreateDecoder(OMCM_CMgr* manager, MStream* stream, const char* fileName,
 }
 
 }  // namespace
+
+MStatus OpenFirstComponent(OMCM_CMgr* manager, const ComponentCandidates& c, void* source,
+                           const char* fileName, uint32_t format, int32_t openValue, bool byName,
+                           bool setMustSucceed, MCodecComponent** out, uint32_t* outId) {
+    MStatus status = MERR_UNSUPPORTED;
+    for (int32_t i = 0; i < c.count; ++i) {
+        const uint32_t id = c.ids[i];
+        if (id == 0 || Excluded(id, c.excluded, c.excludedCount)) continue;
+        void* made = nullptr;
+        status = OMCM_CreateComponent(manager, id, &made);
+        if (status != MOK) return status;
+        auto* component = static_cast<MCodecComponent*>(made);
+        if (!component) {
+            status = MERR_INVALID_PARAM;
+            continue;
+        }
+        if (byName && id == MD_COMPONENT_ID_NAMED_DECODER) {
+            status = component->ops->SetProp(component, MCODEC_PROP_LINE_DATA_KIND, &openValue,
+                                             int32_t(sizeof openValue));
+            if (status != MOK && setMustSucceed) {
+                component->ops->Close(component);
+                return status;
+            }
+            status = MCodecNamedOps(component)->OpenByName(component, static_cast<MStream*>(source),
+                                                           fileName, format);
+        } else {
+            status = component->ops->Open(component, source);
+        }
+        if (status == MOK) {
+            *out = component;
+            component->ops->GetId(component, outId);
+            return MOK;
+        }
+        component->ops->Close(component);
+    }
+    return status;
+}
 
 uint32_t DecomposeOldColorId(uint32_t oldId, FormatLayout* layout) {
     uint32_t h = 1, v = 1, bits = 8, planes = 1;
@@ -194,7 +194,9 @@ void ReleaseBandStore(BandStore* band) {
 
 MStatus ReleaseCodec(MCodec* codec) {
     if (!codec) return MERR_INVALID_PARAM;
-    if (codec->component) codec->component->ops->Close(codec->component);
+    // An encoder component finishes its file in Close: a failure there (the
+    // last bytes not written) is the release's result.
+    const MStatus closed = codec->component ? codec->component->ops->Close(codec->component) : MOK;
     codec->component = nullptr;
     MCC_Release(codec->converter);
     MMgrFree(codec->mgr, codec->lineBlock);
@@ -206,7 +208,7 @@ MStatus ReleaseCodec(MCodec* codec) {
     ReleaseBandStore(&codec->band);
     MMgrUninit(codec->mgr);
     MMemFree(codec->memory, codec);
-    return MOK;
+    return closed;
 }
 
 }  // namespace lupex::imaging

@@ -114,23 +114,29 @@ MStatus DeliverRows(MCodec* codec, uint8_t** planes, int32_t* pitches, int32_t* 
 
 }  // namespace
 
-void ApplyChromaTables(const MCodec* codec, uint8_t* const* planes, const int32_t* pitches,
-                       int32_t width, int32_t rows) {
-    const FormatLayout& l = codec->componentLayout;
+void AddChromaOffsets(uint8_t* const* planes, const int32_t* pitches, int64_t width, int64_t rows,
+                      uint32_t hSub, uint32_t vSub, const int32_t* const tables[2]) {
     if (width <= 0 || rows <= 0 || !planes[0]) return;
-    const int64_t chromaWidth = (int64_t(width) + l.hSub - 1) / l.hSub;
-    const int64_t chromaRows = (int64_t(rows) + l.vSub - 1) / l.vSub;
+    const int64_t chromaWidth = (width + hSub - 1) / hSub;
+    const int64_t chromaRows = (rows + vSub - 1) / vSub;
     for (int k = 0; k < 2; ++k) {
-        const int32_t* table = codec->chromaTable[k];
+        const int32_t* table = tables[k];
         uint8_t* plane = planes[k + 1];
         if (!table || !plane) continue;
         for (int64_t y = 0; y < chromaRows; ++y) {
-            const uint8_t* luma = planes[0] + y * l.vSub * pitches[0];
+            const uint8_t* luma = planes[0] + y * vSub * pitches[0];
             uint8_t* row = plane + y * pitches[k + 1];
             for (int64_t i = 0; i < chromaWidth; ++i)
-                row[i] = ClampByte(row[i] + table[luma[i * l.hSub]]);
+                row[i] = ClampByte(row[i] + table[luma[i * hSub]]);
         }
     }
+}
+
+void ApplyChromaTables(const MCodec* codec, uint8_t* const* planes, const int32_t* pitches,
+                       int32_t width, int32_t rows) {
+    const FormatLayout& l = codec->componentLayout;
+    const int32_t* const tables[2] = {codec->chromaTable[0], codec->chromaTable[1]};
+    AddChromaOffsets(planes, pitches, width, rows, l.hSub, l.vSub, tables);
 }
 
 MStatus SetupLineBuffers(MCodec* codec, int32_t rows) {

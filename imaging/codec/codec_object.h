@@ -133,6 +133,24 @@ inline constexpr int32_t kPaletteBytes = 1024;
 // A 16.16 ratio of 1.0.
 inline constexpr uint32_t kUnitRatio = 0x10000;
 
+// The decoders a creation may open, in order, and the ids it skips.
+struct ComponentCandidates {
+    const uint32_t* ids;  // zeros are skipped
+    int32_t count;
+    const uint32_t* excluded;
+    int32_t excludedCount;
+};
+
+// Creates and opens the first candidate that accepts `source`: a creation
+// failure ends the search with its status; a component that does not open is
+// closed and the next one tried. With `byName` the decoder opened by file
+// name is given `openValue` as property 1 (a refusal ends the search when
+// `setMustSucceed`) and opened with OpenByName. Returns 0 with *component and
+// *id set; otherwise the last status (3 when none was tried).
+MStatus OpenFirstComponent(OMCM_CMgr* manager, const ComponentCandidates& candidates, void* source,
+                           const char* fileName, uint32_t format, int32_t openValue, bool byName,
+                           bool setMustSucceed, MCodecComponent** component, uint32_t* id);
+
 // Takes the component format apart into componentColorId and
 // componentLayout; called wherever the component format changes.
 void NoteComponentFormat(MCodec* codec);
@@ -187,6 +205,13 @@ void ReleaseBandStore(BandStore* band);
 // chroma planes of `rows` delivered rows, `width` pixels wide.
 void ApplyChromaTables(const MCodec* codec, uint8_t* const* planes, const int32_t* pitches,
                        int32_t width, int32_t rows);
+
+// Adds to each sample of the two chroma planes (planes 1 and 2) of `rows`
+// planar rows, `width` pixels wide, the entry of its table (256 values, null:
+// the plane is left alone) for the luma sample at the group's first pixel,
+// clamped to 0..255.
+void AddChromaOffsets(uint8_t* const* planes, const int32_t* pitches, int64_t width, int64_t rows,
+                      uint32_t hSub, uint32_t vSub, const int32_t* const tables[2]);
 
 // The DCT scale of region mode: shift 0 to 3 (the component delivers
 // 1/2^shift) and the size it then decodes. Images of 15 pixels or less on a

@@ -41,26 +41,6 @@ uint8_t* SourceOrigin(uint8_t* windowBase, int64_t offset) {
     return reinterpret_cast<uint8_t*>(reinterpret_cast<uintptr_t>(windowBase) - uintptr_t(offset));
 }
 
-bool IsRgb565(uint32_t id) {
-    return id == MD_COLOR_RGB565 || id == MD_COLOR_BGR565;
-}
-
-bool IsDitheredYuvSource(uint32_t id) {
-    switch (id) {
-        case MD_COLOR_I444:
-        case MD_COLOR_I440:
-        case MD_COLOR_I422:
-        case MD_COLOR_I420:
-        case MD_COLOR_I444_FULL:
-        case MD_COLOR_I440_FULL:
-        case MD_COLOR_I422_FULL:
-        case MD_COLOR_I420_FULL:
-            return true;
-        default:
-            return false;
-    }
-}
-
 MStatus SetCrop(MCodec* c, const MIntRect& r) {
     MIntRect v = r;
     return ComponentSetProp(c, MCODEC_PROP_CROP, &v, int32_t(sizeof v));
@@ -470,7 +450,7 @@ ResizeChoice ChooseResizeMode(const MCodec* c, const RegionGeometry& g) {
                 ? MCODEC_RESIZE_BILINEAR
                 : MCODEC_RESIZE_NEAREST;
     }
-    if (c->rgb565Dither && IsRgb565(c->dstColorId) && IsDitheredYuvSource(c->srcColorId)) {
+    if (c->rgb565Dither && IsRgb565Id(c->dstColorId) && IsPlanarBt601Yuv(c->srcColorId)) {
         r.mode = MCODEC_RESIZE_NEAREST;
         r.dither = 1;
     }

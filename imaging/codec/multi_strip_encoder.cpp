@@ -82,7 +82,10 @@ MStatus MdMultiThread_Encode(OMCM_CMgr* manager, const MdMultiThreadEncoder* enc
         return MERR_INVALID_PARAM;
     MCodec* codec = nullptr;
     MStatus status = EncodeStrip(manager, encoder, stream, bitmap, *firstRow, *rowCount, &codec);
-    if (codec) MCodec_Destroy(codec);
+    if (codec) {
+        const MStatus finished = MCodec_Destroy(codec);
+        if (status == MOK) status = finished;
+    }
     return FilterStatus(status, kSaveAllowList);
 }
 

@@ -77,7 +77,8 @@ MStatus MdEncoder_Scanlines(MdEncoder* encoder, MdBitmap* strip) {
 
 MStatus MdEncoder_Destroy(MdEncoder* encoder) {
     if (!encoder) return MERR_INVALID_PARAM;
-    MCodec_Destroy(encoder->codec);
+    // The file is finished here: its last bytes' failure is the result.
+    const MStatus status = encoder->codec ? MCodec_Destroy(encoder->codec) : MOK;
     MMemFree(nullptr, encoder);
-    return MOK;
+    return status;
 }

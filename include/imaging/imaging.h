@@ -317,6 +317,35 @@ LUPEX_API MStatus MdUtilCopyStream(MStream* src, MStream* dst);
 /* The same as MdUtilsNewColorID2Old. */
 LUPEX_API uint32_t MdUtilPixelFormatNew2Old(uint32_t newId);
 
+/* ------------------------------------------------------------------------ */
+/* Colour fill                                                               */
+/* ------------------------------------------------------------------------ */
+
+/* Paints `rect` (clipped to the bitmap) with the colour's bytes c0 = bits
+   0-7, c1 = bits 8-15, c2 = bits 16-23, weighted by `opacity` in percent and
+   by an 8-bit grey mask in the bitmap's coordinates (0 full colour, 255
+   nothing; pixels beyond the mask take the opacity alone). Blends move a
+   channel opacity x 81 x (255 - m) / 2^21 of the way: 100 % without a mask
+   is the exact colour (MdBitmapFillRect) for the RGB ids, about 98.9 % of the
+   way for planar 4:2:0, whose edges round down to even and whose chroma
+   samples blend at their even pixel. Ids: RGB565, BGR565, RGB24, BGR24,
+   ARGB32 and ABGR32 (their fourth byte 255 without a mask, kept with one),
+   I420 (BT.601 video range) and I420 full range. Returns 0 (also for
+   opacity 0 without a mask); 2 for a null bitmap, rectangle or plane, an
+   opacity outside 0 to 100, or a mask that is not 8-bit grey or has no
+   plane 0; 3 for a bitmap or mask not at least 1 x 1 or another colour id;
+   4 (any other failure becomes 2). */
+LUPEX_API MStatus MdBitmapFillColor(OMCM_CMgr* manager, MdBitmap* bitmap, uint32_t colour,
+                                    MIntRect* rect, MdBitmap* mask, int32_t opacity);
+/* Writes the colour into every pixel of `rect`: for the 16-bit RGB ids the
+   5-6-5 word (little-endian), for the 24- and 32-bit RGB and ARGB ids the
+   bytes MdBitmapFillColor writes; other ids take c0 (1 byte per pixel), c0
+   c1, c0 c1 c2 or c0 c1 c2 255 by their pixel size, and ids without a pixel
+   size nothing. Returns 0; 2 for a null bitmap or rectangle, a rectangle
+   reaching outside the bitmap or a plane that cannot hold its rows. */
+LUPEX_API MStatus MdBitmapFillRect(MdBitmap* bitmap, uint8_t c0, uint8_t c1, uint8_t c2,
+                                   MIntRect* rect);
+
 /* Writes a raw buffer of BMP rows (rows of ((width * bits + 31) / 32) * 4
    bytes, in the order BMP readers take them for a positive height) to a BMP
    file with its headers, and for 16 bits the 5-6-5 masks, for 1, 2, 4 and 8
@@ -458,6 +487,138 @@ LUPEX_API MStatus MdUtilsImgIsTransparent(OMCM_CMgr* manager, MStream* stream,
                                           int32_t* transparent);
 /* 1 for BMP, JPEG, GIF, PNG, WBMP, TIFF and ICO; else 0. */
 LUPEX_API int32_t MdUtils_bSupportedFileFormat(uint32_t format);
+
+/* ------------------------------------------------------------------------ */
+/* Progressive, blended, cropped and callback loads                          */
+/* ------------------------------------------------------------------------ */
+
+/* A JPEG load in steps of 16 rows, owned by the caller from a start function
+   to MdBitmapLoadEnd (or to a step that fails, which releases it). */
+typedef struct MdBitmapLoadContext MdBitmapLoadContext;
+
+/* Starts a progressive load of a JPEG (format 2) into a bitmap that has its
+   planes: `scale` (1, 2, 4 or 8, halved while the image at 1/scale is
+   smaller than the bitmap) sizes an intermediate bitmap when the image at
+   that scale is at least twice the bitmap and resizeMode is 2; otherwise the
+   intermediate has the bitmap's size. The target is written only by
+   MdBitmapLoadEnd after every step. *steps receives the number of steps.
+   Returns 0; 2 for null arguments, a bitmap without planes or a size below
+   1, a resize mode outside 0 to 2 or another scale; 3 for another format;
+   4; the codec object's statuses. *context is null on failure. The stream is
+   left where the decoder put it. */
+LUPEX_API MStatus MdBitmapLoadStart(OMCM_CMgr* manager, MStream* stream, int32_t format,
+                                    MdBitmap* bitmap, int32_t scale, int32_t resizeMode,
+                                    MdBitmapLoadContext** context, int32_t* steps);
+/* As MdBitmapLoadStart without an intermediate: each step writes the
+   bitmap's next rows. With bandConvert and an RGB565 or BGR565 bitmap, each
+   band is decoded in the source's YUV and converted with dithering. */
+LUPEX_API MStatus MdBitmapLoadStartEx(OMCM_CMgr* manager, MStream* stream, int32_t format,
+                                      MdBitmap* bitmap, int32_t scale, int32_t resizeMode,
+                                      MdBitmapLoadContext** context, int32_t* steps,
+                                      int32_t bandConvert);
+/* As MdBitmapLoadStartEx; converted YUV bands first get uTable[luma] added
+   to each U sample and vTable[luma] to each V sample (256 entries each, the
+   luma at the chroma sample's first pixel; null: no change), clamped. */
+LUPEX_API MStatus MdBitmapLoadStartExWithUVOffsetTable(
+    OMCM_CMgr* manager, MStream* stream, int32_t format, MdBitmap* bitmap, int32_t scale,
+    int32_t resizeMode, MdBitmapLoadContext** context, int32_t* steps, int32_t bandConvert,
+    const int32_t* uTable, const int32_t* vTable);
+/* Decodes the next band of up to 16 rows. Returns 0; 2 for null or no rows
+   left (the context stays); a decoding or conversion status, after which the
+   context is released and must not be used again. */
+LUPEX_API MStatus MdBitmapLoadDoStep(MdBitmapLoadContext* context);
+/* Brings an intermediate into the target (after every step for the plain
+   start) and releases the context. Returns 0. */
+LUPEX_API MStatus MdBitmapLoadEnd(MdBitmapLoadContext* context);
+
+/* With `dither`, an RGB565 or BGR565 bitmap and a JPEG: a progressive load
+   with dithered band conversion (the start's and steps' statuses,
+   unfiltered); otherwise MdBitmapLoad. The stream is put back. */
+LUPEX_API MStatus MdBitmapLoadEx(OMCM_CMgr* manager, MStream* stream, int32_t format,
+                                 MdBitmap* bitmap, int32_t dither);
+LUPEX_API MStatus MdBitmapLoadEx2(OMCM_CMgr* manager, const char* fileName, int32_t format,
+                                  MdBitmap* bitmap, int32_t dither);
+
+/* Draws the image over what the bitmap holds: transparent pixels of GIF,
+   PNG and ICO images leave it (partly transparent ones blend) on RGB24,
+   BGR24, RGB565 and BGR565 bitmaps; ARGB bitmaps take the image's alpha.
+   Otherwise as MdBitmapLoad. Returns its statuses; 2 also for a blend onto
+   another colour id. */
+LUPEX_API MStatus MdBitmapLoadWithTransColor(OMCM_CMgr* manager, MStream* stream, int32_t format,
+                                             MdBitmap* bitmap);
+LUPEX_API MStatus MdBitmapLoadWithTransColor2(OMCM_CMgr* manager, const char* fileName,
+                                              int32_t format, MdBitmap* bitmap);
+/* MdBitmapLoad with the alpha byte of ARGB output set to `alpha` (a GIF
+   target is not filled with 255 first). The file form takes alpha 0 or 255
+   only (else 2). */
+LUPEX_API MStatus MdBitmapLoadWithAlphaTrans(OMCM_CMgr* manager, MStream* stream, int32_t format,
+                                             MdBitmap* bitmap, int32_t alpha);
+LUPEX_API MStatus MdBitmapLoad2WithAlphaTrans(OMCM_CMgr* manager, const char* fileName,
+                                              int32_t format, MdBitmap* bitmap, int32_t alpha);
+
+/* Loads `rect` of the image as it looks scaled to viewWidth x viewHeight
+   into an RGB bitmap (family 1; a size below 1 takes the rectangle's, null
+   planes are allocated). A JPEG rectangle with four odd edges has its left
+   and right made even, and other formats' decoded crops leave `rect` as
+   {0, 0, width, height}. Returns MdBitmapLoad's statuses; 2 also for a view
+   size below 1, a rectangle outside the view or another colour family. The
+   stream is put back on failure. */
+LUPEX_API MStatus MdBitmapLoadFilewithCrop(OMCM_CMgr* manager, MStream* stream, int32_t viewWidth,
+                                           int32_t viewHeight, MIntRect* rect, MdBitmap* bitmap);
+LUPEX_API MStatus MdBitmapLoadFilewithCrop2(OMCM_CMgr* manager, const char* fileName,
+                                            int32_t viewWidth, int32_t viewHeight, MIntRect* rect,
+                                            MdBitmap* bitmap);
+/* Writes `rect` of a JPEG seen at the view size as a new BMP, JPEG (the
+   source's sampling, quality 90) or PNG file (outputFormat 1, 2 or 8), in
+   bands of 16 rows; four odd edges make the right and bottom even. Returns
+   0; 2 for null arguments, a view size below 1, a rectangle outside the
+   view, another output format or an input that is not JPEG (all before a
+   byte is written); the load's statuses. The input stream is put back on
+   failure. The file form gives 0x1006 for an input it cannot open, 0x1007
+   for an output it cannot write, the crop's status unfiltered, and removes
+   the output file on failure. */
+LUPEX_API MStatus MdBitmapJpgFileCrop(OMCM_CMgr* manager, MStream* input, int32_t viewWidth,
+                                      int32_t viewHeight, MIntRect* rect, int32_t outputFormat,
+                                      MStream* output);
+LUPEX_API MStatus MdBitmapJpgFileCrop2(OMCM_CMgr* manager, const char* inputName, int32_t viewWidth,
+                                       int32_t viewHeight, MIntRect* rect, int32_t outputFormat,
+                                       const char* outputName);
+
+/* A load's progress: kind 1 with the rows delivered so far, kind 2 with the
+   status of a strip that failed. A non-zero answer, or a non-zero value left
+   in *cancel, ends the load with the answer as its result. */
+typedef int32_t (*MdLoadCallback)(int32_t kind, int32_t value, void* user, int32_t* cancel);
+/* Loads through an image decoder object (also SVG and SWF, through their
+   decoder components), reporting progress per row (row-by-row formats) or
+   per strip of 32 rows (BMP, JPEG). Returns the callback's answer when it
+   ends the load; else MdBitmapLoad's statuses. */
+LUPEX_API MStatus MdUtilsLoadWithCallBack(OMCM_CMgr* manager, MStream* stream, int32_t format,
+                                          MdBitmap* bitmap, MdLoadCallback callback, void* user);
+LUPEX_API MStatus MdUtilsLoad2WithCallBack(OMCM_CMgr* manager, const char* fileName, int32_t format,
+                                           MdBitmap* bitmap, MdLoadCallback callback, void* user);
+/* MdBitmapLoad for the formats it takes; SVG and SWF through an image decoder
+   object; 2 for any other format. This load does not put the stream back. */
+LUPEX_API MStatus MdUtilsLoad(OMCM_CMgr* manager, MStream* stream, int32_t format,
+                              MdBitmap* bitmap);
+LUPEX_API MStatus MdUtilsLoad2(OMCM_CMgr* manager, const char* fileName, int32_t format,
+                               MdBitmap* bitmap);
+
+/* ------------------------------------------------------------------------ */
+/* File resizing                                                             */
+/* ------------------------------------------------------------------------ */
+
+/* Re-encodes a JPEG at width x height: without a byte limit (maxBytes 0 or
+   less) in one pass of 16-row strips at quality 90; with one at the highest
+   quality from 90 down to 40 whose file takes at most maxBytes, written only
+   once it fits. Grey stays grey; everything else becomes 4:2:0. Returns 0;
+   2 for null arguments, a size below 1, an input that is not JPEG or no
+   quality that fits (nothing written); 3; 4; 0x1005; 0x1006; 0x1007; 0x1008
+   (any other failure becomes 2). The file form opens the input (0x1008) and
+   then the output (0x1007), and removes the output file on failure. */
+LUPEX_API MStatus MdFileResize(OMCM_CMgr* manager, const char* inputName, int32_t width,
+                               int32_t height, int32_t maxBytes, const char* outputName);
+LUPEX_API MStatus MdFileResizeStream(OMCM_CMgr* manager, MStream* input, int32_t width,
+                                     int32_t height, int32_t maxBytes, MStream* output);
 
 /* ------------------------------------------------------------------------ */
 /* Bitmap saving and strip encoding                                          */

@@ -84,22 +84,6 @@ class LoadJpeg : public ::testing::Test {
     Manager manager_;
 };
 
-Planar Scaled(const Planar& p, int w, int h) {
-    Planar out;
-    out.width = w;
-    out.height = h;
-    out.hSub = out.vSub = 2;
-    out.chromaWidth = (w + 1) / 2;
-    out.chromaHeight = (h + 1) / 2;
-    out.y.resize(size_t(w) * h);
-    out.u.resize(size_t(out.chromaWidth) * out.chromaHeight);
-    out.v.resize(out.u.size());
-    libyuv::I420Scale(p.y.data(), p.width, p.u.data(), p.chromaWidth, p.v.data(), p.chromaWidth,
-                      p.width, p.height, out.y.data(), w, out.u.data(), out.chromaWidth,
-                      out.v.data(), out.chromaWidth, w, h, libyuv::kFilterBilinear);
-    return out;
-}
-
 TEST_F(LoadJpeg, ExactFractionsTakeTheDecoderScale) {
     const std::vector<uint8_t> jpeg = Photo420(256, 192);
     for (int factor : {2, 4, 8}) {
@@ -165,7 +149,7 @@ TEST_F(LoadJpeg, OtherSizesScaleBilinearlyAfterTheDctScale) {
                   MOK);
         EXPECT_EQ(viaCodec.storage, viaLoad.storage);
         const Planar ours = ToPlanar(viaLoad);
-        const Planar ref = Scaled(TurboPlanar(jpeg, 1 << s.shift), s.w, s.h);
+        const Planar ref = ScaledPlanar(TurboPlanar(jpeg, 1 << s.shift), s.w, s.h);
         EXPECT_GE(ComparePlanar(ours, ref).psnr, 34.0) << s.w << "x" << s.h;
         // Aligned: moving the reference by a pixel only makes it worse.
         const double at = LumaPsnrMoved(ours, ref, 0, 0);

@@ -114,6 +114,20 @@ TEST_F(SaveJpeg, FormatsQualitiesAndArguments) {
     TempDir dir;
     ASSERT_EQ(MdBitmapSave2(manager_.get(), (dir / "x.jpg").c_str(), 2, &image.bitmap), MOK);
     EXPECT_EQ(ReadFile(dir / "x.jpg"), Save(&image.bitmap));
+    // A stream with room for only part of the file: the bytes the encoder
+    // cannot write when it finishes make the save fail (0x1007), also for
+    // the strip encoder, whose file is finished by MdEncoder_Destroy.
+    std::vector<uint8_t> room(300);
+    MStream* tight = MStreamOpenFromMemoryBlock(room.data(), int32_t(room.size()));
+    ASSERT_NE(tight, nullptr);
+    EXPECT_EQ(MdBitmapSave(manager_.get(), tight, 2, &image.bitmap), MERR_WRITE);
+    MStreamSeek(tight, MSTREAM_SEEK_START, 0);
+    const int32_t size[2] = {image.bitmap.width, image.bitmap.height};
+    MdEncoder* encoder = nullptr;
+    ASSERT_EQ(MdEncoder_Create(manager_.get(), tight, 2, size, MD_COLOR_NV21, &encoder), MOK);
+    EXPECT_EQ(MdEncoder_Scanlines(encoder, &image.bitmap), MOK);
+    EXPECT_EQ(MdEncoder_Destroy(encoder), MERR_WRITE);
+    MStreamClose(tight);
 }
 
 // The strip encoder takes 32, 32 and 36 rows of a 100-row image and writes

@@ -1,5 +1,6 @@
 #include "imaging/codec/codec_test_util.h"
 
+#include <libyuv.h>
 #include <turbojpeg.h>
 
 #include <cmath>
@@ -116,6 +117,22 @@ Planar TurboPlanar(const std::vector<uint8_t>& jpeg, int factor) {
         std::memcpy(&p.y[size_t(y) * p.width], &luma[size_t(y) * lumaStride], size_t(p.width));
     tjDestroy(tj);
     return p;
+}
+
+Planar ScaledPlanar(const Planar& p, int w, int h) {
+    Planar out;
+    out.width = w;
+    out.height = h;
+    out.hSub = out.vSub = 2;
+    out.chromaWidth = (w + 1) / 2;
+    out.chromaHeight = (h + 1) / 2;
+    out.y.resize(size_t(w) * h);
+    out.u.resize(size_t(out.chromaWidth) * out.chromaHeight);
+    out.v.resize(out.u.size());
+    libyuv::I420Scale(p.y.data(), p.width, p.u.data(), p.chromaWidth, p.v.data(), p.chromaWidth,
+                      p.width, p.height, out.y.data(), w, out.u.data(), out.chromaWidth,
+                      out.v.data(), out.chromaWidth, w, h, libyuv::kFilterBilinear);
+    return out;
 }
 
 SemiPlanar::SemiPlanar(int width, int height, uint32_t colorId, uint8_t fill) {
@@ -256,6 +273,131 @@ MCodec* OpenNv21Decoder(OMCM_CMgr* manager, MStream* stream, int w, int h) {
     EXPECT_EQ(MCodec_SetProp(codec, MCODEC_PROP_OUTPUT_SIZE, &size, sizeof size), MOK);
     EXPECT_EQ(MCodec_SetProp(codec, MCODEC_PROP_PIXEL_FORMAT, &format, 4), MOK);
     return codec;
+}
+
+namespace {
+
+struct Geometry {
+    int hSub = 1, vSub = 1, bytes = 1, planes = 1, interleave = 1;
+};
+
+Geometry GeometryOf(uint32_t id) {
+    uint32_t h = 1, v = 1, bits = 8, planes = 1, inter = 1;
+    EXPECT_EQ(MdUtilsFormatColorIDEx(id, &h, &v, &bits, &planes, &inter), MOK);
+    return {int(h), int(v), int(bits / 8), int(planes), int(inter)};
+}
+
+// Rows, first byte and byte count of `rect` in each stored plane of an id.
+struct Span {
+    int top, rows, start, bytes;
+};
+
+int SpansOf(const Geometry& g, const MIntRect& r, Span out[3]) {
+    out[0] = {r.top, r.bottom - r.top, r.left * g.bytes, (r.right - r.left) * g.bytes};
+    if (g.planes != 3) return 1;
+    const int top = r.top / g.vSub, bottom = (r.bottom + g.vSub - 1) / g.vSub;
+    const int left = r.left / g.hSub, right = (r.right + g.hSub - 1) / g.hSub;
+    const Span c = {top, bottom - top, left * g.interleave, (right - left) * g.interleave};
+    out[1] = c;
+    if (g.interleave == 2) return 2;
+    out[2] = c;
+    return 3;
+}
+
+const uint8_t* StoredPlane(const MdBitmap& b, int k, const Geometry& g) {
+    if (k == 0 || g.interleave != 2) return b.plane[k];
+    return std::min(b.plane[1], b.plane[2]);
+}
+
+}  // namespace
+
+OwnedBitmap::OwnedBitmap(uint32_t id, int32_t w, int32_t h) {
+    b_.colorId = id;
+    b_.width = w;
+    b_.height = h;
+    EXPECT_EQ(MdBitmapAlloc(&b_), MOK);
+}
+
+void OwnedBitmap::Fill(uint64_t seed) {
+    Rng rng(seed);
+    const Geometry g = GeometryOf(b_.colorId);
+    Span spans[3];
+    const int n = SpansOf(g, {0, 0, b_.width, b_.height}, spans);
+    for (int k = 0; k < n; ++k)
+        for (int y = 0; y < spans[k].rows; ++y)
+            rng.Fill(const_cast<uint8_t*>(StoredPlane(b_, k, g)) + size_t(y) * b_.pitch[k],
+                     size_t(spans[k].bytes));
+}
+
+std::vector<uint8_t> OwnedBitmap::Samples(const MIntRect& rect) const {
+    const Geometry g = GeometryOf(b_.colorId);
+    Span spans[3];
+    const int n = SpansOf(g, rect, spans);
+    std::vector<uint8_t> out;
+    for (int k = 0; k < n; ++k) {
+        const uint8_t* p = StoredPlane(b_, k, g);
+        for (int y = 0; y < spans[k].rows; ++y) {
+            const uint8_t* row = p + size_t(spans[k].top + y) * b_.pitch[k] + spans[k].start;
+            out.insert(out.end(), row, row + spans[k].bytes);
+        }
+    }
+    return out;
+}
+
+std::vector<uint8_t> OwnedBitmap::Visible() const {
+    return Samples({0, 0, b_.width, b_.height});
+}
+
+RectPlanes::RectPlanes(uint32_t id, const MIntRect& rect) {
+    const Geometry g = GeometryOf(id);
+    Span spans[3];
+    count = SpansOf(g, rect, spans);
+    for (int k = 0; k < count; ++k) {
+        rows[k] = spans[k].rows;
+        bytes[k] = spans[k].bytes;
+        storage[k].assign(size_t(rows[k]) * bytes[k] + 16, 0xA5);
+    }
+    planes[0] = storage[0].data();
+    pitches[0] = bytes[0];
+    if (count == 2) {
+        const bool nv21 = (id & 0xFF) == 0x02;
+        planes[nv21 ? 2 : 1] = storage[1].data();
+        planes[nv21 ? 1 : 2] = storage[1].data() + 1;
+        pitches[1] = pitches[2] = bytes[1];
+    } else if (count == 3) {
+        planes[1] = storage[1].data();
+        planes[2] = storage[2].data();
+        pitches[1] = bytes[1];
+        pitches[2] = bytes[2];
+    }
+}
+
+std::vector<uint8_t> RectPlanes::Packed() const {
+    std::vector<uint8_t> out;
+    for (int k = 0; k < count; ++k)
+        out.insert(out.end(), storage[k].begin(), storage[k].begin() + size_t(rows[k]) * bytes[k]);
+    return out;
+}
+
+std::vector<uint8_t> PythonBytes(const std::string& body,
+                                 const std::vector<std::vector<uint8_t>>& inputs) {
+    TempDir dir;
+    for (size_t i = 0; i < inputs.size(); ++i)
+        WriteFile(dir / ("in" + std::to_string(i) + ".bin"), inputs[i]);
+    const std::string script = dir / "run.py";
+    std::ofstream f(script);
+    f << "import sys, numpy as np\n"
+      << "_dir = sys.argv[1]\n"
+      << "inp = [np.fromfile('%s/in%d.bin' % (_dir, i), dtype=np.uint8) for i in range("
+      << inputs.size() << ")]\n"
+      << body << "\n"
+      << "open(_dir + '/out.bin', 'wb').write(bytes(np.asarray(out, dtype=np.uint8).tobytes()) "
+         "if not isinstance(out, (bytes, bytearray)) else out)\n";
+    f.close();
+    CommandResult r =
+        Run(std::string(Python()) + " " + script + " " + dir.path().string() + " 2>&1");
+    EXPECT_EQ(r.status, 0) << r.output;
+    return ReadFile(dir / "out.bin");
 }
 
 void RegisterJpegComponents(OMCM_CMgr* manager) {

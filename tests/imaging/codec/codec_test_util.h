@@ -40,6 +40,9 @@ struct Planar {
 };
 Planar TurboPlanar(const std::vector<uint8_t>& jpeg, int factor = 1);
 
+// 4:2:0 planes scaled bilinearly by libyuv (I420Scale) to w x h.
+Planar ScaledPlanar(const Planar& p, int w, int h);
+
 // An NV21 (or NV12) bitmap over its own storage, pitches equal to the width
 // rounded up to even, chroma rows rounded up.
 struct SemiPlanar {
@@ -80,6 +83,56 @@ PlaneComparison CompareWithSampledChroma(const Planar& ours, const Planar& refer
 // A decoding codec object over the stream set to deliver the whole image as
 // NV21 of w x h (region mode); NULL, with the test failed, when creation fails.
 MCodec* OpenNv21Decoder(OMCM_CMgr* manager, MStream* stream, int w, int h);
+
+// A bitmap allocated by the library (MdBitmapAlloc), freed with the object.
+class OwnedBitmap {
+  public:
+    OwnedBitmap(uint32_t id, int32_t w, int32_t h);
+    ~OwnedBitmap() { MdBitmapFree(&b_); }
+    OwnedBitmap(const OwnedBitmap&) = delete;
+    OwnedBitmap& operator=(const OwnedBitmap&) = delete;
+    MdBitmap* get() { return &b_; }
+    const MdBitmap* get() const { return &b_; }
+    MdBitmap* operator->() { return &b_; }
+    const MdBitmap* operator->() const { return &b_; }
+    // Random bytes in every visible sample.
+    void Fill(uint64_t seed);
+    // The visible bytes of each plane (a semi-planar chroma plane once),
+    // packed row after row, plane after plane.
+    std::vector<uint8_t> Visible() const;
+    // The samples of `rect` (pixels; chroma from its edges rounded outwards).
+    std::vector<uint8_t> Samples(const MIntRect& rect) const;
+
+  private:
+    MdBitmap b_ = {};
+};
+
+// Planes of a caller buffer for `rect` of a bitmap of this colour id, tightly
+// packed, as a caller hands them to MIDec_Scanlines: the first row and column
+// are the rectangle's (chroma at the sample of that pixel).
+struct RectPlanes {
+    RectPlanes(uint32_t id, const MIntRect& rect);
+    uint8_t* planes[3] = {};
+    int32_t pitches[3] = {};
+    // Rows and bytes per row of each stored plane (0 to 2; a semi-planar
+    // chroma plane is plane 1).
+    int rows[3] = {}, bytes[3] = {};
+    int count = 1;
+    std::vector<uint8_t> storage[3];
+    std::vector<uint8_t> Packed() const;
+};
+
+// Runs a Python snippet (Debian's interpreter, with numpy and Pillow) that
+// finds its inputs as numpy arrays inp[0], inp[1], ... (uint8) and leaves its
+// answer, any array or bytes, in `out`. Fails the test on error.
+std::vector<uint8_t> PythonBytes(const std::string& body,
+                                 const std::vector<std::vector<uint8_t>>& inputs);
+
+// Registers the JPEG decoder and encoder components.// Runs a Python snippet (Debian's interpreter,
+// with numpy and Pillow) that finds its inputs as numpy arrays inp[0], inp[1], ... (uint8) and
+// leaves its answer, any array or bytes, in `out`. Fails the test on error.
+std::vector<uint8_t> PythonBytes(const std::string& body,
+                                 const std::vector<std::vector<uint8_t>>& inputs);
 
 // Registers the JPEG decoder and encoder components.
 void RegisterJpegComponents(OMCM_CMgr* manager);

@@ -259,8 +259,8 @@ MStatus EncClose(MCodecComponent* c) {
     return MOK;
 }
 
-MStatus EncGetId(MCodecComponent*, uint32_t* id) {
-    *id = MD_COMPONENT_ID_JPEG_ENCODER;
+MStatus EncGetId(MCodecComponent* c, uint32_t* id) {
+    *id = Enc(c)->s->id;
     return MOK;
 }
 
@@ -283,8 +283,11 @@ MStatus EncScanlines(MCodecComponent* c, uint8_t** planes, int32_t* pitches, int
     TestEncoder* e = Enc(c);
     const int n = *lineCount, w = e->width, cw = CeilDiv(w, 2);
     e->s->bands.push_back(n);
+    const int depth = MdUtilsGetColorDepth(e->s->accepts);
+    const int rowBytes = depth > 8 ? w * (depth / 8) : w;
     for (int y = 0; y < n; ++y)
-        e->s->y.insert(e->s->y.end(), planes[0] + y * pitches[0], planes[0] + y * pitches[0] + w);
+        e->s->y.insert(e->s->y.end(), planes[0] + y * pitches[0],
+                       planes[0] + y * pitches[0] + rowBytes);
     if (e->s->accepts == MD_OLD_COLOR_I420)
         for (int y = 0; y < CeilDiv(n, 2); ++y) {
             e->s->u.insert(e->s->u.end(), planes[1] + y * pitches[1],
@@ -296,7 +299,189 @@ MStatus EncScanlines(MCodecComponent* c, uint8_t** planes, int32_t* pitches, int
     return MOK;
 }
 
+// Its table has the ninth slot of a decoder opened by name.
+struct RasterDecoder {
+    MCodecComponent head;
+    MCodecComponentNamedOps ops;
+    TestRasterSettings* s;
+    bool open;
+    int nextRow;
+    int outWidth, outHeight;
+};
+
+RasterDecoder* Raster(MCodecComponent* c) {
+    return reinterpret_cast<RasterDecoder*>(c);
+}
+
+int RasterBytes(uint32_t format) {
+    const int depth = MdUtilsGetColorDepth(format);
+    return depth > 8 ? depth / 8 : 1;
+}
+
+MStatus RasterOpen(MCodecComponent* c, void*) {
+    RasterDecoder* r = Raster(c);
+    ++r->s->opens;
+    r->open = true;
+    r->outWidth = r->s->width;
+    r->outHeight = r->s->height;
+    return MOK;
+}
+
+MStatus RasterClose(MCodecComponent* c) {
+    --Raster(c)->s->live;
+    MMemFree(nullptr, c);
+    return MOK;
+}
+
+MStatus RasterGetId(MCodecComponent* c, uint32_t* id) {
+    *id = Raster(c)->s->id;
+    return MOK;
+}
+
+MStatus RasterGetProp(MCodecComponent* c, uint32_t id, void* value, int32_t size) {
+    RasterDecoder* r = Raster(c);
+    const TestRasterSettings& s = *r->s;
+    auto put = [&](const void* v, size_t n) {
+        if (size != int32_t(n)) return MERR_INVALID_PARAM;
+        std::memcpy(value, v, n);
+        return MOK;
+    };
+    switch (id) {
+        case MCODEC_PROP_LINE_DATA_KIND: {
+            int32_t kind = MCODEC_LINES_PACKED;
+            return put(&kind, 4);
+        }
+        case MCODEC_PROP_IMAGE_SIZE: {
+            int32_t v[2] = {s.width, s.height};
+            return put(v, 8);
+        }
+        case MCODEC_PROP_OUTPUT_SIZE: {
+            int32_t v[2] = {r->outWidth, r->outHeight};
+            return put(v, 8);
+        }
+        case MCODEC_PROP_COMPONENT_FORMAT:
+            return put(&s.format, 4);
+        case MCODEC_PROP_PALETTE_COUNT: {
+            if (s.palette.empty()) return MERR_INVALID_PARAM;
+            int32_t n = int32_t(s.palette.size() / 4);
+            return put(&n, 4);
+        }
+        case MCODEC_PROP_PALETTE:
+            if (s.palette.empty()) return MERR_INVALID_PARAM;
+            std::memcpy(value, s.palette.data(), std::min(size_t(size), s.palette.size()));
+            return MOK;
+        case MCODEC_PROP_GIF_FRAME_INFO: {
+            if (!s.answerFrame) return MERR_INVALID_PARAM;
+            r->nextRow = 0;
+            GifFrameInfo f = s.frame;
+            f.left = uint16_t(f.left * r->outWidth / s.width);
+            f.top = uint16_t(f.top * r->outHeight / s.height);
+            f.width = uint16_t(f.width * r->outWidth / s.width);
+            f.height = uint16_t(f.height * r->outHeight / s.height);
+            return put(&f, sizeof f);
+        }
+        case MCODEC_PROP_PNG_TRANSPARENCY:
+            if (s.pngTransparency < 0) return MERR_INVALID_PARAM;
+            return put(&s.pngTransparency, 4);
+        default:
+            return MERR_INVALID_PARAM;
+    }
+}
+
+MStatus RasterOpenByName(MCodecComponent* c, MStream* stream, const char* fileName,
+                         uint32_t format) {
+    RasterSettings().openedName = fileName ? fileName : "";
+    RasterSettings().openedFormat = format;
+    return RasterOpen(c, stream);
+}
+
+MStatus RasterSetProp(MCodecComponent* c, uint32_t id, void* value, int32_t size) {
+    RasterDecoder* r = Raster(c);
+    if (id == MCODEC_PROP_LINE_DATA_KIND && size == 4) {
+        std::memcpy(&r->s->openValue, value, 4);
+        return MOK;
+    }
+    if (id == MCODEC_PROP_OUTPUT_SIZE && size == 8) {
+        if (!r->s->acceptOutputSize) return MERR_UNSUPPORTED;
+        int32_t v[2];
+        std::memcpy(v, value, 8);
+        if (v[0] <= 0 || v[1] <= 0) return MERR_INVALID_PARAM;
+        // Scaled by nearest samples, frame and all, as the GIF reader does.
+        r->outWidth = v[0];
+        r->outHeight = v[1];
+        return MOK;
+    }
+    return MERR_INVALID_PARAM;
+}
+
+MStatus RasterScanlines(MCodecComponent* c, uint8_t** planes, int32_t* pitches, int32_t* firstLine,
+                        int32_t* lineCount) {
+    RasterDecoder* r = Raster(c);
+    const TestRasterSettings& s = *r->s;
+    const int fw = s.frame.width, fh = s.frame.height, bytes = RasterBytes(s.format);
+    const int w = fw * r->outWidth / s.width, h = fh * r->outHeight / s.height;
+    if (!planes[0] || r->nextRow >= h) return MERR_INVALID_PARAM;
+    if (pitches[0] < w * bytes) return MERR_INVALID_PARAM;
+    const int n = std::min(*lineCount, h - r->nextRow);
+    for (int y = 0; y < n; ++y) {
+        const uint8_t* from = s.rows.data() + size_t((r->nextRow + y) * fh / h) * fw * bytes;
+        for (int x = 0; x < w; ++x)
+            std::memcpy(planes[0] + size_t(y) * pitches[0] + size_t(x) * bytes,
+                        from + size_t(x * fw / w) * bytes, size_t(bytes));
+    }
+    *firstLine = r->nextRow;
+    *lineCount = n;
+    r->nextRow += n;
+    r->s->rowsDelivered += n;
+    return MOK;
+}
+
 }  // namespace
+
+TestRasterSettings& RasterSettings() {
+    static TestRasterSettings s;
+    return s;
+}
+
+MStatus CreateTestRasterDecoder(OMCM_CMgr*, void** out) {
+    auto* r = static_cast<RasterDecoder*>(MMemAlloc(nullptr, int32_t(sizeof(RasterDecoder))));
+    if (!r) return MERR_NO_MEMORY;
+    std::memset(r, 0, sizeof *r);
+    r->ops.decoder.common = {RasterOpen,    RasterClose,   RasterGetId,
+                             DecGetVersion, RasterGetProp, RasterSetProp};
+    r->ops.decoder.Scanlines = RasterScanlines;
+    r->ops.OpenByName = RasterOpenByName;
+    r->head.ops = &r->ops.decoder.common;
+    r->s = &RasterSettings();
+    ++r->s->live;
+    *out = r;
+    return MOK;
+}
+
+std::vector<uint8_t> PngStream(int width, int height) {
+    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n',
+                                0,    0,   0,   13,  'I',  'H',  'D',  'R'};
+    for (int v : {width, height})
+        for (int shift = 24; shift >= 0; shift -= 8) png.push_back(uint8_t(v >> shift));
+    const uint8_t rest[] = {8, 6, 0, 0, 0, 0, 0, 0, 0};
+    png.insert(png.end(), rest, rest + sizeof rest);
+    return png;
+}
+
+std::vector<uint8_t> BmpStream(int width, int height) {
+    std::vector<uint8_t> bmp(54, 0);
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    bmp[10] = 54;
+    bmp[14] = 40;
+    for (int i = 0; i < 4; ++i) {
+        bmp[18 + i] = uint8_t(width >> (8 * i));
+        bmp[22 + i] = uint8_t(height >> (8 * i));
+    }
+    bmp[26] = 1;
+    bmp[28] = 24;
+    return bmp;
+}
 
 uint8_t SyntheticY(int x, int y) {
     return uint8_t((x * 7 + y * 13 + ((x * y) >> 3)) & 0xFF);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "imaging/codec.h"
@@ -36,14 +37,41 @@ struct TestDecoderSettings {
     int live = 0;
 };
 
+// A decoder of packed lines (line-data kind 2) standing in for the formats
+// whose codecs the library has no component of here (GIF, PNG, BMP, ICO,
+// SVG, SWF): it serves a frame of rows the test gives, in one old colour id,
+// with the frame information, palette and transparency flag a codec of that
+// format reports.
+struct TestRasterSettings {
+    uint32_t id = MD_COMPONENT_ID_GIF_DECODER;  // what GetId answers
+    uint32_t format = MD_OLD_COLOR_INDEX8;      // old colour id of the rows
+    int width = 0, height = 0;                  // the image (logical screen)
+    GifFrameInfo frame = {};                    // property 0x1305; its size is the rows'
+    std::vector<uint8_t> rows;                  // frame width x bytes per pixel, row after row
+    std::vector<uint8_t> palette;               // 4 bytes per entry; 0x1000 and 0x1001
+    bool answerFrame = true;                    // property 0x1305
+    int32_t pngTransparency = -1;               // property 0x1402 when 0 or 1
+    bool acceptOutputSize = true;               // 0x1007 taken (and delivered) or refused
+    // What happened (OpenByName: the name, format and property 1 it had).
+    int opens = 0, live = 0;
+    int64_t rowsDelivered = 0;
+    std::string openedName;
+    uint32_t openedFormat = 0;
+    int32_t openValue = 0;
+};
+
+TestRasterSettings& RasterSettings();
+MStatus CreateTestRasterDecoder(OMCM_CMgr* manager, void** out);
+
 struct TestEncoderSettings {
-    uint32_t accepts = 15;      // the format it rewrites every other to
-    bool reportNoRows = false;  // Scanlines takes the rows but reports 0
+    uint32_t id = MD_COMPONENT_ID_JPEG_ENCODER;  // what GetId answers
+    uint32_t accepts = 15;                       // the format it rewrites every other to
+    bool reportNoRows = false;                   // Scanlines takes the rows but reports 0
     // What happened.
     uint32_t openedFormat = 0;
     int opens = 0, closes = 0;
     std::vector<int> bands;        // rows per Scanlines call
-    std::vector<uint8_t> y, u, v;  // the rows received, packed
+    std::vector<uint8_t> y, u, v;  // the rows received, packed (y: plane 0, all its bytes)
     int width = 0;
     int live = 0;
 };
@@ -57,6 +85,10 @@ MStatus CreateTestEncoder(OMCM_CMgr* manager, void** out);
 
 // A GIF header the header test recognises (the row-by-row decoder opens it).
 std::vector<uint8_t> GifStream(int width, int height);
+
+// Headers the header test recognises as PNG (an IHDR of w x h) and BMP.
+std::vector<uint8_t> PngStream(int width, int height);
+std::vector<uint8_t> BmpStream(int width, int height);
 
 // A stream the test decoder opens: "TSTD" after a JPEG start-of-image, so
 // the header test takes it for a JPEG.
