@@ -24,14 +24,8 @@ class GenericBand {
                 uint8_t* const* dstPlanes, uint8_t* const* srcPlanes,
                 const MPP_CONVERT_CONTEXT* ctx)
         : b_(*band), srcPitch_(srcPitches), srcPlane_(srcPlanes), ctx_(ctx) {
-        const MPP_FORMAT_DESC& dd = ctx->dstDesc;
         for (int i = 0; i < 3; ++i) {
-            base_[i] = dstPlanes[i];
-            xAxis_[i] = DestinationChromaAxis(ctx, true, band->left, ctx->dstLayout.hdiv[i]);
-            yAxis_[i] = DestinationChromaAxis(ctx, false, band->top, ctx->dstLayout.vdiv[i]);
-            // Under transposition a step along kernel x moves by the pitch.
-            xAdv_[i] = ctx->swapXY ? dstPitches[i] : dd.pixelStride[i];
-            yAdv_[i] = ctx->swapXY ? dd.pixelStride[i] : dstPitches[i];
+            plane_[i] = DestinationPlane(band, dstPitches, dstPlanes, ctx, i);
             bilinear_[i] = i == 0 ? ctx->bilinear : ctx->bilinearUV[i - 1];
         }
         srcCode_ = ctx->srcDesc.formatCode;
@@ -45,6 +39,7 @@ class GenericBand {
         }
         alphaByte_ = RgbAlphaByte(ctx);
         srcAlpha_ = RgbSourceCarriesAlpha(ctx);
+        contextAlpha_ = RgbSourceTakesContextAlpha(ctx);
     }
 
     void Run() {
@@ -56,7 +51,7 @@ class GenericBand {
         for (int32_t y = b_.top; y < b_.bottom; ++y) {
             p = platform::WrapAdd(p, c->yStep);
             for (int i = 0; i < 3; ++i)
-                if (base_[i]) dst_[i] = base_[i] + int64_t(yAxis_[i].Index(y)) * yAdv_[i];
+                if (plane_[i].base) dst_[i] = plane_[i].Row(y);
             SetRows(BilinearRow(p, c->srcClip));
             int32_t q = x0;
             for (int32_t x = b_.left; x < b_.right; ++x) {
@@ -158,6 +153,7 @@ class GenericBand {
             });
         }
         if (srcAlpha_) px.alpha = int32_t(pixelAt(row_[0], col.col) >> 24);
+        if (contextAlpha_) px.alpha = c->alpha;
         return px;
     }
 
@@ -205,7 +201,7 @@ class GenericBand {
         const MPP_CONVERT_CONTEXT* c = ctx_;
         const MPP_PLANE_LAYOUT& dl = c->dstLayout;
         if (dstCode_ == MPP_FMT_RGB) {
-            uint8_t* p = dst_[0] + int64_t(xAxis_[0].Index(x)) * xAdv_[0];
+            uint8_t* p = dst_[0] + int64_t(plane_[0].ax.Index(x)) * plane_[0].xAdv;
             const bool reduced = c->convClass == MPP_CLASS_YUV_TO_RGB && c->dstInfo.depth == 16;
             uint32_t v = 0;
             for (int ch = 0; ch < 3; ++ch) {
@@ -215,7 +211,7 @@ class GenericBand {
             }
             if (alphaByte_ >= 0) {
                 const bool fromYuv = c->convClass == MPP_CLASS_YUV_TO_RGB;
-                if (fromYuv || srcAlpha_) {
+                if (fromYuv || srcAlpha_ || contextAlpha_) {
                     v &= ~(0xFFu << (8 * alphaByte_));
                     v |= uint32_t(px.alpha & 0xFF) << (8 * alphaByte_);
                 }
@@ -224,7 +220,7 @@ class GenericBand {
             for (int k = 0; k < bytes; ++k) p[k] = uint8_t(v >> (8 * k));
             return;
         }
-        int64_t yOff = int64_t(xAxis_[0].Index(x)) * xAdv_[0];
+        int64_t yOff = int64_t(plane_[0].ax.Index(x)) * plane_[0].xAdv;
         if (IsSwappedLumaYUV422(dstCode_)) {
             // The pair's other luma byte: one original stride to the right for an
             // even destination column, to the left for an odd one.
@@ -234,7 +230,7 @@ class GenericBand {
         dst_[0][yOff] = uint8_t(px.c[0]);
         if (dstCode_ == MPP_FMT_GREY) return;
         for (int i = 1; i < 3; ++i)
-            dst_[i][int64_t(xAxis_[i].Index(x)) * xAdv_[i]] = uint8_t(px.c[i]);
+            dst_[i][int64_t(plane_[i].ax.Index(x)) * plane_[i].xAdv] = uint8_t(px.c[i]);
     }
 
     // The destination column of kernel pixel (x, y).
@@ -249,12 +245,8 @@ class GenericBand {
     const int32_t* srcPitch_;
     uint8_t* const* srcPlane_;
     const MPP_CONVERT_CONTEXT* ctx_;
-    uint8_t* base_[3];
+    DestinationPlane plane_[3];
     uint8_t* dst_[3] = {nullptr, nullptr, nullptr};  // the current row of each plane
-    ChromaAxis xAxis_[3];
-    ChromaAxis yAxis_[3];
-    int64_t xAdv_[3];
-    int64_t yAdv_[3];
     bool bilinear_[3];
     const uint8_t* row_[3];
     int64_t next_[3];
@@ -262,6 +254,7 @@ class GenericBand {
     MPP_FORMAT_CODE srcCode_, dstCode_;
     bool indexed_;
     bool srcAlpha_;
+    bool contextAlpha_;
     int32_t alphaByte_;
     int32_t mask_[3] = {0, 0, 0};
     int32_t err_[3] = {0, 0, 0};

@@ -50,4 +50,11 @@ inline bool RgbSourceCarriesAlpha(const MPP_CONVERT_CONTEXT* ctx) {
            (ctx->srcLayout.chanPos[0] == 16 || ctx->srcLayout.chanPos[0] == 0);
 }
 
+// A 24-bit RGB source brings no alpha: a 32-bit destination's free byte then
+// takes the context's alpha, as the kernels write it.
+inline bool RgbSourceTakesContextAlpha(const MPP_CONVERT_CONTEXT* ctx) {
+    return ctx->srcDesc.formatCode == MPP_FMT_RGB && ctx->srcInfo.palette == nullptr &&
+           ctx->srcInfo.depth == 24;
+}
+
 }  // namespace lupex::convert

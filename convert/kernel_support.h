@@ -42,7 +42,8 @@ constexpr int32_t kOrderVFirst = 1;  // NV21
 constexpr int32_t kOrderUFirst = 0;  // NV12
 
 // One exported kernel per table row: KERNEL_SHAPE(shape) names the parameter
-// list, KERNEL_ARGS(shape) packs it. Shapes: 9, 10, 11, 12 and 13 arguments.
+// list, KERNEL_ARGS(shape) packs it. Shapes: 5, 9, 10, 11, 12 and 13 arguments;
+// the five-argument shape carries no context.
 #define LUPEX_KPARAMS_9 \
     MPP_KERNEL_HEAD, int32_t y0, int32_t xStep, int32_t yStep, const MPP_CONVERT_CONTEXT *ctx
 #define LUPEX_KPARAMS_10 LUPEX_KPARAMS_9, int32_t order
@@ -55,6 +56,12 @@ constexpr int32_t kOrderUFirst = 0;  // NV12
 #define LUPEX_KPARAMS_12                                                \
     MPP_KERNEL_HEAD, MPP_KERNEL_DIVISORS, int32_t xStep, int32_t yStep, \
         const MPP_CONVERT_CONTEXT *ctx
+#define LUPEX_KPARAMS_5 MPP_KERNEL_HEAD
+#define LUPEX_KARGS_5                                                                              \
+    {                                                                                              \
+        band, srcPlanes, dstPlanes, srcPitches, dstPitches, nullptr, nullptr, nullptr, nullptr, 0, \
+            0x10000, 0x10000, 0, 0, 0, nullptr, nullptr, nullptr                                   \
+    }
 #define LUPEX_KARGS_9                                                                           \
     {                                                                                           \
         band, srcPlanes, dstPlanes, srcPitches, dstPitches, nullptr, nullptr, nullptr, nullptr, \
@@ -175,6 +182,26 @@ inline ChromaAxis DestinationChromaAxis(const MPP_CONVERT_CONTEXT* ctx, bool ker
                                   : 2 * ctx->param.dstOrgY + ctx->dstInfo.height - 1;
     return {first, divisor < 1 ? 1 : divisor, mirrored ? sum : -1};
 }
+
+// Where the pixels of a band land in one destination plane: kernel (x, y)
+// falls in sample (ax.Index(x), ay.Index(y)) counted from the band's corner,
+// one sample along kernel x moving by xAdv bytes and along kernel y by yAdv
+// (pixel stride and pitch, exchanged under swapXY).
+struct DestinationPlane {
+    uint8_t* base;
+    ChromaAxis ax, ay;
+    int64_t xAdv, yAdv;
+    DestinationPlane() = default;
+    DestinationPlane(const MIntRect* band, const int32_t* pitches, uint8_t* const* planes,
+                     const MPP_CONVERT_CONTEXT* ctx, int i)
+        : base(planes[i]),
+          ax(DestinationChromaAxis(ctx, true, band->left, ctx->dstLayout.hdiv[i])),
+          ay(DestinationChromaAxis(ctx, false, band->top, ctx->dstLayout.vdiv[i])),
+          xAdv(ctx->swapXY ? pitches[i] : ctx->dstDesc.pixelStride[i]),
+          yAdv(ctx->swapXY ? ctx->dstDesc.pixelStride[i] : pitches[i]) {}
+    uint8_t* Row(int32_t y) const { return base + int64_t(ay.Index(y)) * yAdv; }
+    uint8_t* At(int32_t x, int32_t y) const { return Row(y) + int64_t(ax.Index(x)) * xAdv; }
+};
 
 // ---- Block modes ---------------------------------------------------------
 

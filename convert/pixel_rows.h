@@ -23,11 +23,39 @@ struct YuvRgbTables {
     const uint32_t* v;
     const uint8_t* clamp;
     const int32_t* lanes;
+    uint32_t ySlope;  // 16-bit blocks: y[i] = i x ySlope for every i, or 0
 };
+// Whether a 16-bit block's clamp tables are the standard ones, which vector
+// rows form as clamp(j - 64) to 0..31 (bytes 0 to 159) and clamp(j - 288) to
+// 0..63 (bytes 160 to 479).
+inline bool StandardClamp565(const uint8_t* clamp) {
+    for (int32_t j = 0; j < 160; ++j)
+        if (clamp[j] != (j < 64 ? 0 : j - 64 > 31 ? 31 : j - 64)) return false;
+    for (int32_t j = 160; j < 480; ++j)
+        if (clamp[j] != (j < 288 ? 0 : j - 288 > 63 ? 63 : j - 288)) return false;
+    return true;
+}
+// For a 16-bit block `lanes` only marks standard clamp tables (its entries
+// are gathered, not formed).
 inline YuvRgbTables YuvRgbTablesOf(const MPP_CONVERT_CONTEXT* c) {
     const uint32_t* w = reinterpret_cast<const uint32_t*>(c->lut);
-    return {w + c->yTableOffset, w + c->uTableOffset, w + c->vTableOffset, c->lut,
-            c->vectorTables ? c->laneTerms : nullptr};
+    const bool sixteen = c->dstInfo.depth == 16;
+    const bool lanes =
+        sixteen ? c->lut && c->convClass == MPP_CLASS_YUV_TO_RGB && StandardClamp565(c->lut)
+                : c->vectorTables != 0;
+    uint32_t slope = 0;
+    if (sixteen && lanes) {
+        const uint32_t* y = w + c->yTableOffset;
+        slope = y[1];
+        for (int32_t i = 0; i < 256 && slope; ++i)
+            if (y[i] != uint32_t(i) * slope) slope = 0;
+    }
+    return {w + c->yTableOffset,
+            w + c->uTableOffset,
+            w + c->vTableOffset,
+            c->lut,
+            lanes ? c->laneTerms : nullptr,
+            slope};
 }
 
 // The eight RGB-to-YUV tables of 256 entries (R, G, B to Y; R, G to U; the
@@ -97,6 +125,25 @@ struct PixelRows {
     // n YUYV pairs: y[2i], u[i * step], y[2i + 1], v[i * step]
     void (*packYuyv)(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v, int32_t n,
                      int32_t step);
+    // n pixels of four bytes B, G, R, alpha (R, G, B, alpha when rgbOrder), as
+    // yuvToRgb24 gives their colours
+    void (*yuvToRgb32)(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v,
+                       int32_t n, int32_t shift, int32_t step, const YuvRgbTables& t, bool rgbOrder,
+                       uint8_t alpha);
+    // n 16-bit words from the lumas y[k] and chroma u[(k >> shift) * step],
+    // v[(k >> shift) * step] through the 16-bit lookup block, without carry:
+    // R at bit 11, G at 5, B at 0 (B at 11 and R at 0 when bgr)
+    void (*yuvTo565)(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v, int32_t n,
+                     int32_t shift, int32_t step, const YuvRgbTables& t, bool bgr);
+    // byte k of each of n four-byte pixels of dst from the same byte of src
+    // pixel i x step (step 1 or 2)
+    void (*copyByteOf4)(uint8_t* dst, const uint8_t* src, int32_t n, int32_t k, int32_t step);
+    // n pixels B, G, R to RGB565 words by truncation: R >> 3 at bit 11, G >> 2
+    // at bit 5, B >> 3 at bit 0
+    void (*bgr24To565)(uint8_t* dst, const uint8_t* bgr, int32_t n);
+    // n YUYV pairs from 2n pixels of four bytes B, G, R, x: the lumas of both,
+    // U of the first and V of the second
+    void (*bgr32ToYuyv)(uint8_t* dst, const uint8_t* bgrx, int32_t n, const RgbYuvTables& t);
 };
 
 const PixelRows& ScalarPixelRows();

@@ -35,6 +35,7 @@ struct Avx2 : simd::Avx2Lanes {
     static Reg Mask(const uint8_t* m) { return _mm256_broadcastsi128_si256(Load16(m)); }
     static Reg Shuffle(Reg a, Reg m) { return _mm256_shuffle_epi8(a, m); }
 
+    static Reg Widen8To32(const uint8_t* p) { return _mm256_cvtepu8_epi32(Load8(p)); }
     static Reg Widen8To16(const uint8_t* p) { return _mm256_cvtepu8_epi16(Load16(p)); }
     // The packs interleave the four registers' quarters within each half; the
     // permute puts the 4-byte groups back in order.
@@ -55,6 +56,53 @@ struct Avx2 : simd::Avx2Lanes {
         Store(dst, _mm256_permute2x128_si256(o0, o1, 0x20));
         Store(dst + 32, _mm256_permute2x128_si256(o2, o0, 0x30));
         Store(dst + 64, _mm256_permute2x128_si256(o1, o2, 0x31));
+    }
+    static Reg Min32(Reg a, Reg b) { return _mm256_min_epi32(a, b); }
+    static Reg Max32(Reg a, Reg b) { return _mm256_max_epi32(a, b); }
+    static Reg Gather32(const int32_t* t, Reg i) { return _mm256_i32gather_epi32(t, i, 4); }
+    // The chroma bytes of eight pixels as lanes: p[(k >> shift) * step], from
+    // the 16 bytes at p.
+    static Reg ChromaIndex(const uint8_t* p, int32_t shift, int32_t step) {
+        static constexpr uint8_t kPick[4][16] = {{0, 1, 2, 3, 4, 5, 6, 7},
+                                                 {0, 2, 4, 6, 8, 10, 12, 14},
+                                                 {0, 0, 1, 1, 2, 2, 3, 3},
+                                                 {0, 0, 2, 2, 4, 4, 6, 6}};
+        const Half m = Load16(kPick[2 * shift + (step - 1)]);
+        return _mm256_cvtepu8_epi32(_mm_shuffle_epi8(Load16(p), m));
+    }
+    // The entries of the chroma samples of eight pixels: four samples
+    // gathered once each and repeated for pixel pairs, or eight.
+    static Reg GatherChroma(const int32_t* t, const uint8_t* p, int32_t shift, int32_t step) {
+        if (!shift) return Gather32(t, ChromaIndex(p, 0, step));
+        static constexpr uint8_t kFour[2][16] = {{0, 1, 2, 3}, {0, 2, 4, 6}};
+        const Half i = _mm_cvtepu8_epi32(_mm_shuffle_epi8(Load16(p), Load16(kFour[step - 1])));
+        const Half g = _mm_i32gather_epi32(t, i, 4);
+        return _mm256_permutevar8x32_epi32(_mm256_castsi128_si256(g),
+                                           _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3));
+    }
+    // The even 32-bit words of a, then of b: in-lane shuffles, quarters put
+    // in order.
+    static Reg EvenWords(Reg a, Reg b) {
+        const Reg e = _mm256_castps_si256(_mm256_shuffle_ps(
+            _mm256_castsi256_ps(a), _mm256_castsi256_ps(b), _MM_SHUFFLE(2, 0, 2, 0)));
+        return _mm256_permute4x64_epi64(e, 0xD8);
+    }
+    static void StoreWords(uint8_t* dst, Reg w) {
+        const Reg p = _mm256_permute4x64_epi64(_mm256_packus_epi32(w, w), 0x08);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm256_castsi256_si128(p));
+    }
+    // Thirty-two pixels of four bytes from four byte registers in order.
+    static void Store32(uint8_t* dst, Reg c0, Reg c1, Reg c2, Reg c3) {
+        Reg a0, a1, b0, b1;
+        Zip8(c0, c1, &a0, &a1);
+        Zip8(c2, c3, &b0, &b1);
+        const auto zip16 = [&](Reg x, Reg y, uint8_t* out) {
+            const Reg lo = _mm256_unpacklo_epi16(x, y), hi = _mm256_unpackhi_epi16(x, y);
+            Store(out, _mm256_permute2x128_si256(lo, hi, 0x20));
+            Store(out + 32, _mm256_permute2x128_si256(lo, hi, 0x31));
+        };
+        zip16(a0, b0, dst);
+        zip16(a1, b1, dst + 64);
     }
     static void Split24(const uint8_t* p, int32_t stride, Reg* c0, Reg* c1, Reg* c2);
 

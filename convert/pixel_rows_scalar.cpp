@@ -18,6 +18,56 @@ void YuvToRgb24(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t*
     }
 }
 
+void YuvToRgb32(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v, int32_t n,
+                int32_t shift, int32_t step, const YuvRgbTables& t, bool rgbOrder, uint8_t alpha) {
+    for (int32_t k = 0; k < n; ++k) {
+        const int64_t c = int64_t(k >> shift) * step;
+        uint8_t bgr[3];
+        YuvToBgr(t, y[k], u[c], v[c], bgr);
+        dst[4 * k] = bgr[rgbOrder ? 2 : 0];
+        dst[4 * k + 1] = bgr[1];
+        dst[4 * k + 2] = bgr[rgbOrder ? 0 : 2];
+        dst[4 * k + 3] = alpha;
+    }
+}
+
+void YuvTo565(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v, int32_t n,
+              int32_t shift, int32_t step, const YuvRgbTables& t, bool bgr) {
+    for (int32_t k = 0; k < n; ++k) {
+        const int64_t c = int64_t(k >> shift) * step;
+        const uint32_t yt = t.y[y[k]], ut = t.u[u[c]], vt = t.v[v[c]];
+        const uint32_t r = t.clamp[(vt + yt) >> 23], b = t.clamp[(ut + yt) >> 23],
+                       g = t.clamp[((((ut + vt) << 16) + yt) >> 22)];
+        const uint32_t w = bgr ? b << 11 | g << 5 | r : r << 11 | g << 5 | b;
+        dst[2 * k] = uint8_t(w);
+        dst[2 * k + 1] = uint8_t(w >> 8);
+    }
+}
+
+void CopyByteOf4(uint8_t* dst, const uint8_t* src, int32_t n, int32_t k, int32_t step) {
+    for (int32_t i = 0; i < n; ++i) dst[4 * i + k] = src[4 * int64_t(i) * step + k];
+}
+
+void Bgr24To565(uint8_t* dst, const uint8_t* bgr, int32_t n) {
+    for (int32_t k = 0; k < n; ++k) {
+        const uint8_t* p = bgr + 3 * int64_t(k);
+        const uint32_t w =
+            uint32_t(p[2] >> 3) << 11 | uint32_t(p[1] >> 2) << 5 | uint32_t(p[0] >> 3);
+        dst[2 * k] = uint8_t(w);
+        dst[2 * k + 1] = uint8_t(w >> 8);
+    }
+}
+
+void Bgr32ToYuyv(uint8_t* dst, const uint8_t* bgrx, int32_t n, const RgbYuvTables& t) {
+    for (int32_t i = 0; i < n; ++i) {
+        const uint8_t* p = bgrx + 8 * int64_t(i);
+        dst[4 * i] = RgbToY(t.t, p[2], p[1], p[0]);
+        dst[4 * i + 1] = RgbToU(t.t, p[2], p[1], p[0]);
+        dst[4 * i + 2] = RgbToY(t.t, p[6], p[5], p[4]);
+        dst[4 * i + 3] = RgbToV(t.t, p[6], p[5], p[4]);
+    }
+}
+
 void Bgr24ToY(uint8_t* y, const uint8_t* bgr, int32_t n, const RgbYuvTables& t) {
     for (int32_t k = 0; k < n; ++k) y[k] = RgbToY(t.t, bgr[3 * k + 2], bgr[3 * k + 1], bgr[3 * k]);
 }
@@ -68,8 +118,9 @@ void PackYuyv(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v
 }  // namespace
 
 const PixelRows& ScalarPixelRows() {
-    static const PixelRows k = {YuvToRgb24, Bgr24ToY,    Bgr24ToUv, MapBytes,
-                                LerpPixels, HalvePixels, PackYuyv};
+    static const PixelRows k = {YuvToRgb24, Bgr24ToY,    Bgr24ToUv,  MapBytes,
+                                LerpPixels, HalvePixels, PackYuyv,   YuvToRgb32,
+                                YuvTo565,   CopyByteOf4, Bgr24To565, Bgr32ToYuyv};
     return k;
 }
 

@@ -22,6 +22,11 @@ struct Sse42 : simd::Sse42Lanes {
     static Reg Mask(const uint8_t* m) { return Load(m); }
     static Reg Shuffle(Reg a, Reg m) { return _mm_shuffle_epi8(a, m); }
 
+    static Reg Widen8To32(const uint8_t* p) {
+        int32_t v;
+        memcpy(&v, p, 4);
+        return _mm_cvtepu8_epi32(_mm_cvtsi32_si128(v));
+    }
     static Reg Widen8To16(const uint8_t* p) {
         return _mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
     }
@@ -30,6 +35,41 @@ struct Sse42 : simd::Sse42Lanes {
     }
     static void Store24(uint8_t* dst, Reg c0, Reg c1, Reg c2) {
         StoreInterleaved24(dst, c0, c1, c2);
+    }
+    static Reg Min32(Reg a, Reg b) { return _mm_min_epi32(a, b); }
+    static Reg Max32(Reg a, Reg b) { return _mm_max_epi32(a, b); }
+    static Reg Gather32(const int32_t* t, Reg i) {
+        return _mm_setr_epi32(t[_mm_cvtsi128_si32(i)], t[_mm_extract_epi32(i, 1)],
+                              t[_mm_extract_epi32(i, 2)], t[_mm_extract_epi32(i, 3)]);
+    }
+    // The chroma bytes of four pixels as lanes: p[(k >> shift) * step].
+    static Reg ChromaIndex(const uint8_t* p, int32_t shift, int32_t step) {
+        const auto at = [&](int k) { return int32_t(p[(k >> shift) * step]); };
+        return _mm_setr_epi32(at(0), at(1), at(2), at(3));
+    }
+    // The entries of the chroma samples of four pixels, each sample looked
+    // up once.
+    static Reg GatherChroma(const int32_t* t, const uint8_t* p, int32_t shift, int32_t step) {
+        if (!shift) return Gather32(t, ChromaIndex(p, 0, step));
+        const int32_t a = t[p[0]], b = t[p[step]];
+        return _mm_setr_epi32(a, a, b, b);
+    }
+    // The even 32-bit words of a, then of b.
+    static Reg EvenWords(Reg a, Reg b) {
+        return _mm_castps_si128(
+            _mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), _MM_SHUFFLE(2, 0, 2, 0)));
+    }
+    static void StoreWords(uint8_t* dst, Reg w) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm_packus_epi32(w, w));
+    }
+    static void Store32(uint8_t* dst, Reg c0, Reg c1, Reg c2, Reg c3) {
+        Reg a0, a1, b0, b1;
+        Zip8(c0, c1, &a0, &a1);
+        Zip8(c2, c3, &b0, &b1);
+        Store(dst, _mm_unpacklo_epi16(a0, b0));
+        Store(dst + 16, _mm_unpackhi_epi16(a0, b0));
+        Store(dst + 32, _mm_unpacklo_epi16(a1, b1));
+        Store(dst + 48, _mm_unpackhi_epi16(a1, b1));
     }
     static void Split24(const uint8_t* p, int32_t stride, Reg* c0, Reg* c1, Reg* c2) {
         SplitPixels(Load(p), stride == 3 ? Zero() : Load(p + 8), stride, c0, c1, c2);

@@ -3,6 +3,7 @@
 // table that takes the elements a vector does not cover, and the few steps
 // that depend on the register width:
 //   kLanes                    32-bit lanes in a register;
+//   Widen8To32(p)             kLanes bytes p[k] as 32-bit lanes, in order;
 //   Widen8To16(p)             kBytes / 2 bytes as 16-bit lanes, in order;
 //   Narrow32To8(a, b, c, d)   four registers of lanes as kBytes bytes in order,
 //                             saturated to 0..255;
@@ -142,15 +143,21 @@ struct VectorPixelRows {
         return o;
     }
 
+    // Output pixels: three bytes B, G, R or R, G, B; four bytes the same and the
+    // alpha byte.
+    enum Out { kBgr24, kRgb24, kBgra32, kRgba32 };
+
     // Blocks of kBytes pixels, two 16-bit registers of them: with a chroma
     // sample for a pair of pixels (shift 1) the lumas are unpacked as the
     // samples repeat, pixels 0 to 7 with 16 to 23 and 8 to 15 with 24 to 31 for
     // AVX2, whose packs then give the pixels in order; with one sample each,
     // lumas and samples come in order and the packed bytes are put in order.
     // Back reads interleaved chroma backwards.
-    template <int Shift, int Step, bool Back, bool Unit, bool RgbOrder>
+    template <int Shift, int Step, bool Back, bool Unit, int O>
     static void YuvBlocks(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v,
-                          int32_t blocks, const int32_t* lt) {
+                          int32_t blocks, const int32_t* lt, uint8_t alpha) {
+        constexpr int32_t kOutBytes = O == kBgr24 || O == kRgb24 ? 3 : 4;
+        const R a = V::Set8(int8_t(alpha));
         const int32_t gain = lt[0] >> 4;
         const R gh = V::Set16(int16_t(gain >> 16)), gl = V::Set16(int16_t(gain & 0xFFFF)),
                 sign = V::Set16(int16_t(0x8000)), zero = V::Zero();
@@ -195,66 +202,102 @@ struct VectorPixelRows {
                 g = V::Sequential(g);
                 r = V::Sequential(r);
             }
-            uint8_t* out = dst + 3 * at;
-            if constexpr (RgbOrder)
+            uint8_t* out = dst + kOutBytes * at;
+            if constexpr (O == kRgb24)
                 V::Store24(out, r, g, b);
-            else
+            else if constexpr (O == kBgr24)
                 V::Store24(out, b, g, r);
+            else if constexpr (O == kRgba32)
+                V::Store32(out, r, g, b, a);
+            else
+                V::Store32(out, b, g, r, a);
         }
     }
     template <int Shift, int Step, bool Back>
     static void YuvBlocksFor(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v,
-                             int32_t blocks, const int32_t* lt, bool rgbOrder) {
+                             int32_t blocks, const int32_t* lt, int out, uint8_t alpha) {
         const bool unit = (lt[0] >> 4) == 0x10000;
-        if (unit)
-            return rgbOrder ? YuvBlocks<Shift, Step, Back, true, true>(dst, y, u, v, blocks, lt)
-                            : YuvBlocks<Shift, Step, Back, true, false>(dst, y, u, v, blocks, lt);
-        return rgbOrder ? YuvBlocks<Shift, Step, Back, false, true>(dst, y, u, v, blocks, lt)
-                        : YuvBlocks<Shift, Step, Back, false, false>(dst, y, u, v, blocks, lt);
+        const auto go = [&](auto unitTag, auto outTag) {
+            YuvBlocks<Shift, Step, Back, decltype(unitTag)::value, decltype(outTag)::value>(
+                dst, y, u, v, blocks, lt, alpha);
+        };
+        using T = std::true_type;
+        using F = std::false_type;
+        const auto byOut = [&](auto unitTag) {
+            switch (out) {
+                case kRgb24:
+                    return go(unitTag, std::integral_constant<int, kRgb24>());
+                case kBgra32:
+                    return go(unitTag, std::integral_constant<int, kBgra32>());
+                case kRgba32:
+                    return go(unitTag, std::integral_constant<int, kRgba32>());
+                default:
+                    return go(unitTag, std::integral_constant<int, kBgr24>());
+            }
+        };
+        return unit ? byOut(T()) : byOut(F());
     }
 
     // Whole blocks from the row's start; the pixels after them, where the row
     // holds a block, by one more block that ends at the row's end (on a chroma
-    // pair) and writes some pixels again with the same bytes.
+    // pair) and writes some pixels again with the same bytes. Returns the
+    // pixels written, from the row's start.
+    static int32_t YuvRow(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v,
+                          int32_t n, int32_t shift, int32_t step, const YuvRgbTables& t, int out,
+                          uint8_t alpha) {
+        if (!t.lanes || n < kBytes || (shift != 0 && shift != 1) || (step != 1 && step != 2))
+            return 0;
+        const int64_t bpp = out == kBgr24 || out == kRgb24 ? 3 : 4;
+        int32_t blocks = n / kBytes;
+        // Every other byte is read two at a time, forwards: a block's last
+        // sample must not be the row's.
+        if (step == 2 && (blocks * kBytes - 1) >> shift == (n - 1) >> shift) --blocks;
+        int32_t i = blocks * kBytes;
+        int32_t last = -1;
+        if (i < n) {
+            // backwards, the block's first sample must not be the row's
+            const int32_t at = (n - kBytes) >> shift << shift;
+            if (step == 1 || at >> shift > 0) {
+                last = at;
+                i = at + kBytes;
+            }
+        }
+        // the whole blocks, then the last (one block from pixel last)
+        const auto run = [&](auto shiftTag, auto stepTag) {
+            constexpr int kShift = decltype(shiftTag)::value, kStep = decltype(stepTag)::value;
+            YuvBlocksFor<kShift, kStep, false>(dst, y, u, v, blocks, t.lanes, out, alpha);
+            if (last < 0) return;
+            const int64_t c = int64_t(last >> kShift) * kStep;
+            YuvBlocksFor<kShift, kStep, kStep == 2>(dst + bpp * last, y + last, u + c, v + c, 1,
+                                                    t.lanes, out, alpha);
+        };
+        using S0 = std::integral_constant<int, 0>;
+        using S1 = std::integral_constant<int, 1>;
+        using S2 = std::integral_constant<int, 2>;
+        if (shift == 0)
+            step == 1 ? run(S0(), S1()) : run(S0(), S2());
+        else
+            step == 1 ? run(S1(), S1()) : run(S1(), S2());
+        return i;
+    }
+
     static void YuvToRgb24(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v,
                            int32_t n, int32_t shift, int32_t step, const YuvRgbTables& t,
                            bool rgbOrder) {
-        int32_t i = 0;
-        if (t.lanes && n >= kBytes && (shift == 0 || shift == 1) && (step == 1 || step == 2)) {
-            int32_t blocks = n / kBytes;
-            // Every other byte is read two at a time, forwards: a block's last
-            // sample must not be the row's.
-            if (step == 2 && (blocks * kBytes - 1) >> shift == (n - 1) >> shift) --blocks;
-            i = blocks * kBytes;
-            int32_t last = -1;
-            if (i < n) {
-                // backwards, the block's first sample must not be the row's
-                const int32_t at = (n - kBytes) >> shift << shift;
-                if (step == 1 || at >> shift > 0) {
-                    last = at;
-                    i = at + kBytes;
-                }
-            }
-            // the whole blocks, then the last (one block from pixel last)
-            const auto run = [&](auto shiftTag, auto stepTag) {
-                constexpr int kShift = decltype(shiftTag)::value, kStep = decltype(stepTag)::value;
-                YuvBlocksFor<kShift, kStep, false>(dst, y, u, v, blocks, t.lanes, rgbOrder);
-                if (last < 0) return;
-                const int64_t c = int64_t(last >> kShift) * kStep;
-                YuvBlocksFor<kShift, kStep, kStep == 2>(dst + 3 * int64_t(last), y + last, u + c,
-                                                        v + c, 1, t.lanes, rgbOrder);
-            };
-            using S0 = std::integral_constant<int, 0>;
-            using S1 = std::integral_constant<int, 1>;
-            using S2 = std::integral_constant<int, 2>;
-            if (shift == 0)
-                step == 1 ? run(S0(), S1()) : run(S0(), S2());
-            else
-                step == 1 ? run(S1(), S1()) : run(S1(), S2());
-        }
+        const int32_t i = YuvRow(dst, y, u, v, n, shift, step, t, rgbOrder ? kRgb24 : kBgr24, 0);
         const int64_t c = int64_t(i >> shift) * step;
         V::Rest().yuvToRgb24(dst + 3 * int64_t(i), y + i, u + c, v + c, n - i, shift, step, t,
                              rgbOrder);
+    }
+
+    static void YuvToRgb32(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v,
+                           int32_t n, int32_t shift, int32_t step, const YuvRgbTables& t,
+                           bool rgbOrder, uint8_t alpha) {
+        const int32_t i =
+            YuvRow(dst, y, u, v, n, shift, step, t, rgbOrder ? kRgba32 : kBgra32, alpha);
+        const int64_t c = int64_t(i >> shift) * step;
+        V::Rest().yuvToRgb32(dst + 4 * int64_t(i), y + i, u + c, v + c, n - i, shift, step, t,
+                             rgbOrder, alpha);
     }
 
     // ---- RGB to YUV ----------------------------------------------------------
@@ -324,6 +367,115 @@ struct VectorPixelRows {
             }
         }
         V::Rest().bgr24ToUv(u + i, v + i, bgr + int64_t(i) * 3 * step, n - i, step, t);
+    }
+
+    // kLanes pixels a step: the table entries gathered, the clamp tables'
+    // entries formed as the block holds them (clamp(j - 64) to 0..31 for the
+    // 5-bit channels, clamp(j - 288) to 0..63 for green), packed to words.
+    // Chroma samples are widened from the bytes the block's pixels use.
+    static void YuvTo565(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v,
+                         int32_t n, int32_t shift, int32_t step, const YuvRgbTables& t, bool bgr) {
+        int32_t i = 0;
+        if (t.lanes && (shift == 0 || shift == 1) && (step == 1 || step == 2)) {
+            const int32_t last = ((n - 1) >> shift) * step;  // the row's last chroma byte
+            const R z = V::Zero(), m31 = V::Set32(31), m63 = V::Set32(63);
+            const R b64 = V::Set32(64), b288 = V::Set32(288), slope = V::Set32(int32_t(t.ySlope));
+            for (; i + kLanes <= n && (i >> shift) * step + 2 * kLanes <= last + 1; i += kLanes) {
+                const int64_t c = int64_t(i >> shift) * step;
+                const R yi = V::Widen8To32(y + i);
+                const R yt = t.ySlope ? V::MulLo32(yi, slope)
+                                      : V::Gather32(reinterpret_cast<const int32_t*>(t.y), yi);
+                const R ut =
+                    V::GatherChroma(reinterpret_cast<const int32_t*>(t.u), u + c, shift, step);
+                const R vt =
+                    V::GatherChroma(reinterpret_cast<const int32_t*>(t.v), v + c, shift, step);
+                const auto five = [&](R sum) {
+                    return V::Min32(V::Max32(V::Sub32(V::template Shr32<23>(sum), b64), z), m31);
+                };
+                const R r = five(V::Add32(vt, yt)), b = five(V::Add32(ut, yt));
+                const R g =
+                    V::Min32(V::Max32(V::Sub32(V::template Shr32<22>(V::Add32(
+                                                   V::template Shl32<16>(V::Add32(ut, vt)), yt)),
+                                               b288),
+                                      z),
+                             m63);
+                const R hi = bgr ? b : r, lo = bgr ? r : b;
+                const R w = V::Or(V::Or(V::template Shl32<11>(hi), V::template Shl32<5>(g)), lo);
+                V::StoreWords(dst + 2 * int64_t(i), w);
+            }
+        }
+        const int64_t c = int64_t(i >> shift) * step;
+        V::Rest().yuvTo565(dst + 2 * int64_t(i), y + i, u + c, v + c, n - i, shift, step, t, bgr);
+    }
+    // kLanes pixels a step, the byte taken through a mask; every other source
+    // pixel kept from two registers.
+    static void CopyByteOf4(uint8_t* dst, const uint8_t* src, int32_t n, int32_t k, int32_t step) {
+        int32_t i = 0;
+        if (k >= 0 && k < 4 && (step == 1 || step == 2)) {
+            const R take = V::Set32(int32_t(0xFFu << (8 * k)));
+            const R keep = V::Set32(int32_t(~(0xFFu << (8 * k))));
+            for (; i + kLanes <= n; i += kLanes) {
+                uint8_t* d = dst + 4 * int64_t(i);
+                const uint8_t* p = src + 4 * int64_t(i) * step;
+                const R from =
+                    step == 1 ? V::Load(p) : V::EvenWords(V::Load(p), V::Load(p + kBytes));
+                V::Store(d, V::Or(V::And(V::Load(d), keep), V::And(from, take)));
+            }
+        }
+        V::Rest().copyByteOf4(dst + 4 * int64_t(i), src + 4 * int64_t(i) * step, n - i, k, step);
+    }
+
+    // kBytes pixels a step: the three bytes of kLanes pixels at a time in
+    // lanes, the fields put in place there, narrowed to words in order.
+    static void Bgr24To565(uint8_t* dst, const uint8_t* bgr, int32_t n) {
+        int32_t i = 0;
+        const R m5 = V::Set32(0xF8), m6 = V::Set32(0xFC);
+        const auto words = [&](const uint8_t* p) {
+            R b, g, r;
+            V::Split24(p, 3, &b, &g, &r);
+            return V::Or(
+                V::Or(V::template Shl32<8>(V::And(r, m5)), V::template Shl32<3>(V::And(g, m6))),
+                V::template Shr32<3>(b));
+        };
+        for (; BlockFits(i, n, 3); i += kBytes) {
+            const uint8_t* p = bgr + 3 * int64_t(i);
+            const R w0 = words(p), w1 = words(p + 3 * kLanes), w2 = words(p + 6 * kLanes),
+                    w3 = words(p + 9 * kLanes);
+            V::Store(dst + 2 * int64_t(i), V::Sequential(V::PackUs32(w0, w1)));
+            V::Store(dst + 2 * int64_t(i) + kBytes, V::Sequential(V::PackUs32(w2, w3)));
+        }
+        V::Rest().bgr24To565(dst + 2 * int64_t(i), bgr + 3 * int64_t(i), n - i);
+    }
+
+    // kBytes pixels (kBytes / 2 pairs) a step: luma, U and V of every pixel in
+    // lanes; U kept at the even pixels and V at the odd ones, zipped with the
+    // lumas into Y0 U Y1 V.
+    static void Bgr32ToYuyv(uint8_t* dst, const uint8_t* bgrx, int32_t n, const RgbYuvTables& t) {
+        int32_t i = 0;  // pairs done
+        if (t.lanes) {
+            const Affine ay = AffineOf(t.t, 0, 1, 2), au = AffineOf(t.t, 3, 4, 5),
+                         av = AffineOf(t.t, 5, 6, 7);
+            const R low = V::Set32(0xFF), even = V::Set16(0x00FF), odd = V::Set16(int16_t(0xFF00));
+            for (; 2 * (i + kBytes / 2) <= 2 * n; i += kBytes / 2) {
+                R oy[4], ou[4], ov[4];
+                for (int j = 0; j < 4; ++j) {
+                    const R p = V::Load(bgrx + 8 * int64_t(i) + 4 * j * kLanes);
+                    const R b = V::And(p, low), g = V::And(V::template Shr32<8>(p), low),
+                            r = V::And(V::template Shr32<16>(p), low);
+                    oy[j] = Apply(ay, b, g, r);
+                    ou[j] = Apply(au, b, g, r);
+                    ov[j] = Apply(av, b, g, r);
+                }
+                const R y = V::Narrow32To8(oy[0], oy[1], oy[2], oy[3]);
+                const R uv = V::Or(V::And(V::Narrow32To8(ou[0], ou[1], ou[2], ou[3]), even),
+                                   V::And(V::Narrow32To8(ov[0], ov[1], ov[2], ov[3]), odd));
+                R first, second;
+                V::Zip8(y, uv, &first, &second);
+                V::Store(dst + 4 * int64_t(i), first);
+                V::Store(dst + 4 * int64_t(i) + kBytes, second);
+            }
+        }
+        V::Rest().bgr32ToYuyv(dst + 4 * int64_t(i), bgrx + 8 * int64_t(i), n - i, t);
     }
 
     // ---- Level maps ------------------------------------------------------------
@@ -435,7 +587,8 @@ struct VectorPixelRows {
     }
 
     static PixelRows Table() {
-        return {YuvToRgb24, Bgr24ToY, Bgr24ToUv, MapBytes, LerpPixels, HalvePixels, PackYuyv};
+        return {YuvToRgb24, Bgr24ToY,   Bgr24ToUv, MapBytes,    LerpPixels, HalvePixels,
+                PackYuyv,   YuvToRgb32, YuvTo565,  CopyByteOf4, Bgr24To565, Bgr32ToYuyv};
     }
 };
 

@@ -5,6 +5,7 @@
 
 #include "convert/format.h"
 #include "convert/kernel_support.h"
+#include "convert/pixel_dispatch.h"
 
 using namespace lupex::convert;
 
@@ -16,19 +17,10 @@ const MPP_PLANE_LAYOUT& LayoutOf(const MPP_CONVERT_CONTEXT* ctx, bool source) {
     return source ? ctx->srcLayout : ctx->dstLayout;
 }
 
-// A code-256 side whose three channels are bytes at the given positions (R, G, B).
-bool HasByteChannels(const MPP_CONVERT_CONTEXT* ctx, bool source, int32_t bits, int32_t r,
-                     int32_t g, int32_t b) {
-    const MPP_FORMAT_DESC& d = source ? ctx->srcDesc : ctx->dstDesc;
-    const MPP_PIXEL_INFO& info = source ? ctx->srcInfo : ctx->dstInfo;
-    if (d.formatCode != MPP_FMT_RGB || info.palette || d.bitsPerPixel != bits) return false;
-    const MPP_PLANE_LAYOUT& l = LayoutOf(ctx, source);
-    return l.chanBits[0] == 8 && l.chanBits[1] == 8 && l.chanBits[2] == 8 && l.chanPos[0] == r &&
-           l.chanPos[1] == g && l.chanPos[2] == b;
-}
+}  // namespace
 
 // Three 8-bit channels on byte boundaries, in any order.
-bool HasByteChannels24(const MPP_CONVERT_CONTEXT* ctx, bool source) {
+bool lupex::convert::IsByteRgb24(const MPP_CONVERT_CONTEXT* ctx, bool source) {
     const MPP_FORMAT_DESC& d = source ? ctx->srcDesc : ctx->dstDesc;
     const MPP_PIXEL_INFO& info = source ? ctx->srcInfo : ctx->dstInfo;
     if (d.formatCode != MPP_FMT_RGB || info.palette || d.bitsPerPixel != 24) return false;
@@ -41,6 +33,8 @@ bool HasByteChannels24(const MPP_CONVERT_CONTEXT* ctx, bool source) {
     return used == 7;
 }
 
+namespace {
+
 bool SameChannels(const MPP_CONVERT_CONTEXT* ctx) {
     for (int i = 0; i < 3; ++i)
         if (ctx->srcLayout.chanPos[i] != ctx->dstLayout.chanPos[i]) return false;
@@ -50,10 +44,10 @@ bool SameChannels(const MPP_CONVERT_CONTEXT* ctx) {
 }  // namespace
 
 bool lupex::convert::IsBgr24(const MPP_CONVERT_CONTEXT* ctx, bool source) {
-    return HasByteChannels(ctx, source, 24, 16, 8, 0);
+    return HasRgbBytes(ctx, source, 24, 16, 8, 0);
 }
 bool lupex::convert::IsRgb24(const MPP_CONVERT_CONTEXT* ctx, bool source) {
-    return HasByteChannels(ctx, source, 24, 0, 8, 16);
+    return HasRgbBytes(ctx, source, 24, 0, 8, 16);
 }
 
 bool lupex::convert::ChooseRgb24Kernel(const MIntRect* band, const MPP_CONVERT_CONTEXT* ctx,
@@ -90,7 +84,7 @@ bool lupex::convert::ChooseRgb24Kernel(const MIntRect* band, const MPP_CONVERT_C
     // byte boundaries; the generic converter takes other layouts.
     if (ctx->convClass == MPP_CLASS_RGB_TO_RGB && s.formatCode == MPP_FMT_RGB &&
         d.formatCode == MPP_FMT_RGB && s.bitsPerPixel == 24 && d.bitsPerPixel == 24) {
-        if (!HasByteChannels24(ctx, true) || !HasByteChannels24(ctx, false)) return false;
+        if (!IsByteRgb24(ctx, true) || !IsByteRgb24(ctx, false)) return false;
         const bool srcRgb = IsRgb24(ctx, true), dstRgb = IsRgb24(ctx, false);
         if (SameChannels(ctx) && !srcRgb) {
             if (one) return choose(K::RGB2RGBFast_NORESAMPLE, 0, 0);
@@ -131,8 +125,7 @@ bool lupex::convert::ChooseRgb24Kernel(const MIntRect* band, const MPP_CONVERT_C
         return choose(K::RGB2YUVFast_NORESAMPLE, dh, dv);
     }
     // 32-bit RGB (R at bit 16) to 24-bit RGB (B, G, R) at 1:1.
-    if (ctx->convClass == MPP_CLASS_RGB_TO_RGB && HasByteChannels(ctx, true, 32, 16, 8, 0) &&
-        IsBgr24(ctx, false))
+    if (ctx->convClass == MPP_CLASS_RGB_TO_RGB && IsRgb32(ctx, true) && IsBgr24(ctx, false))
         return one && choose(K::RGB2RGBFast_RGB32_TO_RGB24_NORESAMPLE, 0, 0);
     // NV21 to 24-bit RGB (B, G, R) at 1:1, unturned and unmirrored.
     if (ctx->convClass == MPP_CLASS_YUV_TO_RGB && s.formatCode == MPP_FMT_NV21 &&

@@ -18,5 +18,7 @@ bool ChooseRgb24Kernel(const MIntRect* band, const MPP_CONVERT_CONTEXT* ctx, Rgb
 // R, G, B (R at bit 0).
 bool IsBgr24(const MPP_CONVERT_CONTEXT* ctx, bool source);
 bool IsRgb24(const MPP_CONVERT_CONTEXT* ctx, bool source);
+// 24-bit RGB whose three channels are bytes, in any order.
+bool IsByteRgb24(const MPP_CONVERT_CONTEXT* ctx, bool source);
 
 }  // namespace lupex::convert

@@ -4,7 +4,11 @@
 // J420ToRGB24, NV21ToRGB24Matrix (JPEG constants), RGB24ToJ420 and
 // I420ToYUY2 (after I420Rotate for quarter turns); OpenCV's resize (INTER_LINEAR, one thread) for
 // bilinear RGB24, and OpenCV's LUT on each plane followed by libyuv's I420ToNV21 for the
-// full-to-video range conversion into NV21.
+// full-to-video range conversion into NV21. The 32- and 16-bit RGB jobs
+// against libyuv's J420ToARGB, NV21ToARGBMatrix, J420ToRGB565,
+// NV12ToRGB565Matrix, YUY2ToARGB, ARGBToYUY2, I420Scale + J420ToARGB and
+// ARGBScale (bilinear), and OpenCV's cvtColor BGR2BGR565 (one thread); grey
+// and I420 resizes against libyuv's ScalePlane and I420Scale.
 #include "convert/bench_util.h"
 
 #include <libyuv.h>
@@ -20,7 +24,9 @@ using namespace lupex::bench;
 
 constexpr int kW = 4000, kH = 3000;
 constexpr uint32_t kI420 = 0x50001811u, kNV21 = 0x70001002u, kNV21Video = 0x70000002u,
-                   kRGB24 = 0x16000777u, kYUYV = 0x50001010u;
+                   kRGB24 = 0x16000777u, kYUYV = 0x50001010u, kYUYVVideo = 0x50000010u,
+                   kRGB32 = 0x17000777u, kRGB565 = 0x15000454u, kNV12 = 0x70001003u,
+                   kGrey = 0x64001000u;
 
 // A plane of rows of `rowBytes` (pitch rounded up to 64) starting on a 64-byte
 // line, or one byte after it.
@@ -215,6 +221,173 @@ void BM_I420ToNV21Levels(benchmark::State& state) {
         });
 }
 
+// NV12: plane 1 (U) starts the chroma plane, plane 2 (V) one byte after it.
+Image SemiPlanarUFirst(int w, int h, bool mis) {
+    Image i = SemiPlanar(w, h, mis);
+    std::swap(i.p[1], i.p[2]);
+    return i;
+}
+
+void BM_I420ToARGB(benchmark::State& state) {
+    const bool mis = state.range(0);
+    Image src = Planar420(kW, kH, mis), dst = Packed(4 * kW, kH, mis),
+          ref = Packed(4 * kW, kH, mis);
+    char what[96];
+    std::snprintf(what, sizeof what, "I420 to ARGB %dx%d %s", kW, kH, Where(mis));
+    Run(state, what, kLibyuv, Create(kRGB32, kW, kH, kI420, kW, kH, MPP_INTERP_NEAREST), dst, src,
+        [&] {
+            libyuv::J420ToARGB(src.p[0], src.pitch[0], src.p[1], src.pitch[1], src.p[2],
+                               src.pitch[2], ref.p[0], ref.pitch[0], kW, kH);
+        });
+}
+
+void BM_NV21ToARGB(benchmark::State& state) {
+    const bool mis = state.range(0);
+    Image src = SemiPlanar(kW, kH, mis), dst = Packed(4 * kW, kH, mis),
+          ref = Packed(4 * kW, kH, mis);
+    char what[96];
+    std::snprintf(what, sizeof what, "NV21 to ARGB %dx%d %s", kW, kH, Where(mis));
+    Run(state, what, kLibyuv, Create(kRGB32, kW, kH, kNV21, kW, kH, MPP_INTERP_NEAREST), dst, src,
+        [&] {
+            libyuv::NV21ToARGBMatrix(src.p[0], src.pitch[0], src.p[2], src.pitch[2], ref.p[0],
+                                     ref.pitch[0], &libyuv::kYuvJPEGConstants, kW, kH);
+        });
+}
+
+void BM_I420ToRGB565(benchmark::State& state) {
+    const bool mis = state.range(0);
+    Image src = Planar420(kW, kH, mis), dst = Packed(2 * kW, kH, mis),
+          ref = Packed(2 * kW, kH, mis);
+    char what[96];
+    std::snprintf(what, sizeof what, "I420 to RGB565 %dx%d %s", kW, kH, Where(mis));
+    Run(state, what, kLibyuv, Create(kRGB565, kW, kH, kI420, kW, kH, MPP_INTERP_NEAREST), dst, src,
+        [&] {
+            libyuv::J420ToRGB565(src.p[0], src.pitch[0], src.p[1], src.pitch[1], src.p[2],
+                                 src.pitch[2], ref.p[0], ref.pitch[0], kW, kH);
+        });
+}
+
+void BM_NV12ToRGB565(benchmark::State& state) {
+    const bool mis = state.range(0);
+    Image src = SemiPlanarUFirst(kW, kH, mis), dst = Packed(2 * kW, kH, mis),
+          ref = Packed(2 * kW, kH, mis);
+    char what[96];
+    std::snprintf(what, sizeof what, "NV12 to RGB565 %dx%d %s", kW, kH, Where(mis));
+    Run(state, what, kLibyuv, Create(kRGB565, kW, kH, kNV12, kW, kH, MPP_INTERP_NEAREST), dst, src,
+        [&] {
+            libyuv::NV12ToRGB565Matrix(src.p[0], src.pitch[0], src.p[1], src.pitch[1], ref.p[0],
+                                       ref.pitch[0], &libyuv::kYuvJPEGConstants, kW, kH);
+        });
+}
+
+void BM_RGB24ToRGB565(benchmark::State& state) {
+    const bool mis = state.range(0);
+    cv::setNumThreads(1);
+    Image src = Packed(3 * kW, kH, mis), dst = Packed(2 * kW, kH, mis),
+          ref = Packed(2 * kW, kH, mis);
+    const cv::Mat in(kH, kW, CV_8UC3, src.p[0], size_t(src.pitch[0]));
+    cv::Mat out(kH, kW, CV_8UC2, ref.p[0], size_t(ref.pitch[0]));
+    char what[96];
+    std::snprintf(what, sizeof what, "RGB24 to RGB565 %dx%d %s", kW, kH, Where(mis));
+    Run(state, what, kOpenCv, Create(kRGB565, kW, kH, kRGB24, kW, kH, MPP_INTERP_NEAREST), dst, src,
+        [&] { cv::cvtColor(in, out, cv::COLOR_BGR2BGR565); });
+}
+
+void BM_YUYVToARGB(benchmark::State& state) {
+    const bool mis = state.range(0);
+    Image src = Packed(2 * kW, kH, mis), dst = Packed(4 * kW, kH, mis),
+          ref = Packed(4 * kW, kH, mis);
+    char what[96];
+    std::snprintf(what, sizeof what, "YUYV to ARGB %dx%d %s", kW, kH, Where(mis));
+    Run(state, what, kLibyuv, Create(kRGB32, kW, kH, kYUYVVideo, kW, kH, MPP_INTERP_NEAREST), dst,
+        src, [&] { libyuv::YUY2ToARGB(src.p[0], src.pitch[0], ref.p[0], ref.pitch[0], kW, kH); });
+}
+
+void BM_ARGBToYUYV(benchmark::State& state) {
+    const bool mis = state.range(0);
+    Image src = Packed(4 * kW, kH, mis), dst = Packed(2 * kW, kH, mis),
+          ref = Packed(2 * kW, kH, mis);
+    char what[96];
+    std::snprintf(what, sizeof what, "ARGB to YUYV %dx%d %s", kW, kH, Where(mis));
+    Run(state, what, kLibyuv, Create(kYUYVVideo, kW, kH, kRGB32, kW, kH, MPP_INTERP_NEAREST), dst,
+        src, [&] { libyuv::ARGBToYUY2(src.p[0], src.pitch[0], ref.p[0], ref.pitch[0], kW, kH); });
+}
+
+void BM_I420ToARGBBilinearHalf(benchmark::State& state) {
+    const bool mis = state.range(0);
+    constexpr int dw = kW / 2, dh = kH / 2;
+    Image src = Planar420(kW, kH, mis), dst = Packed(4 * dw, dh, mis),
+          ref = Packed(4 * dw, dh, mis), tmp = Planar420(dw, dh, mis);
+    char what[112];
+    std::snprintf(what, sizeof what, "I420 to ARGB bilinear %dx%d to %dx%d %s", kW, kH, dw, dh,
+                  Where(mis));
+    Run(state, what, {"libyuv scale + convert", "libyuv_ms", 11, Pick::kFastest},
+        Create(kRGB32, dw, dh, kI420, kW, kH, MPP_INTERP_BILINEAR), dst, src, [&] {
+            libyuv::I420Scale(src.p[0], src.pitch[0], src.p[1], src.pitch[1], src.p[2],
+                              src.pitch[2], kW, kH, tmp.p[0], tmp.pitch[0], tmp.p[1], tmp.pitch[1],
+                              tmp.p[2], tmp.pitch[2], dw, dh, libyuv::kFilterBilinear);
+            libyuv::J420ToARGB(tmp.p[0], tmp.pitch[0], tmp.p[1], tmp.pitch[1], tmp.p[2],
+                               tmp.pitch[2], ref.p[0], ref.pitch[0], dw, dh);
+        });
+}
+
+void ArgbBilinear(benchmark::State& state, int sw, int sh, int dw, int dh) {
+    const bool mis = state.range(0);
+    Image src = Packed(4 * sw, sh, mis), dst = Packed(4 * dw, dh, mis),
+          ref = Packed(4 * dw, dh, mis);
+    char what[112];
+    std::snprintf(what, sizeof what, "ARGB bilinear %dx%d to %dx%d %s", sw, sh, dw, dh, Where(mis));
+    Run(state, what, kLibyuv, Create(kRGB32, dw, dh, kRGB32, sw, sh, MPP_INTERP_BILINEAR), dst, src,
+        [&] {
+            libyuv::ARGBScale(src.p[0], src.pitch[0], sw, sh, ref.p[0], ref.pitch[0], dw, dh,
+                              libyuv::kFilterBilinear);
+        });
+}
+void BM_ARGBBilinearHalf(benchmark::State& state) {
+    ArgbBilinear(state, kW, kH, 2000, 1500);
+}
+void BM_ARGBBilinear1080(benchmark::State& state) {
+    ArgbBilinear(state, kW, kH, 1920, 1080);
+}
+void BM_ARGBBilinearUp(benchmark::State& state) {
+    ArgbBilinear(state, 1000, 750, kW, kH);
+}
+
+// Grey and I420 reduced to 2000 x 1500, bilinear and nearest.
+void BM_GreyScale(benchmark::State& state) {
+    const bool mis = state.range(0);
+    const bool bilinear = state.range(1);
+    constexpr int dw = kW / 2, dh = kH / 2;
+    Image src = Packed(kW, kH, mis), dst = Packed(dw, dh, mis), ref = Packed(dw, dh, mis);
+    char what[112];
+    std::snprintf(what, sizeof what, "Grey %s %dx%d to %dx%d %s", bilinear ? "bilinear" : "nearest",
+                  kW, kH, dw, dh, Where(mis));
+    Run(state, what, kLibyuv,
+        Create(kGrey, dw, dh, kGrey, kW, kH, bilinear ? MPP_INTERP_BILINEAR : MPP_INTERP_NEAREST),
+        dst, src, [&] {
+            libyuv::ScalePlane(src.p[0], src.pitch[0], kW, kH, ref.p[0], ref.pitch[0], dw, dh,
+                               bilinear ? libyuv::kFilterBilinear : libyuv::kFilterNone);
+        });
+}
+
+void BM_I420Scale(benchmark::State& state) {
+    const bool mis = state.range(0);
+    const bool bilinear = state.range(1);
+    constexpr int dw = kW / 2, dh = kH / 2;
+    Image src = Planar420(kW, kH, mis), dst = Planar420(dw, dh, mis), ref = Planar420(dw, dh, mis);
+    char what[112];
+    std::snprintf(what, sizeof what, "I420 %s %dx%d to %dx%d %s", bilinear ? "bilinear" : "nearest",
+                  kW, kH, dw, dh, Where(mis));
+    Run(state, what, kLibyuv,
+        Create(kI420, dw, dh, kI420, kW, kH, bilinear ? MPP_INTERP_BILINEAR : MPP_INTERP_NEAREST),
+        dst, src, [&] {
+            libyuv::I420Scale(src.p[0], src.pitch[0], src.p[1], src.pitch[1], src.p[2],
+                              src.pitch[2], kW, kH, ref.p[0], ref.pitch[0], ref.p[1], ref.pitch[1],
+                              ref.p[2], ref.pitch[2], dw, dh,
+                              bilinear ? libyuv::kFilterBilinear : libyuv::kFilterNone);
+        });
+}
+
 }  // namespace
 
 BENCHMARK(BM_I420ToRGB24)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -231,6 +404,21 @@ BENCHMARK(BM_I420ToYUYVTurned)
 BENCHMARK(BM_RGB24BilinearHalf)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RGB24Bilinear1080)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_I420ToNV21Levels)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+BENCHMARK(BM_I420ToARGB)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_NV21ToARGB)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_I420ToRGB565)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_NV12ToRGB565)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RGB24ToRGB565)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_YUYVToARGB)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ARGBToYUYV)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_I420ToARGBBilinearHalf)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ARGBBilinearHalf)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ARGBBilinear1080)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ARGBBilinearUp)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+BENCHMARK(BM_GreyScale)->Args({0, 0})->Args({0, 1})->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_I420Scale)->Args({0, 0})->Args({0, 1})->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv) {
     return lupex::bench::RunWithRatios(argc, argv, {});

@@ -6,29 +6,43 @@
 
 #include "convert/context.h"
 
+LUPEX_BEGIN_DECLS
+/* five arguments: the band, the planes and the pitches alone */
+typedef void MppKernel5(const MIntRect* band, uint8_t* const* srcPlanes, uint8_t* const* dstPlanes,
+                        const int32_t* srcPitches, const int32_t* dstPitches);
+LUPEX_END_DECLS
+
 #ifdef __cplusplus
 namespace lupex::convert {
 
 struct KernelEntry {
     const char* name;
-    int32_t shape;  // 9, 10, 11 or 12 arguments
+    int32_t shape;  // 5, 9, 10, 11, 12 or 13 arguments
     MppKernel9* k9;
     MppKernel10* k10;
     MppKernel11* k11;
     MppKernel12* k12;
+    MppKernel13* k13;
+    MppKernel5* k5;
 };
 
 constexpr KernelEntry Entry(const char* n, MppKernel9* k) {
-    return {n, 9, k, nullptr, nullptr, nullptr};
+    return {n, 9, k, nullptr, nullptr, nullptr, nullptr, nullptr};
 }
 constexpr KernelEntry Entry(const char* n, MppKernel10* k) {
-    return {n, 10, nullptr, k, nullptr, nullptr};
+    return {n, 10, nullptr, k, nullptr, nullptr, nullptr, nullptr};
 }
 constexpr KernelEntry Entry(const char* n, MppKernel11* k) {
-    return {n, 11, nullptr, nullptr, k, nullptr};
+    return {n, 11, nullptr, nullptr, k, nullptr, nullptr, nullptr};
 }
 constexpr KernelEntry Entry(const char* n, MppKernel12* k) {
-    return {n, 12, nullptr, nullptr, nullptr, k};
+    return {n, 12, nullptr, nullptr, nullptr, k, nullptr, nullptr};
+}
+constexpr KernelEntry Entry(const char* n, MppKernel13* k) {
+    return {n, 13, nullptr, nullptr, nullptr, nullptr, k, nullptr};
+}
+constexpr KernelEntry Entry(const char* n, MppKernel5* k) {
+    return {n, 5, nullptr, nullptr, nullptr, nullptr, nullptr, k};
 }
 
 // What a dispatcher passes to the kernel it chose, beyond the band, planes and
@@ -42,8 +56,8 @@ struct KernelCall {
     int32_t order;  // ten arguments: 1 for an NV21 destination
 };
 
-// Calls the kernel with the arguments of its shape; the twelve-argument
-// kernels take copies of the context's four divisor tables.
+// Calls the kernel with the arguments of its shape; the twelve- and
+// thirteen-argument kernels take copies of the context's four divisor tables.
 inline void CallKernel(const KernelEntry& k, const MIntRect* band, const int32_t* dstPitches,
                        const int32_t* srcPitches, uint8_t* const* dstPlanes,
                        uint8_t* const* srcPlanes, const MPP_CONVERT_CONTEXT* ctx,
@@ -60,6 +74,9 @@ inline void CallKernel(const KernelEntry& k, const MIntRect* band, const int32_t
             k.k11(band, srcPlanes, dstPlanes, srcPitches, dstPitches, c.y0, c.xStep, c.yStep,
                   c.hShift, c.vShift, ctx);
             return;
+        case 5:
+            k.k5(band, srcPlanes, dstPlanes, srcPitches, dstPitches);
+            return;
         default: {
             int32_t sh[3], sv[3], dh[3], dv[3];
             for (int i = 0; i < 3; ++i) {
@@ -68,8 +85,12 @@ inline void CallKernel(const KernelEntry& k, const MIntRect* band, const int32_t
                 dh[i] = ctx->dstLayout.hdiv[i];
                 dv[i] = ctx->dstLayout.vdiv[i];
             }
-            k.k12(band, srcPlanes, dstPlanes, srcPitches, dstPitches, sh, sv, dh, dv, c.xStep,
-                  c.yStep, ctx);
+            if (k.shape == 13)
+                k.k13(band, srcPlanes, dstPlanes, srcPitches, dstPitches, sh, sv, dh, dv, c.y0,
+                      c.xStep, c.yStep, ctx);
+            else
+                k.k12(band, srcPlanes, dstPlanes, srcPitches, dstPitches, sh, sv, dh, dv, c.xStep,
+                      c.yStep, ctx);
             return;
         }
     }

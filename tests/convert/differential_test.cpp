@@ -7,6 +7,7 @@
 // always the generic converter's.
 #include "convert/format.h"
 #include "convert/kernel_support.h"
+#include "convert/pixel_dispatch.h"
 #include "convert/rgb24_dispatch.h"
 #include "convert/yuv2yuv_dispatch.h"
 #include "convert/yuyv_dispatch.h"
@@ -26,6 +27,8 @@ using convert::YuvKernelId;
 constexpr uint32_t kI420v = 0x50000811u, kI422v = 0x50000810u, kI444v = 0x50000800u,
                    kNV21v = 0x70000002u;
 constexpr uint32_t kRGB24Rgb = 0x16001777u, kRGB565in24 = 0x16000565u;
+// 32-bit RGB with R at bit 0, 16-bit RGB with R at bit 0, and 5-5-5.
+constexpr uint32_t kBGR32 = 0x17001777u, kBGR565 = 0x15001454u, kRGB555 = 0x15000444u;
 using K = YuvKernelId;
 
 // The pick rule of each kernel as documented: groups of gx x gy kernel pixels
@@ -124,6 +127,51 @@ Rule RuleOf(K id, int32_t order) {
     }
 }
 
+// The YUYV writers of the 32- and 16-bit families: the block members take U
+// from the pair's Y0 and V from its Y1, the one-pixel members both from the
+// last pixel visited (the generic converter's). Other members write RGB or
+// planar YUV with the generic converter's last-pixel chroma.
+// YUV-to-RGB members: the block members read one chroma sample per 2 x 2
+// block of the band, at its first pixel (or, for the bilinear block member, at
+// its second row and first column); the others their own pixel's.
+Rule RuleOfRgb32(convert::Rgb32KernelId id) {
+    using R = convert::Rgb32KernelId;
+    const Rule first{Rule::Groups, 2, 2, false, false};
+    switch (id) {
+        case R::I420toRGB32_Fast_NORESAMPLE_90:
+        case R::I420toRGB32_Fast_NORESAMPLE:
+        case R::YV12toRGB32_Fast_NORESAMPLE_4x4:
+        case R::I420toBGR32_Fast_NORESAMPLE:
+        case R::NV12_TO_RGB32Fast_NORESAMPLE_4x4:
+            return first;
+        case R::I420toRGB32_R0_Fast_BilNear_4x4:
+            return {Rule::Groups, 2, 2, false, true};
+        default:
+            break;
+    }
+    const std::string name = convert::Rgb32KernelInfo(id).name;
+    if (name.rfind("RGB32toYUYV", 0) == 0)
+        return {Rule::Pairs, 2, 2, true, true, Rule::Y0, Rule::Y1};
+    return Rule{};
+}
+Rule RuleOfRgb16(convert::Rgb16KernelId id) {
+    using R = convert::Rgb16KernelId;
+    if (id == R::RGB2YUYVFast_NORESAMPLE_NOROTATE_R5G6B5_4x4 ||
+        id == R::BGR2YUYVFast_NORESAMPLE_NOROTATE_B5G6R5_4x4)
+        return {Rule::Pairs, 2, 2, true, true, Rule::Y0, Rule::Y1};
+    const std::string name = convert::Rgb16KernelInfo(id).name;
+    const bool fromYuv = name.rfind("YUV2RGB", 0) == 0 || name.rfind("NV21", 0) == 0;
+    if (fromYuv &&
+        (name.find("_4x4") != std::string::npos || name.find("_2x2") != std::string::npos))
+        return {Rule::Groups, 2, 2, false, false};
+    return Rule{};
+}
+// The members that weight luma by the positions' fractions even when the pass
+// samples nearest positions.
+bool IsBilNear(const char* name) {
+    return std::string(name).find("BilNear") != std::string::npos;
+}
+
 // Which kernel of the chain's built families takes a band, in chain order, and
 // the pick rule its expected output follows; declined bands are the generic
 // converter's.
@@ -132,7 +180,7 @@ struct ChainChoice {
     const char* name = "none (generic)";
     Rule rule;
     int32_t order = 1;
-    int family = 0;  // 1 RGB24, 2 YUV, 3 YUYV
+    int family = 0;  // 1 RGB24, 2 YUV, 3 YUYV, 4 RGB32, 5 RGB16, 6 planar and grey
     int id = 0;
     convert::KernelCall call{};
 };
@@ -141,13 +189,28 @@ ChainChoice ChooseInChain(const MIntRect& band, const MPP_CONVERT_CONTEXT& ctx) 
     convert::Rgb24Dispatch r;
     convert::YuvDispatch y;
     convert::YuyvDispatch p;
+    convert::Rgb32Dispatch r32;
+    convert::Rgb16Dispatch r16;
+    convert::PlanarDispatch pl;
     if (convert::ChooseRgb24Kernel(&band, &ctx, &r)) {
         c = {true, convert::Rgb24KernelInfo(r.id).name, Rule{}, 1, 1, int(r.id), r.call};
     } else if (convert::ChooseYuvKernel(&band, &ctx, &y)) {
         c = {true,      convert::YuvKernelInfo(y.id).name,      RuleOf(y.id, y.order), y.order, 2,
              int(y.id), {y.y0, y.xStep, y.yStep, 0, 0, y.order}};
+    } else if (convert::ChooseRgb16Kernel(&band, &ctx, &r16)) {
+        c = {true,    convert::Rgb16KernelInfo(r16.id).name, RuleOfRgb16(r16.id), 1, 5, int(r16.id),
+             r16.call};
+    } else if (convert::ChoosePlanarKernel(&band, &ctx, &pl)) {
+        c = {true, convert::PlanarKernelInfo(pl.id).name, Rule{}, 1, 6, int(pl.id), pl.call};
     } else if (convert::ChooseYuyvKernel(&band, &ctx, &p)) {
         c = {true, convert::YuyvKernelInfo(p.id).name, RuleOfYuyv(p.id), 1, 3, int(p.id), p.call};
+    } else if (convert::ChooseYuvRgb32Kernel(&band, &ctx, &r32) ||
+               convert::ChooseYuyvRgb32Kernel(&band, &ctx, &r32) ||
+               convert::ChooseRgb32Kernel(&band, &ctx, &r32)) {
+        c = {true,    convert::Rgb32KernelInfo(r32.id).name, RuleOfRgb32(r32.id), 1, 4, int(r32.id),
+             r32.call};
+    } else if (convert::ChooseGreyKernel(&band, &ctx, &pl)) {
+        c = {true, convert::PlanarKernelInfo(pl.id).name, Rule{}, 1, 6, int(pl.id), pl.call};
     }
     return c;
 }
@@ -235,7 +298,7 @@ uint8_t& V(Image& img, const Slot& s) {
 Image Expected(const Job& j, Image& src, Rule r, const MIntRect& band,
                const MPP_CONVERT_CONTEXT& ctx) {
     Image e = RunJob(j, j.dst, src, convert::kRouteGenericPlain);
-    if ((j.dst >> 28) == 1) return e;  // RGB: no shared chroma
+    if ((j.dst >> 28) == 1 || (j.dst >> 28) == 6) return e;  // RGB, grey: no shared chroma
     Image full = RunJob(j, 0x50000800u | (j.dst & 0x3000u), src, convert::kRouteGenericPlain);
     const int slotW = ctx.dstLayout.hdiv[1], slotH = ctx.dstLayout.vdiv[1];
     if (r.kind == Rule::Slots) r = {Rule::Groups, slotW, slotH, true, true};
@@ -379,6 +442,52 @@ Image Expected(const Job& j, Image& src, Rule r, const MIntRect& band,
     return e;
 }
 
+// The generic converter's RGB output with each pixel's chroma taken from the
+// pixel the kernel's rule names: the job converted to 4:4:4 of the source's
+// colour space, its chroma moved by the rule, then converted 1:1 to the
+// destination. With nearest positions the BilNear members interpolate luma by
+// the positions' fractions; the model then computes that luma itself.
+Image ExpectedRgb(const Job& j, Image& src, const Rule& r, const MIntRect& band,
+                  const MPP_CONVERT_CONTEXT& ctx, bool bilNearOnNearest) {
+    const uint32_t full = 0x50000800u | (j.src & 0x3000u);
+    Job to444 = j;
+    to444.dst = full;
+    Image mid = Expected(to444, src, r, band, ctx);
+    if (bilNearOnNearest) {
+        // Luma at the nearest positions of kernel pixel (x, y), weighted by their
+        // fractions, columns in the edge zones; the source is grey here.
+        const MIntRect& clip = ctx.srcClip;
+        const uint8_t* y0 = src.plane(0).data();
+        const int32_t pitch = src.pitches()[0];
+        for (int ky = band.top; ky < band.bottom; ++ky)
+            for (int kx = band.left; kx < band.right; ++kx) {
+                const int32_t py = int32_t(
+                    uint32_t(int64_t(ky - ctx.dstOrgY) * ctx.yStep + int64_t(ctx.srcOrgY) * 65536));
+                const int32_t px = int32_t(
+                    uint32_t(int64_t(kx - ctx.dstOrgX) * ctx.xStep + int64_t(ctx.srcOrgX) * 65536));
+                const convert::RowSample rs = convert::BilinearRow(py, clip);
+                const convert::ColumnSample cs = convert::ZonedColumn(kx, px, &ctx, true);
+                const uint8_t* r0 = y0 + size_t(rs.row) * pitch;
+                const uint8_t* r1 = rs.weight ? r0 + pitch : r0;
+                const int c = cs.col, d = cs.weight ? c + 1 : c;
+                const auto lerp = [](int a, int b, int w) {
+                    return w ? convert::Lerp16(a, b, w) : a;
+                };
+                const int top = lerp(r0[c], r0[d], cs.weight);
+                const int bottom = lerp(r1[c], r1[d], cs.weight);
+                int X = kx, Y = ky;
+                if (ctx.swapXY) std::swap(X, Y);
+                const MIntRect area = {j.dox, j.doy, j.dox + j.dw, j.doy + j.dh};
+                if (ctx.mirror) X = area.left + area.right - 1 - X;
+                if (ctx.flip) Y = area.top + area.bottom - 1 - Y;
+                mid.plane(0)[size_t(Y) * mid.pitches()[0] + X] =
+                    uint8_t(lerp(top, bottom, rs.weight));
+            }
+    }
+    const Job back{full, j.dst, j.dw, j.dh, j.dw, j.dh, 0, 1, 0, j.dox, j.doy, j.dox, j.doy};
+    return RunJob(back, j.dst, mid, convert::kRouteGenericPlain);
+}
+
 class YuvKernelDifferential : public ::testing::TestWithParam<std::tuple<uint32_t, uint32_t>> {};
 
 struct Origins {
@@ -423,9 +532,15 @@ TEST_P(YuvKernelDifferential, MatchesTheGenericConverter) {
                         if (ctx.mirror) MFlipLeftRightRect(&band, &band);
                         if (ctx.swapXY) MSwapRect(&band);
                         const ChainChoice c = ChooseInChain(band, ctx);
-                        const Image want = c.taken
-                                               ? Expected(j, src, c.rule, band, ctx)
-                                               : RunJob(j, dstId, src, convert::kRouteGenericPlain);
+                        const bool yuvToRgb = ctx.convClass == MPP_CLASS_YUV_TO_RGB;
+                        const bool bilNear = c.taken && c.family == 4 && IsBilNear(c.name) &&
+                                             !ctx.bilinear && !ctx.oneToOne;
+                        const bool modelled = c.taken && (c.family == 4 || c.family == 5) &&
+                                              yuvToRgb && (c.rule.kind != Rule::Slots || bilNear);
+                        const Image want =
+                            modelled  ? ExpectedRgb(j, src, c.rule, band, ctx, bilNear)
+                            : c.taken ? Expected(j, src, c.rule, band, ctx)
+                                      : RunJob(j, dstId, src, convert::kRouteGenericPlain);
                         if (c.taken) reached.insert(c.family * 1000 + c.id);
                         ++jobs;
                         ASSERT_TRUE(got == want) << Describe(j) << " kernel " << c.name << ": "
@@ -439,31 +554,51 @@ TEST_P(YuvKernelDifferential, MatchesTheGenericConverter) {
 // declines (the chain must then leave the job to the generic converter).
 INSTANTIATE_TEST_SUITE_P(
     Pairs, YuvKernelDifferential,
-    ::testing::Values(std::tuple{kI422, kI420}, std::tuple{kI440, kI420}, std::tuple{kI420, kI422},
-                      std::tuple{kI420, kI420}, std::tuple{kI422, kI422}, std::tuple{kI444, kI444},
-                      std::tuple{kI440, kI440}, std::tuple{kNV21, kI420}, std::tuple{kNV12, kI420},
-                      std::tuple{kYUYV, kI420}, std::tuple{kNV21, kNV21}, std::tuple{kNV12, kNV12},
-                      std::tuple{kNV12, kNV21}, std::tuple{kNV21, kNV12}, std::tuple{kI420, kNV21},
-                      std::tuple{kI420, kNV12}, std::tuple{kI444, kNV21}, std::tuple{kI422, kNV12},
-                      std::tuple{kGrey, kNV21}, std::tuple{kNV16, kI420}, std::tuple{kNV16, kNV16},
-                      std::tuple{kI420, kNV16}, std::tuple{kI444, kNV16}, std::tuple{kGrey, kNV16},
-                      std::tuple{kYUYV, kYUYV}, std::tuple{kI420, kYV12}, std::tuple{kNV21, kI444},
-                      // 24-bit RGB: from planar YUV and NV21, to planar YUV, between
-                      // byte orders, from 32 bits; layouts the kernels decline
-                      std::tuple{kI420, kRGB24}, std::tuple{kI420, kRGB24Rgb},
-                      std::tuple{kI422, kRGB24}, std::tuple{kI444v, kRGB24Rgb},
-                      std::tuple{kNV21, kRGB24}, std::tuple{kNV12, kRGB24},
-                      std::tuple{kRGB24, kI420}, std::tuple{kRGB24, kI422v},
-                      std::tuple{kRGB24, kI444}, std::tuple{kRGB24Rgb, kI420},
-                      std::tuple{kRGB24, kRGB24}, std::tuple{kRGB24Rgb, kRGB24Rgb},
-                      std::tuple{kRGB24Rgb, kRGB24}, std::tuple{kRGB24, kRGB24Rgb},
-                      std::tuple{kRGB32, kRGB24}, std::tuple{kRGB565in24, kRGB565in24},
-                      // YUYV output, and planar 4:2:0 to NV21 through level maps
-                      std::tuple{kI420, kYUYV}, std::tuple{kI422, kYUYV}, std::tuple{kI444, kYUYV},
-                      std::tuple{kI440, kYUYV}, std::tuple{kGrey, kYUYV}, std::tuple{kRGB24, kYUYV},
-                      std::tuple{kRGB24Rgb, kYUYV}, std::tuple{kRGB565in24, kYUYV},
-                      std::tuple{kRGB565in24, kI420}, std::tuple{kI420v, kYUYV},
-                      std::tuple{kI420, kNV21v}, std::tuple{kI420v, kNV21}),
+    ::testing::Values(
+        std::tuple{kI422, kI420}, std::tuple{kI440, kI420}, std::tuple{kI420, kI422},
+        std::tuple{kI420, kI420}, std::tuple{kI422, kI422}, std::tuple{kI444, kI444},
+        std::tuple{kI440, kI440}, std::tuple{kNV21, kI420}, std::tuple{kNV12, kI420},
+        std::tuple{kYUYV, kI420}, std::tuple{kNV21, kNV21}, std::tuple{kNV12, kNV12},
+        std::tuple{kNV12, kNV21}, std::tuple{kNV21, kNV12}, std::tuple{kI420, kNV21},
+        std::tuple{kI420, kNV12}, std::tuple{kI444, kNV21}, std::tuple{kI422, kNV12},
+        std::tuple{kGrey, kNV21}, std::tuple{kNV16, kI420}, std::tuple{kNV16, kNV16},
+        std::tuple{kI420, kNV16}, std::tuple{kI444, kNV16}, std::tuple{kGrey, kNV16},
+        std::tuple{kYUYV, kYUYV}, std::tuple{kI420, kYV12}, std::tuple{kNV21, kI444},
+        // 24-bit RGB: from planar YUV and NV21, to planar YUV, between
+        // byte orders, from 32 bits; layouts the kernels decline
+        std::tuple{kI420, kRGB24}, std::tuple{kI420, kRGB24Rgb}, std::tuple{kI422, kRGB24},
+        std::tuple{kI444v, kRGB24Rgb}, std::tuple{kNV21, kRGB24}, std::tuple{kNV12, kRGB24},
+        std::tuple{kRGB24, kI420}, std::tuple{kRGB24, kI422v}, std::tuple{kRGB24, kI444},
+        std::tuple{kRGB24Rgb, kI420}, std::tuple{kRGB24, kRGB24}, std::tuple{kRGB24Rgb, kRGB24Rgb},
+        std::tuple{kRGB24Rgb, kRGB24}, std::tuple{kRGB24, kRGB24Rgb}, std::tuple{kRGB32, kRGB24},
+        std::tuple{kRGB565in24, kRGB565in24},
+        // YUYV output, and planar 4:2:0 to NV21 through level maps
+        std::tuple{kI420, kYUYV}, std::tuple{kI422, kYUYV}, std::tuple{kI444, kYUYV},
+        std::tuple{kI440, kYUYV}, std::tuple{kGrey, kYUYV}, std::tuple{kRGB24, kYUYV},
+        std::tuple{kRGB24Rgb, kYUYV}, std::tuple{kRGB565in24, kYUYV},
+        std::tuple{kRGB565in24, kI420}, std::tuple{kI420v, kYUYV}, std::tuple{kI420, kNV21v},
+        std::tuple{kI420v, kNV21},
+        // 32-bit RGB: from planar YUV, grey, NV21, NV12, 4:4:4 and YUYV, to
+        // YUYV, resizes and repacks between 24 and 32 bits
+        std::tuple{kI420, kRGB32}, std::tuple{kI420, kBGR32}, std::tuple{kI422, kRGB32},
+        std::tuple{kI440, kBGR32}, std::tuple{kYV12, kRGB32}, std::tuple{kI444, kRGB32},
+        std::tuple{kI444, kBGR32}, std::tuple{kGrey, kBGR32}, std::tuple{kGrey, kRGB32},
+        std::tuple{kNV21, kRGB32}, std::tuple{kNV12, kRGB32}, std::tuple{kYUYV, kRGB32},
+        std::tuple{kRGB32, kYUYV}, std::tuple{kRGB32, kRGB32}, std::tuple{kBGR32, kBGR32},
+        std::tuple{kRGB32, kBGR32}, std::tuple{kBGR32, kRGB32}, std::tuple{kRGB24, kRGB32},
+        std::tuple{kRGB24Rgb, kBGR32}, std::tuple{kBGR32, kRGB24Rgb},
+        // 16-bit RGB: from planar YUV, NV21 and NV12, from 24-bit RGB,
+        // resizes, to planar YUV and YUYV; 5-5-5 sides
+        std::tuple{kI420, kRGB565}, std::tuple{kI420, kBGR565}, std::tuple{kI444v, kRGB565},
+        std::tuple{kI422, kBGR565}, std::tuple{kNV21, kRGB565}, std::tuple{kNV12, kRGB565},
+        std::tuple{kNV21, kBGR565}, std::tuple{kRGB24, kRGB565}, std::tuple{kRGB24Rgb, kBGR565},
+        std::tuple{kRGB24Rgb, kRGB565}, std::tuple{kRGB565, kRGB565}, std::tuple{kBGR565, kBGR565},
+        std::tuple{kRGB565, kI420}, std::tuple{kRGB565, kI422}, std::tuple{kRGB565, kI444v},
+        std::tuple{kRGB565, kYUYV}, std::tuple{kBGR565, kYUYV}, std::tuple{kI420, kRGB555},
+        std::tuple{kRGB555, kRGB555},
+        // planar YUV between layouts, grey
+        std::tuple{kI420, kI440}, std::tuple{kGrey, kGrey}, std::tuple{kI420, kGrey},
+        std::tuple{kI444, kGrey}),
     [](const auto& info) {
         char b[32];
         std::snprintf(b, sizeof b, "%08x_to_%08x", std::get<0>(info.param),
@@ -660,6 +795,7 @@ struct Alone {
     int sw, sh, dw, dh;
     uint32_t orientation;
     int32_t mode, interpolation;
+    int32_t dither = 0;
 };
 
 // Every kernel of the 24-bit RGB and to-YUYV tables run alone from its
@@ -736,7 +872,8 @@ TEST(YuvKernelDifferential, EveryPackedKernelAlone) {
         MIntRect band = {0, 0, aj.dw, aj.dh};
         if (pass->swapXY) MSwapRect(&band);
         const ChainChoice c = ChooseInChain(band, *pass->context);
-        if (!c.taken || c.family == 2 || covered.count(c.family * 1000 + c.id)) continue;
+        if (!c.taken || (c.family != 1 && c.family != 3) || covered.count(c.family * 1000 + c.id))
+            continue;
         runAlone(aj, c.family, c.id, &c.call);
     }
     // The members no table row names, on jobs they serve.
@@ -806,17 +943,33 @@ TEST(YuvKernelDifferential, EveryPackedKernelAlone) {
 // sized planes, on split handles (cores and edge strips) and single passes.
 TEST(YuvKernelDifferential, StrongAdjustments) {
     Rng rng(33);
-    const std::pair<uint32_t, uint32_t> pairs[] = {
-        {kI420, kRGB24}, {kI420v, kRGB24Rgb}, {kNV21, kRGB24}, {kRGB24, kI420v},
-        {kI420, kNV21v}, {kI420v, kYUYV},     {kRGB24, kYUYV}};
+    const std::pair<uint32_t, uint32_t> pairs[] = {{kI420, kRGB24},
+                                                   {kI420v, kRGB24Rgb},
+                                                   {kNV21, kRGB24},
+                                                   {kRGB24, kI420v},
+                                                   {kI420, kNV21v},
+                                                   {kI420v, kYUYV},
+                                                   {kRGB24, kYUYV},
+                                                   // 32- and 16-bit RGB
+                                                   {kI420, kRGB32},
+                                                   {kNV21, kBGR32},
+                                                   {kI420v, kRGB565},
+                                                   {kNV12, kRGB565},
+                                                   {kRGB24, kRGB565},
+                                                   {kRGB32, kYUYV},
+                                                   {kYUYV, kRGB32},
+                                                   {kRGB32, kRGB32}};
     const int32_t levels[][3] = {
         {128, 128, 128}, {-128, -128, -128}, {0, 128, -128}, {-128, 0, 128}};
     for (auto [s, d] : pairs)
         for (const auto& l : levels)
             for (int32_t mode : {1, 2, 3, int32_t(MPP_MODE_SPLIT)})
                 for (int g = 0; g < 2; ++g) {
-                    // The block members of YUYV output pick chroma their own way.
+                    // The block members of YUYV output pick chroma their own way, as
+                    // do the scaled 2 x 2 members of RGB565 (one chroma pair a
+                    // block), checked against their model in the job grid.
                     if (d == kYUYV && mode != 1) continue;
+                    if (d == kRGB565 && g && mode != 1 && mode != 3) continue;
                     const int w = g ? 37 : 40, h = g ? 29 : 28;
                     Image src(s, w, h);
                     src.Fill(&rng);
@@ -863,6 +1016,245 @@ TEST(YuvKernelDifferential, WideRowsMatchTheGenericConverter) {
         const Image want = RunJob(j, j.dst, src, convert::kRouteGenericPlain);
         EXPECT_TRUE(got == want) << Describe(j) << ": " << got.FirstDifference(want);
     }
+}
+
+}  // namespace
+}  // namespace lupex::test
+
+namespace lupex::test {
+namespace {
+
+// Every kernel of the 32-bit RGB, 16-bit RGB and planar tables run alone from
+// its registry over one band: the kernels the dispatchers choose on the first
+// job they choose them for, the others on a job they serve with the
+// dispatcher's arguments. Expected bytes are the generic converter's with the
+// kernel's chroma pick; the two planar-to-YUYV members write nothing.
+TEST(YuvKernelDifferential, EveryPixelKernelAlone) {
+    std::vector<Alone> jobs;
+    const std::pair<uint32_t, uint32_t> pairs[] = {
+        {kI420, kRGB32},      {kI420, kBGR32},    {kI422, kRGB32},    {kI440, kBGR32},
+        {kYV12, kRGB32},      {kI444, kRGB32},    {kI444, kBGR32},    {kGrey, kBGR32},
+        {kNV21, kRGB32},      {kNV12, kRGB32},    {kYUYV, kRGB32},    {kRGB32, kYUYV},
+        {kRGB32, kRGB32},     {kBGR32, kBGR32},   {kRGB24, kRGB32},   {kRGB24Rgb, kBGR32},
+        {kBGR32, kRGB24Rgb},  {kRGB32, kRGB24},   {kI420, kRGB565},   {kI420, kBGR565},
+        {kNV21, kRGB565},     {kNV12, kRGB565},   {kRGB24, kRGB565},  {kRGB24Rgb, kBGR565},
+        {kRGB24Rgb, kRGB565}, {kRGB565, kRGB565}, {kBGR565, kBGR565}, {kRGB565, kI420},
+        {kRGB565, kI422},     {kRGB565, kYUYV},   {kBGR565, kYUYV},   {kI420, kI422},
+        {kI420, kI440},       {kI420, kI420},     {kI422, kI422},     {kI440, kI440},
+        {kI444, kI444},       {kGrey, kGrey},     {kI420, kGrey}};
+    for (auto [s, d] : pairs)
+        for (int g = 0; g < 3; ++g)
+            for (uint32_t o = 0; o < 8; ++o)
+                for (int32_t mode = 1; mode <= 3; ++mode)
+                    for (int32_t interp : {0, 2})
+                        for (int32_t dither : {0, 1}) {
+                            const int sw = g == 2 ? 12 : 24, sh = g == 2 ? 10 : 20;
+                            int dw = g == 1 ? 12 : 24, dh = g == 1 ? 10 : 20;
+                            if (o & 1) std::swap(dw, dh);
+                            Alone a{s, d, sw, sh, dw, dh, o, mode, interp};
+                            a.dither = dither;
+                            jobs.push_back(a);
+                        }
+    Rng rng(23);
+    std::set<int> covered;  // family x 1000 + id
+    const auto entry = [](int family, int id) -> const convert::KernelEntry& {
+        if (family == 4) return convert::Rgb32KernelInfo(convert::Rgb32KernelId(id));
+        if (family == 5) return convert::Rgb16KernelInfo(convert::Rgb16KernelId(id));
+        return convert::PlanarKernelInfo(convert::PlanarKernelId(id));
+    };
+    const auto runAlone = [&](const Alone& aj, int family, int id, const Rule& rule,
+                              const convert::KernelCall& call, bool writesNothing) {
+        Job j{aj.src,  aj.dst,           aj.sw, aj.sh, aj.dw, aj.dh, aj.orientation,
+              aj.mode, aj.interpolation, 0,     0,     0,     0};
+        Image src(aj.src, aj.sw, aj.sh);
+        src.Fill(&rng);
+        Image got(aj.dst, aj.dw, aj.dh);
+        got.Set(0xA5);
+        MPP_PARAM p = ParamOf(j);
+        p.dither = aj.dither;
+        Handle h(Desc(aj.dst, aj.dw, aj.dh), Desc(aj.src, aj.sw, aj.sh), p);
+        ASSERT_EQ(h.status(), MOK) << Describe(j);
+        MPP_PASS* pass = h.get()->pass1;
+        AreaBand a = BindArea(pass, src, got);
+        const MPP_CONVERT_CONTEXT ctx = *pass->context;
+        const convert::KernelEntry& k = entry(family, id);
+        convert::CallKernel(k, &a.band, a.pitches, pass->srcDesc.pitch, a.planes,
+                            pass->srcDesc.plane, pass->context, call);
+        covered.insert(family * 1000 + id);
+        if (writesNothing) {
+            Image untouched(aj.dst, aj.dw, aj.dh);
+            untouched.Set(0xA5);
+            EXPECT_TRUE(got == untouched) << k.name << " wrote something";
+            return;
+        }
+        // Dithering carries through one band: the generic converter runs over
+        // the same single band, carrying along kernel rows as the one-pixel
+        // members do; the quad members' order is checked by FlatBands.
+        if (ctx.dither && (aj.dst >> 24) == 0x15) {
+            const std::string name = k.name;
+            if (name.find("Dither") != std::string::npos &&
+                name.find("NODither") == std::string::npos)
+                return;
+            Image generic(aj.dst, aj.dw, aj.dh);
+            generic.Set(0xA5);
+            AreaBand g = BindArea(pass, src, generic);
+            ANY_ANY_C_SLOW(&g.band, g.pitches, pass->srcDesc.pitch, g.planes, pass->srcDesc.plane,
+                           pass->context);
+            EXPECT_TRUE(got == generic)
+                << k.name << " on " << Describe(j) << " dithered: " << got.FirstDifference(generic);
+            return;
+        }
+        const bool bilNear = family == 4 && IsBilNear(k.name) && !ctx.bilinear && !ctx.oneToOne;
+        const bool modelled = ctx.convClass == MPP_CLASS_YUV_TO_RGB &&
+                              (family == 4 || family == 5) && (rule.kind != Rule::Slots || bilNear);
+        const Image want = modelled ? ExpectedRgb(j, src, rule, a.band, ctx, bilNear)
+                                    : Expected(j, src, rule, a.band, ctx);
+        EXPECT_TRUE(got == want) << k.name << " on " << Describe(j) << ": "
+                                 << got.FirstDifference(want);
+    };
+    for (const Alone& aj : jobs) {
+        MPP_PARAM p = ParamOf(Job{aj.src, aj.dst, aj.sw, aj.sh, aj.dw, aj.dh, aj.orientation,
+                                  aj.mode, aj.interpolation, 0, 0, 0, 0});
+        p.dither = aj.dither;
+        Handle h(Desc(aj.dst, aj.dw, aj.dh), Desc(aj.src, aj.sw, aj.sh), p);
+        if (h.status() != MOK) continue;
+        MPP_PASS* pass = h.get()->pass1;
+        MIntRect band = {0, 0, aj.dw, aj.dh};
+        if (pass->swapXY) MSwapRect(&band);
+        const ChainChoice c = ChooseInChain(band, *pass->context);
+        if (!c.taken || c.family < 4 || covered.count(c.family * 1000 + c.id)) continue;
+        runAlone(aj, c.family, c.id, c.rule, c.call, false);
+    }
+    // The members no dispatcher chooses, on jobs they serve.
+    using R32 = convert::Rgb32KernelId;
+    using R16 = convert::Rgb16KernelId;
+    using P = convert::PlanarKernelId;
+    struct Unnamed {
+        int family, id;
+        Alone job;
+        Rule rule;
+        int32_t hShift, vShift;
+        bool nothing;
+    };
+    const Rule slots{}, first{Rule::Groups, 2, 2, false, false},
+        firstColumnLastRow{Rule::Groups, 2, 2, false, true};
+    const Unnamed unnamed[] = {
+        // chosen only on bands with edges on multiples of 8, and in block 3,
+        // which the pass builder keeps from quarter turns of NV21 to RGB565
+        {4,
+         int(R32::I420toRGB32_Fast_NORESAMPLE),
+         {kI420, kRGB32, 32, 32, 32, 32, 0, 3, 0},
+         first,
+         1,
+         1,
+         false},
+        {5,
+         int(R16::NV21_To_RGB565_NoResample_4x4_R270),
+         {kNV21, kRGB565, 24, 20, 20, 24, 5, 3, 0},
+         first,
+         1,
+         1,
+         false},
+        {4,
+         int(R32::RGB32toRGB32_Fast_Resample_4x4),
+         {kRGB32, kRGB32, 24, 20, 12, 10, 0, 1, 0},
+         slots,
+         0,
+         0,
+         false},
+        {4,
+         int(R32::RGB2RGBFast_RGB24_TO_RGB32__Nearest_RESIZE_1x1),
+         {kRGB24, kRGB32, 24, 20, 12, 10, 3, 1, 0},
+         slots,
+         0,
+         0,
+         false},
+        {5,
+         int(R16::NV21_To_RGB565_NoResample_4x4),
+         {kNV21, kRGB565, 24, 20, 24, 20, 0, 3, 0},
+         first,
+         1,
+         1,
+         false},
+        {5,
+         int(R16::RGB2RGBFast_R5G6B5_Nearest),
+         {kRGB565, kRGB565, 24, 20, 12, 10, 6, 1, 0},
+         slots,
+         0,
+         0,
+         false},
+        {6,
+         int(P::Gray2Gray_C_NORESAMPLE_FAST_4x4),
+         {kGrey, kGrey, 24, 20, 20, 24, 3, 1, 0},
+         slots,
+         0,
+         0,
+         false},
+        {6,
+         int(P::YUV_To_YUV_NOREAMPLE_ROTATE_Fast_4x4),
+         {kI420, kI422, 24, 20, 20, 24, 5, 1, 0},
+         slots,
+         0,
+         0,
+         false},
+        {6,
+         int(P::I420_To_I420_REAMPLE_NOROTATE_BILINEAR_Fast_1x1),
+         {kI420, kI420, 24, 20, 12, 10, 0, 1, 2},
+         slots,
+         0,
+         0,
+         false},
+        {6,
+         int(P::I420_To_I420_REAMPLE_NOROTATE_BILINEAR_Fast_4x4),
+         {kI420, kI420, 12, 10, 24, 20, 0, 1, 2},
+         firstColumnLastRow,
+         0,
+         0,
+         false},
+        {6,
+         int(P::I444_To_I444_REAMPLE_BILINEAR_NOROTATE_Fast),
+         {kI444, kI444, 24, 20, 18, 16, 0, 1, 2},
+         slots,
+         0,
+         0,
+         false},
+        {6,
+         int(P::I420_To_YUYV_Fast_90),
+         {kI420, kYUYV, 24, 20, 20, 24, 3, 1, 0},
+         slots,
+         0,
+         0,
+         true},
+        {6,
+         int(P::I420_To_YUYV_Fast_NORESAMPLE_90),
+         {kI420, kYUYV, 24, 20, 20, 24, 3, 1, 0},
+         slots,
+         0,
+         0,
+         true},
+    };
+    for (const Unnamed& u : unnamed) {
+        Handle h(Desc(u.job.dst, u.job.dw, u.job.dh), Desc(u.job.src, u.job.sw, u.job.sh),
+                 ParamOf(Job{u.job.src, u.job.dst, u.job.sw, u.job.sh, u.job.dw, u.job.dh,
+                             u.job.orientation, u.job.mode, u.job.interpolation, 0, 0, 0, 0}));
+        ASSERT_EQ(h.status(), MOK);
+        const MPP_CONVERT_CONTEXT& ctx = *h.get()->pass1->context;
+        MIntRect band = {0, 0, u.job.dw, u.job.dh};
+        if (ctx.swapXY) MSwapRect(&band);
+        convert::KernelCall call = convert::PixelCall(&band, &ctx, nullptr);
+        call.hShift = u.hShift;
+        call.vShift = u.vShift;
+        runAlone(u.job, u.family, u.id, u.rule, call, u.nothing);
+    }
+    for (int i = 0; i < int(R32::kCount); ++i)
+        EXPECT_TRUE(covered.count(4000 + i))
+            << convert::Rgb32KernelInfo(R32(i)).name << " never ran";
+    for (int i = 0; i < int(R16::kCount); ++i)
+        EXPECT_TRUE(covered.count(5000 + i))
+            << convert::Rgb16KernelInfo(R16(i)).name << " never ran";
+    for (int i = 0; i < int(P::kCount); ++i)
+        EXPECT_TRUE(covered.count(6000 + i))
+            << convert::PlanarKernelInfo(P(i)).name << " never ran";
 }
 
 }  // namespace

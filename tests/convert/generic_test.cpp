@@ -209,7 +209,7 @@ TEST(GenericConverter, AlphaOfThirtyTwoBitDestinations) {
     EXPECT_EQ(Plain(kRGB32, 2, 2, yuv, p).plane(0)[3], 77);
     Image rgb(kRGB24, 2, 2);
     rgb.Set(200);
-    EXPECT_EQ(Plain(kRGB32, 2, 2, rgb, p).plane(0)[3], 0);
+    EXPECT_EQ(Plain(kRGB32, 2, 2, rgb, p).plane(0)[3], 77);  // the context's alpha
 }
 
 TEST(GenericConverter, GreySourceHasNeutralChroma) {

@@ -59,6 +59,10 @@ TEST(PixelRows, SimdMatchesScalar) {
                                    adj.s);
                 ASSERT_EQ(toRgb.h.status(), MOK);
                 const convert::YuvRgbTables yt = convert::YuvRgbTablesOf(&toRgb.ctx());
+                PassContext to565(0x15000454u, space, adj.b, adj.c, adj.s);
+                ASSERT_EQ(to565.h.status(), MOK);
+                const convert::YuvRgbTables yt16 = convert::YuvRgbTablesOf(&to565.ctx());
+                ASSERT_TRUE(yt16.lanes);
                 const convert::RgbYuvTables rt = convert::RgbYuvTablesOf(&toYuv.ctx());
                 const MPP_CONVERT_CONTEXT& lc = levels.ctx();
                 const convert::LevelMap lm[2] = {convert::LevelMapOf(&lc, 0),
@@ -88,7 +92,42 @@ TEST(PixelRows, SimdMatchesScalar) {
                                 k->yuvToRgb24(x2.data() + align, a.data() + align, b.data(),
                                               c.data(), n, shift, step, yt, rgbOrder);
                                 check("yuvToRgb24");
+                                ref.yuvToRgb32(x.data() + align, a.data() + align, b.data(),
+                                               c.data(), n, shift, step, yt, rgbOrder, 0x77);
+                                k->yuvToRgb32(x2.data() + align, a.data() + align, b.data(),
+                                              c.data(), n, shift, step, yt, rgbOrder, 0x77);
+                                check("yuvToRgb32");
                             }
+                    for (int32_t shift : {0, 1})
+                        for (int32_t step : {1, 2})
+                            for (bool bgr : {false, true})
+                                for (bool gathered : {false, true}) {
+                                    // luma entries formed from their slope, or gathered
+                                    convert::YuvRgbTables t16 = yt16;
+                                    if (gathered) t16.ySlope = 0;
+                                    ref.yuvTo565(x.data() + align, a.data() + align, b.data(),
+                                                 c.data(), n, shift, step, t16, bgr);
+                                    k->yuvTo565(x2.data() + align, a.data() + align, b.data(),
+                                                c.data(), n, shift, step, t16, bgr);
+                                    check("yuvTo565");
+                                }
+                    for (int32_t byte = 0; byte < 4; ++byte) {
+                        std::copy(b.begin(), b.begin() + 4 * n, x.begin());
+                        std::copy(b.begin(), b.begin() + 4 * n, x2.begin());
+                        for (int32_t step : {1, 2}) {
+                            std::copy(b.begin(), b.begin() + 4 * n, x.begin());
+                            std::copy(b.begin(), b.begin() + 4 * n, x2.begin());
+                            ref.copyByteOf4(x.data(), a.data() + align, n / step, byte, step);
+                            k->copyByteOf4(x2.data(), a.data() + align, n / step, byte, step);
+                            check("copyByteOf4");
+                        }
+                    }
+                    ref.bgr24To565(x.data() + align, a.data() + align, n);
+                    k->bgr24To565(x2.data() + align, a.data() + align, n);
+                    check("bgr24To565");
+                    ref.bgr32ToYuyv(x.data() + align, a.data() + align, n / 2, rt);
+                    k->bgr32ToYuyv(x2.data() + align, a.data() + align, n / 2, rt);
+                    check("bgr32ToYuyv");
                     ref.bgr24ToY(x.data() + align, a.data(), n, rt);
                     k->bgr24ToY(x2.data() + align, a.data(), n, rt);
                     check("bgr24ToY");
