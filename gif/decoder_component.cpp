@@ -33,22 +33,6 @@ DecoderComponent* Self(MCodecComponent* c) {
     return reinterpret_cast<DecoderComponent*>(c);
 }
 
-constexpr int32_t kWord = int32_t(sizeof(int32_t));
-constexpr int32_t kPair = int32_t(sizeof(MdSize));
-
-MStatus PutWord(void* value, int32_t size, int32_t v) {
-    if (size != kWord) return MERR_INVALID_PARAM;
-    std::memcpy(value, &v, sizeof v);
-    return MOK;
-}
-
-MStatus PutPair(void* value, int32_t size, int32_t a, int32_t b) {
-    if (size != kPair) return MERR_INVALID_PARAM;
-    const MdSize s = {a, b};
-    std::memcpy(value, &s, sizeof s);
-    return MOK;
-}
-
 MStatus CountFrames(DecoderComponent* c) {
     if (c->frameCount != 0) return MOK;
     const int32_t position = MStreamTell(c->stream);

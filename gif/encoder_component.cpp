@@ -18,7 +18,6 @@ namespace {
 
 constexpr int32_t kPaletteEntries = 256;
 constexpr uint16_t kDefaultDelay = 100;  // hundredths of a second
-constexpr int32_t kWord = int32_t(sizeof(int32_t));
 
 struct EncoderComponent {
     MCodecComponent base;  // first word: the operation table
@@ -206,16 +205,8 @@ MStatus MEncoder_GIFGetVersion(MCodecComponent* component, int32_t* major, int32
 MStatus MEncoder_GIFGetProp(MCodecComponent* component, uint32_t id, void* value, int32_t size) {
     if (!component || !value) return MERR_INVALID_PARAM;
     EncoderComponent* c = Self(component);
-    if (id == MCODEC_PROP_LINE_DATA_KIND && size == kWord) {
-        const int32_t kind = MCODEC_LINES_PACKED;
-        std::memcpy(value, &kind, sizeof kind);
-        return MOK;
-    }
-    if (id == MCODEC_PROP_IMAGE_SIZE && size == int32_t(sizeof(MdSize))) {
-        const MdSize s = {c->imageWidth, c->imageHeight};
-        std::memcpy(value, &s, sizeof s);
-        return MOK;
-    }
+    if (id == MCODEC_PROP_LINE_DATA_KIND) return PutWord(value, size, MCODEC_LINES_PACKED);
+    if (id == MCODEC_PROP_IMAGE_SIZE) return PutPair(value, size, c->imageWidth, c->imageHeight);
     return MERR_INVALID_PARAM;
 }
 

@@ -64,6 +64,18 @@ int32_t ODK_GetPixelBytes(int32_t code) {
     return (code == 5 || code == 6) ? 2 : 3;
 }
 
+namespace {
+
+// A span of n units centred in the `room` units from `lo`: *first and *last
+// (one past it). A span scaled down to nothing keeps the unit before its place.
+void CentreSpan(int64_t lo, int64_t room, int64_t n, int32_t* first, int32_t* last) {
+    const int64_t start = lo + ((room - n) >> 1);
+    *last = int32_t(start + n);
+    *first = int32_t(n == 0 ? start - 1 : start);
+}
+
+}  // namespace
+
 MStatus ODK_GetFitinSize(const MIntRect* bounds, MIntRect* rect, int32_t* scale) {
     if (!bounds || !rect || ODK_IsRectEmpty(bounds) || ODK_IsRectEmpty(rect))
         return MERR_INVALID_PARAM;
@@ -72,11 +84,10 @@ MStatus ODK_GetFitinSize(const MIntRect* bounds, MIntRect* rect, int32_t* scale)
     const int64_t h = int64_t(rect->bottom) - rect->top;
     const int64_t bw = int64_t(bounds->right) - bounds->left;
     const int64_t bh = int64_t(bounds->bottom) - bounds->top;
+    const int64_t left = bounds->left, top = bounds->top;
     if (w <= bw && h <= bh) {
-        rect->left = int32_t(bounds->left + ((bw - w) >> 1));
-        rect->top = int32_t(bounds->top + ((bh - h) >> 1));
-        rect->right = int32_t(rect->left + w);
-        rect->bottom = int32_t(rect->top + h);
+        CentreSpan(left, bw, w, &rect->left, &rect->right);
+        CentreSpan(top, bh, h, &rect->top, &rect->bottom);
         if (scale) *scale = 1000;
         return MOK;
     }
@@ -85,20 +96,14 @@ MStatus ODK_GetFitinSize(const MIntRect* bounds, MIntRect* rect, int32_t* scale)
     int64_t factor;
     if (sx > sy) {
         factor = sy;
-        int64_t nw = w * sy / 1000;
-        int64_t left = bounds->left + ((bw - nw) >> 1);
         rect->top = bounds->top;
         rect->bottom = bounds->bottom;
-        rect->right = int32_t(left + nw);
-        rect->left = int32_t(nw == 0 ? left - 1 : left);
+        CentreSpan(left, bw, w * sy / 1000, &rect->left, &rect->right);
     } else {
         factor = sx;
-        int64_t nh = h * sx / 1000;
-        int64_t top = bounds->top + ((bh - nh) >> 1);
         rect->left = bounds->left;
         rect->right = bounds->right;
-        rect->bottom = int32_t(top + nh);
-        rect->top = int32_t(nh == 0 ? top - 1 : top);
+        CentreSpan(top, bh, h * sx / 1000, &rect->top, &rect->bottom);
     }
     if (scale) *scale = int32_t(factor);
     return MOK;

@@ -37,6 +37,18 @@ inline int32_t Extend(uint32_t v, int32_t s) {
     return x + ((x - (1 << (s - 1))) >> 31 & (1 - (1 << s)));
 }
 
+// The next DC value of component c: its difference decoded with `dc` and
+// added to the component's predictor, which takes the sum. Needs 16 + 11 bits
+// in the accumulator. False for a category no valid file holds.
+inline bool DecodeDcValue(BitState& s, JpgDecCompInfo* c, const HuffmanTable* dc, int16_t* value) {
+    const int32_t t = DecodeSymbol(s, dc);
+    if (t > kMaxDcCategory) return false;
+    const int32_t diff = t ? Extend(s.Take(t), t) : 0;
+    *value = int16_t(c->predictor + diff);
+    c->predictor = *value;
+    return true;
+}
+
 // Sequential block: coefficients up to zigzag se are stored (a run that
 // overshoots se still stores where it lands), the rest decoded and dropped.
 inline int32_t DecodeSequentialBlock(BitState& state, int16_t* coef, JpgDecCompInfo* c,
@@ -49,11 +61,8 @@ inline int32_t DecodeSequentialBlock(BitState& state, int16_t* coef, JpgDecCompI
         ~WriteBack() { to = from; }
     } writeBack{state, s};
     s.Ensure(32);
-    int32_t t = DecodeSymbol(s, dc);
-    if (t > kMaxDcCategory) return JPG_ERR_BAD_DATA;
-    int32_t diff = t ? Extend(s.Take(t), t) : 0;
-    int16_t dcValue = int16_t(c->predictor + diff);
-    c->predictor = dcValue;
+    int16_t dcValue;
+    if (!DecodeDcValue(s, c, dc, &dcValue)) return JPG_ERR_BAD_DATA;
     coef[0] = dcValue;
     int32_t k = 1, last = 0;
     while (k <= se) {
@@ -92,11 +101,8 @@ inline int32_t DecodeDcFirst(BitState& s, int16_t* coef, JpgDecCompInfo* c, cons
     for (int i = 0; i < 64; ++i) coef[i] = 0;
     const HuffmanTable* dc = r->dcTable[c->dcId];
     s.Ensure(32);
-    int32_t t = DecodeSymbol(s, dc);
-    if (t > kMaxDcCategory) return JPG_ERR_BAD_DATA;
-    int32_t diff = t ? Extend(s.Take(t), t) : 0;
-    int16_t pred = int16_t(c->predictor + diff);
-    c->predictor = pred;
+    int16_t pred;
+    if (!DecodeDcValue(s, c, dc, &pred)) return JPG_ERR_BAD_DATA;
     coef[0] = int16_t(uint16_t(pred) << r->al);
     return JPG_OK;
 }

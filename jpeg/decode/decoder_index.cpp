@@ -11,6 +11,19 @@ int32_t IntervalEntries(const JpgDecContext* d, int32_t interval, int64_t* entri
     return JPG_OK;
 }
 
+// A new index of `interval` for the scan (room for `rowsHeld` MCU rows, all
+// when not positive) in *slot, the one held there freed; on failure *slot
+// stays as it was.
+int32_t ReplaceIndex(JpgDecContext* d, int32_t interval, int32_t rowsHeld, IndexDescriptor** slot) {
+    IndexDescriptor* fresh;
+    if (int32_t status = CreateIndex(d->allocator, interval, d->scanMcusPerRow, d->scanMcuRows,
+                                     d->componentCount, &fresh, rowsHeld))
+        return status;
+    DestroyIndex(d->allocator, *slot);
+    *slot = fresh;
+    return JPG_OK;
+}
+
 }  // namespace
 
 int32_t SetIndexInfo(JpgDecContext* d, const JpgIndexTableRef* ref) {
@@ -29,12 +42,8 @@ int32_t SetIndexInfo(JpgDecContext* d, const JpgIndexTableRef* ref) {
 
     IndexDescriptor* idx = d->index;
     if (!idx || idx->blockSize != size) {
-        IndexDescriptor* fresh;
-        if (int32_t status = CreateIndex(d->allocator, head.interval, d->scanMcusPerRow,
-                                         d->scanMcuRows, k, &fresh))
-            return status;
-        DestroyIndex(d->allocator, d->index);
-        d->index = idx = fresh;
+        if (int32_t status = ReplaceIndex(d, head.interval, 0, &d->index)) return status;
+        idx = d->index;
     }
     std::memcpy(idx->block, ref->table, size_t(size));
     idx->interval = head.interval;
@@ -59,22 +68,10 @@ int32_t SetIndexByMemorySize(JpgDecContext* d, int32_t budget) {
     if (d->index->emptyCount == 0) {
         int32_t finest = d->finerIndex ? d->finerIndex->interval : d->index->interval;
         if (interval >= finest) return JPG_OK;
-        IndexDescriptor* finer;
-        if (int32_t status = CreateIndex(a, int32_t(interval), d->scanMcusPerRow, d->scanMcuRows, k,
-                                         &finer, kIndexRowsAtStart))
-            return status;
-        DestroyIndex(a, d->finerIndex);
-        d->finerIndex = finer;
-        return JPG_OK;
+        return ReplaceIndex(d, int32_t(interval), kIndexRowsAtStart, &d->finerIndex);
     }
     if (interval == d->index->interval) return JPG_OK;
-    IndexDescriptor* fresh;
-    if (int32_t status = CreateIndex(a, int32_t(interval), d->scanMcusPerRow, d->scanMcuRows, k,
-                                     &fresh, kIndexRowsAtStart))
-        return status;
-    DestroyIndex(a, d->index);
-    d->index = fresh;
-    return JPG_OK;
+    return ReplaceIndex(d, int32_t(interval), kIndexRowsAtStart, &d->index);
 }
 
 int32_t GetIndexTable(const JpgDecContext* d, JpgIndexTableRef* out) {

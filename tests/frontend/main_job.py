@@ -31,14 +31,11 @@ import sys
 
 import numpy as np
 
+from frontend_checks import crop_of, fail, luma, psnr
+
 README_HEADING = "## Main job"
 README_OUTPUT = "build/release/zoomed.jpg"
 SAMPLES_LIMIT = 2 * 1024 * 1024
-
-
-def fail(message):
-    print("FAIL: " + message)
-    sys.exit(1)
 
 
 def readme_command(source):
@@ -114,16 +111,6 @@ def djpeg(path):
     return read_ppm(run.stdout)
 
 
-def luma(rgb):
-    r, g, b = (rgb[..., k].astype(np.float64) for k in range(3))
-    return 0.299 * r + 0.587 * g + 0.114 * b
-
-
-def psnr(a, b):
-    mse = np.mean((a - b) ** 2)
-    return 99.0 if mse == 0 else 10 * np.log10(255.0 ** 2 / mse)
-
-
 def check_zoomed(out, zoom, width, height, frames):
     """The output decodes at width x height and its centre matches the centre
     of one of the frames enlarged zoom times (the engine aligns the burst to a
@@ -133,15 +120,14 @@ def check_zoomed(out, zoom, width, height, frames):
     got = djpeg(out)
     if got.shape[:2] != (height, width):
         fail("the output is %dx%d, expected %dx%d" % (got.shape[1], got.shape[0], width, height))
-    cw, ch = int(width / zoom) & ~1, int(height / zoom) & ~1
-    left, top = ((width - cw) >> 2) * 2, ((height - ch) >> 2) * 2
+    left, top, cw, ch = crop_of(width, height, zoom)
     margin_x, margin_y = width // 8, height // 8
     centre = (slice(margin_y, height - margin_y), slice(margin_x, width - margin_x))
     best = 0.0
     for frame in frames:
         crop = djpeg(frame)[top:top + ch, left:left + cw]
         enlarged = cv2.resize(crop, (width, height), interpolation=cv2.INTER_CUBIC)
-        best = max(best, psnr(luma(got)[centre], luma(enlarged)[centre]))
+        best = max(best, psnr(luma(got, "rgb")[centre], luma(enlarged, "rgb")[centre]))
     print("output %s: centre at %.2f dB of a frame's crop enlarged by cubic" % (out, best))
     if best < 27.0:
         fail("the output's centre is no enlargement of a frame's crop (%.2f dB)" % best)

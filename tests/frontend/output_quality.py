@@ -25,6 +25,8 @@ import sys
 import cv2
 import numpy as np
 
+from frontend_checks import crop_of, fail, luma, psnr
+
 # Luma PSNR floors of the samples' output against the cubic enlargement of the
 # reference crop (measured 38.9, 31.7 and 30.6 dB).
 SAMPLE_FLOORS = {1.0: 35.0, 2.0: 28.5, 4.0: 27.0}
@@ -36,29 +38,6 @@ SYNTHETIC_SIZE = (640, 480)
 SYNTHETIC_SIGMA = 8.0
 # The fused output must beat the best single-frame cubic by this much (dB).
 SYNTHETIC_GAIN = 1.0
-
-
-def fail(message):
-    print("FAIL: " + message)
-    sys.exit(1)
-
-
-def luma(bgr):
-    b, g, r = (bgr[..., k].astype(np.float64) for k in range(3))
-    return 0.299 * r + 0.587 * g + 0.114 * b
-
-
-def psnr(a, b):
-    mse = np.mean((a - b) ** 2)
-    return 99.0 if mse == 0 else 10 * np.log10(255.0 ** 2 / mse)
-
-
-def crop_of(width, height, zoom):
-    """The centred crop the front end asks of the engine (single precision)."""
-    z = np.float32(zoom)
-    cw = int(np.float32(width) / z) & ~1
-    ch = int(np.float32(height) / z) & ~1
-    return ((width - cw) >> 2) * 2, ((height - ch) >> 2) * 2, cw, ch
 
 
 def centre(width, height):
@@ -88,11 +67,12 @@ def samples(a):
     ok = True
     for zoom, floor in SAMPLE_FLOORS.items():
         got = luma(run_driver(a.driver, os.path.join(a.work, "samples_x%g.jpg" % zoom), zoom,
-                              width, height, frames))
+                              width, height, frames), "bgr")
         left, top, cw, ch = crop_of(width, height, zoom)
         best = max(
             psnr(got[c], luma(cv2.resize(p[top:top + ch, left:left + cw], (width, height),
-                                         interpolation=cv2.INTER_CUBIC))[c]) for p in pixels)
+                                         interpolation=cv2.INTER_CUBIC), "bgr")[c])
+            for p in pixels)
         print("samples at zoom %g: %.2f dB against the reference crop's cubic (floor %.1f)" %
               (zoom, best, floor))
         ok = ok and best >= floor
@@ -122,18 +102,18 @@ def synthetic(a, photo, index):
                     [cv2.IMWRITE_JPEG_QUALITY, 95])
         frames.append(path)
     got = luma(run_driver(a.driver, os.path.join(a.work, "synthetic%d.jpg" % index), 2.0, width,
-                          height, frames))
+                          height, frames), "bgr")
     left, top, cw, ch = crop_of(width, height, 2.0)
     c = centre(width, height)
     fused, cubic = [], []
     for path, (dx, dy) in zip(frames, SYNTHETIC_SHIFTS):
         # Output pixel x lies on truth pixel 2 * left + x of the frame's view.
         want = luma(truth[margin + dy + 2 * top:margin + dy + 2 * top + height,
-                          margin + dx + 2 * left:margin + dx + 2 * left + width])
+                          margin + dx + 2 * left:margin + dx + 2 * left + width], "bgr")
         enlarged = cv2.resize(cv2.imread(path, cv2.IMREAD_COLOR)[top:top + ch, left:left + cw],
                               (width, height), interpolation=cv2.INTER_CUBIC)
         fused.append(psnr(got[c], want[c]))
-        cubic.append(psnr(luma(enlarged)[c], want[c]))
+        cubic.append(psnr(luma(enlarged, "bgr")[c], want[c]))
     reference = int(np.argmax(fused))
     print("%s: the output %.2f dB from the truth (aligned to frame %d); cubic of one frame "
           "at best %.2f dB" % (photo, fused[reference], reference, max(cubic)))

@@ -17,7 +17,7 @@
 #include <random>
 #include <vector>
 
-#include "common/mosaic.h"
+#include "common/mosaic_nv21.h"
 #include "common/ratio.h"
 #include "engine/core/otv.h"
 
@@ -33,20 +33,8 @@ struct Clean {
 };
 
 Clean CleanOf(int w, int h) {
-    const auto& rgb = lupex::bench::PhotoMosaicRgb();
-    cv::Mat all(lupex::bench::kMosaicHeight, lupex::bench::kMosaicWidth, CV_8UC3,
-                const_cast<uint8_t*>(rgb.data()));
-    const cv::Rect r((all.cols - w) / 2, (all.rows - h) / 2, w, h);
-    cv::Mat i420;
-    cv::cvtColor(all(r), i420, cv::COLOR_RGB2YUV_I420);
-    Clean c{w, h, i420.rowRange(0, h).clone(), cv::Mat(h / 2, w / 2, CV_8UC2)};
-    const uint8_t* u = i420.ptr(h);
-    const uint8_t* v = u + size_t(w / 2) * (h / 2);
-    for (int i = 0; i < (w / 2) * (h / 2); ++i) {
-        c.vu.data[2 * i] = v[i];
-        c.vu.data[2 * i + 1] = u[i];
-    }
-    return c;
+    const lupex::bench::Nv21Planes p = lupex::bench::MosaicNv21(w, h);
+    return Clean{w, h, p.y, p.vu};
 }
 
 // Ten frames: the clean picture with independent Gaussian noise of sigma on
@@ -58,16 +46,8 @@ struct NoisyBurst {
     NoisyBurst(const Clean& c, double sigma) : d(kFrames) {
         std::mt19937_64 rng(uint64_t(sigma * 1000) + uint64_t(c.w));
         for (int k = 0; k < kFrames; ++k) {
-            cv::Mat ny(c.h, c.w, CV_8UC1), nvu(c.h / 2, c.w / 2, CV_8UC2);
-            cv::Mat noise(c.h, c.w, CV_32F), cnoise(c.h / 2, c.w / 2, CV_32FC2);
-            cv::theRNG().state = rng();
-            cv::randn(noise, 0, sigma);
-            cv::randn(cnoise, 0, sigma / 2);
-            cv::Mat f;
-            c.y.convertTo(f, CV_32F);
-            cv::Mat(f + noise).convertTo(ny, CV_8U);  // rounds and saturates
-            c.vu.convertTo(f, CV_32FC2);
-            cv::Mat(f + cnoise).convertTo(nvu, CV_8UC2);
+            cv::Mat ny = c.y.clone(), nvu = c.vu.clone();
+            lupex::bench::AddNv21Noise(ny, nvu, sigma, rng());
             y.push_back(ny);
             vu.push_back(nvu);
             d[k] = OSVLOFFSCREEN{OSVL_PAF_NV21,

@@ -30,9 +30,10 @@
 #include <utility>
 #include <vector>
 
-#include "common/mosaic.h"
+#include "common/mosaic_nv21.h"
 #include "engine/core/otv.h"
 #include "engine/core/zoom_roads.h"
+#include "tests/engine/core/front_end_crop.h"
 
 namespace {
 
@@ -54,35 +55,10 @@ double CpuNow() {
     return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
 }
 
-// The scene as Y and interleaved V, U planes (BT.601 via OpenCV's I420).
-struct Scene {
-    cv::Mat y, vu;
-};
-
-// The mosaic's centre of w x h; a scene larger than the mosaic has the
-// mosaic in its middle and mirrored copies of its edges around it.
-Scene SceneOf(int w, int h) {
-    const auto& rgb = lupex::bench::PhotoMosaicRgb();
-    cv::Mat all(lupex::bench::kMosaicHeight, lupex::bench::kMosaicWidth, CV_8UC3,
-                const_cast<uint8_t*>(rgb.data()));
-    if (w > all.cols || h > all.rows) {
-        const int x = std::max(0, (w - all.cols + 1) / 2), y = std::max(0, (h - all.rows + 1) / 2);
-        cv::Mat grown;
-        cv::copyMakeBorder(all, grown, y, y, x, x, cv::BORDER_REFLECT_101);
-        all = grown;
-    }
-    const cv::Rect r((all.cols - w) / 2, (all.rows - h) / 2, w, h);
-    cv::Mat i420;
-    cv::cvtColor(all(r), i420, cv::COLOR_RGB2YUV_I420);
-    Scene s{i420.rowRange(0, h).clone(), cv::Mat(h / 2, w / 2, CV_8UC2)};
-    const uint8_t* u = i420.ptr(h);
-    const uint8_t* v = u + size_t(w / 2) * (h / 2);
-    for (int i = 0; i < (w / 2) * (h / 2); ++i) {
-        s.vu.data[2 * i] = v[i];
-        s.vu.data[2 * i + 1] = u[i];
-    }
-    return s;
-}
+// The scene: NV21 planes of the mosaic's centre (mirrored copies of its edges
+// around it when larger).
+using Scene = lupex::bench::Nv21Planes;
+using lupex::bench::MosaicNv21;
 
 // Ten noisy frames of w x h: the scene (reduced by `reduce` by area, 1 for
 // none) moved by kMoves scene pixels, the edges repeated.
@@ -105,14 +81,7 @@ struct BurstFrames {
                 cv::resize(my, my, fs, 0, 0, cv::INTER_AREA);
                 cv::resize(mvu, mvu, cv::Size(fs.width / 2, fs.height / 2), 0, 0, cv::INTER_AREA);
             }
-            cv::Mat noise(my.size(), CV_32F), cnoise(mvu.size(), CV_32FC2), f;
-            cv::theRNG().state = rng();
-            cv::randn(noise, 0, sigma);
-            cv::randn(cnoise, 0, sigma / 2);
-            my.convertTo(f, CV_32F);
-            cv::Mat(f + noise).convertTo(my, CV_8U);
-            mvu.convertTo(f, CV_32FC2);
-            cv::Mat(f + cnoise).convertTo(mvu, CV_8UC2);
+            lupex::bench::AddNv21Noise(my, mvu, sigma, rng());
             y.push_back(my);
             vu.push_back(mvu);
             d[k] = OSVLOFFSCREEN{OSVL_PAF_NV21,
@@ -126,11 +95,7 @@ struct BurstFrames {
     }
 };
 
-MIntRect FrontEndCrop(int w, int h, float zoom) {
-    const int cw = int(float(w) / zoom) & ~1, ch = int(float(h) / zoom) & ~1;
-    const int left = ((w - cw) >> 2) * 2, top = ((h - ch) >> 2) * 2;
-    return MIntRect{left, top, left + cw, top + ch};
-}
+using lupex::test::FrontEndCrop;
 
 struct Timing {
     double wall, cpu;
@@ -226,7 +191,7 @@ void Report(const char* what, std::vector<Timing> runs) {
 }
 
 void BM_Burst(benchmark::State& state, int w, int h) {
-    const Scene scene = SceneOf(2 * w, 2 * h);
+    const Scene scene = MosaicNv21(2 * w, 2 * h);
     BurstFrames burst(scene, 2);
     std::vector<uint8_t> pool(0x5000000);
     cv::setNumThreads(-1);
@@ -296,7 +261,7 @@ void BM_QualitySweep(benchmark::State& state) {
         std::printf("  zoom sigma  bicubic   1 frame  4 frames  8 frames\n");
         for (const float zoom : {1.5f, 2.0f, 3.0f}) {
             const int sw = int(std::lround(w * zoom)), sh = int(std::lround(h * zoom));
-            const Scene scene = SceneOf(sw, sh);
+            const Scene scene = MosaicNv21(sw, sh);
             const MIntRect c = FrontEndCrop(w, h, zoom);
             const cv::Rect r(int(std::lround(c.left * zoom)), int(std::lround(c.top * zoom)), w, h);
             const cv::Mat truth = scene.y(r);

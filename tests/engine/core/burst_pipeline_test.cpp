@@ -19,18 +19,11 @@ namespace {
 using lupex::test::Burst;
 using lupex::test::Bytes;
 using lupex::test::EngineHolder;
+using lupex::test::FrontEndCrop;
 using lupex::test::Memory;
 using lupex::test::NoisyBurst;
 using lupex::test::OwnedImage;
 using lupex::test::Param;
-
-// The front end's crop for a zoom factor: the frame size divided by the zoom
-// (bit 0 cleared), centred on even offsets.
-MIntRect FrontEndCrop(int w, int h, float zoom) {
-    const int cw = int(float(w) / zoom) & ~1, ch = int(float(h) / zoom) & ~1;
-    const int left = ((w - cw) >> 2) * 2, top = ((h - ch) >> 2) * 2;
-    return MIntRect{left, top, left + cw, top + ch};
-}
 
 // The front end's output: the frame's size, pitch rounded up to 4, chroma
 // after the luma rows.
@@ -52,6 +45,18 @@ std::vector<uint8_t> SwappedPairs(const OSVLOFFSCREEN& d) {
     for (size_t i = luma; i + 1 < bytes.size(); i += 2) std::swap(bytes[i], bytes[i + 1]);
     (void)c;
     return bytes;
+}
+
+// One call into an NV21 output on `vu`, one into an NV12 output on `uv`, both
+// with the defaults and the front end's crop at `zoom` of a 640 x 480 burst.
+void ZoomIntoBothOrders(EngineHolder& e, OTV_FRAMELIST* vu, OTV_FRAMELIST* uv, float zoom,
+                        OwnedImage* nv21, OwnedImage* nv12) {
+    OTV_PARAM p = Param();
+    p.crop = FrontEndCrop(640, 480, zoom);
+    ASSERT_EQ(OTV_Enhancement(e.get(), vu, &nv21->d, &p, nullptr, nullptr), MOK);
+    p = Param();
+    p.crop = FrontEndCrop(640, 480, zoom);
+    ASSERT_EQ(OTV_Enhancement(e.get(), uv, &nv12->d, &p, nullptr, nullptr), MOK);
 }
 
 class Pipeline : public ::testing::TestWithParam<Memory> {};
@@ -239,12 +244,7 @@ TEST_P(Pipeline, TheOtherChromaOrderOnEveryRoad) {
         NoisyBurst(OSVL_PAF_NV21, 640, 480, 3, 4.0, "chelsea.png", {{0, 0}, {3, -2}, {-2, 1}});
     for (float zoom : {2.0f, 1.0f}) {
         OwnedImage nv21(OSVL_PAF_NV21, 640, 480), nv12(OSVL_PAF_NV12, 640, 480);
-        OTV_PARAM p = Param();
-        p.crop = FrontEndCrop(640, 480, zoom);
-        ASSERT_EQ(OTV_Enhancement(e.get(), &b.list, &nv21.d, &p, nullptr, nullptr), MOK);
-        p = Param();
-        p.crop = FrontEndCrop(640, 480, zoom);
-        ASSERT_EQ(OTV_Enhancement(e.get(), &b.list, &nv12.d, &p, nullptr, nullptr), MOK);
+        ASSERT_NO_FATAL_FAILURE(ZoomIntoBothOrders(e, &b.list, &b.list, zoom, &nv21, &nv12));
         EXPECT_EQ(Bytes(nv12.d), SwappedPairs(nv21.d)) << "zoom " << zoom;
     }
 }
@@ -262,12 +262,7 @@ TEST_P(Pipeline, TheBurstInTheOtherChromaOrder) {
         vu.list.count = uv.list.count = n;
         for (float zoom : {2.0f, 1.0f}) {
             OwnedImage nv21(OSVL_PAF_NV21, 640, 480), nv12(OSVL_PAF_NV12, 640, 480);
-            OTV_PARAM p = Param();
-            p.crop = FrontEndCrop(640, 480, zoom);
-            ASSERT_EQ(OTV_Enhancement(e.get(), &vu.list, &nv21.d, &p, nullptr, nullptr), MOK);
-            p = Param();
-            p.crop = FrontEndCrop(640, 480, zoom);
-            ASSERT_EQ(OTV_Enhancement(e.get(), &uv.list, &nv12.d, &p, nullptr, nullptr), MOK);
+            ASSERT_NO_FATAL_FAILURE(ZoomIntoBothOrders(e, &vu.list, &uv.list, zoom, &nv21, &nv12));
             EXPECT_EQ(Bytes(nv12.d), SwappedPairs(nv21.d)) << n << " frames, zoom " << zoom;
         }
     }

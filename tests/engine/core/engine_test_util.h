@@ -11,11 +11,13 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/otv.h"
 #include "platform/pool_layout.h"
 #include "tests/common/test_util.h"
+#include "tests/engine/core/front_end_crop.h"
 #include "tests/engine/upscale/upscale_test_util.h"
 
 namespace lupex::test {
@@ -185,6 +187,10 @@ inline Burst NoisyBurst(uint32_t format, int w, int h, int n, double sigma,
     }
     return b;
 }
+
+// The shifts of a four-frame burst the scheduling tests fuse and zoom: the
+// reference in place, the others moved a few pixels each way.
+inline const std::vector<std::pair<int, int>> kFourMoves = {{0, 0}, {3, -2}, {-4, 1}, {6, 5}};
 
 // Makes every odd chroma row of a 4:2:2 image equal to the row above (the
 // rows the fusion leaves in pairs).

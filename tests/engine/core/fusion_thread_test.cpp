@@ -25,12 +25,11 @@ namespace {
 using lupex::test::Burst;
 using lupex::test::Bytes;
 using lupex::test::EngineHolder;
+using lupex::test::kFourMoves;
 using lupex::test::Memory;
 using lupex::test::NoisyBurst;
 using lupex::test::OwnedImage;
 using lupex::test::Param;
-
-const std::vector<std::pair<int, int>> kMoves = {{0, 0}, {3, -2}, {-4, 1}, {6, 5}};
 
 std::vector<uint8_t> Fuse(EngineHolder& e, Burst& b, uint32_t format, int32_t reference = 0) {
     OwnedImage out(format, b[0].d.width, b[0].d.height);
@@ -43,7 +42,7 @@ class FusionThreads : public ::testing::TestWithParam<uint32_t> {};
 
 TEST_P(FusionThreads, RepeatedRunsGiveTheSameBytes) {
     EngineHolder e(Memory::kPool);
-    Burst b = NoisyBurst(GetParam(), 640, 480, 4, 5.0, "chelsea.png", kMoves);
+    Burst b = NoisyBurst(GetParam(), 640, 480, 4, 5.0, "chelsea.png", kFourMoves);
     const auto first = Fuse(e, b, GetParam(), -10);
     for (int run = 1; run < 20; ++run)
         ASSERT_EQ(Fuse(e, b, GetParam(), -10), first) << "run " << run;
@@ -53,7 +52,7 @@ TEST_P(FusionThreads, RepeatedRunsGiveTheSameBytes) {
 TEST_P(FusionThreads, TheOrderOfTheOtherFramesDoesNotMatter) {
     for (Memory m : lupex::test::Memories()) {
         EngineHolder e(m);
-        Burst b = NoisyBurst(GetParam(), 640, 480, 4, 5.0, "chelsea.png", kMoves);
+        Burst b = NoisyBurst(GetParam(), 640, 480, 4, 5.0, "chelsea.png", kFourMoves);
         const auto first = Fuse(e, b, GetParam(), 0);
         std::swap(b.frames[1], b.frames[3]);
         b.Relist();
@@ -74,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, FusionThreads, ::testing::Values(OSVL_PAF_NV21
 // cannot be made; the output stays the same.
 TEST(FusionThreadsFailing, CreationFailuresGiveTheSameBytes) {
     EngineHolder e(lupex::test::Memories().back());
-    Burst b = NoisyBurst(OSVL_PAF_NV21, 640, 480, 4, 5.0, "chelsea.png", kMoves);
+    Burst b = NoisyBurst(OSVL_PAF_NV21, 640, 480, 4, 5.0, "chelsea.png", kFourMoves);
     const auto first = Fuse(e, b, OSVL_PAF_NV21, -10);
     for (int failures : {1, 2, 3, 5, 8, 13, 40}) {
         lupex::engine::FailNextCreationsForTesting(failures);
@@ -93,8 +92,8 @@ constexpr char kOutputVariable[] = "LUPEX_FUSION_OUTPUT";
 
 std::vector<std::vector<uint8_t>> FuseAtActiveLevel() {
     EngineHolder e(Memory::kPool);
-    Burst b = NoisyBurst(OSVL_PAF_NV21, 640, 480, 4, 5.0, "chelsea.png", kMoves);
-    Burst p = NoisyBurst(OSVL_PAF_I422, 640, 480, 3, 5.0, "coffee.png", kMoves);
+    Burst b = NoisyBurst(OSVL_PAF_NV21, 640, 480, 4, 5.0, "chelsea.png", kFourMoves);
+    Burst p = NoisyBurst(OSVL_PAF_I422, 640, 480, 3, 5.0, "coffee.png", kFourMoves);
     return {Fuse(e, b, OSVL_PAF_NV21), Fuse(e, p, OSVL_PAF_I422)};
 }
 
@@ -171,7 +170,7 @@ int32_t StopInTheDenoiser(int32_t percent, int32_t, void*) {
 
 TEST(FusionThreadsCancel, StopsEveryWorker) {
     EngineHolder e(lupex::test::Memories().back());
-    Burst b = NoisyBurst(OSVL_PAF_NV21, 640, 480, 4, 5.0, "chelsea.png", kMoves);
+    Burst b = NoisyBurst(OSVL_PAF_NV21, 640, 480, 4, 5.0, "chelsea.png", kFourMoves);
     OwnedImage out(OSVL_PAF_NV21, 640, 480);
     OTV_PARAM p = Param();
     EXPECT_EQ(otvEnhancement(e.get(), &b.list, &out.d, &p, StopInTheDenoiser, nullptr),

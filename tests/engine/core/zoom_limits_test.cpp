@@ -20,6 +20,7 @@ namespace {
 using lupex::test::Burst;
 using lupex::test::Bytes;
 using lupex::test::EngineHolder;
+using lupex::test::FrontEndCrop;
 using lupex::test::Memory;
 using lupex::test::NoisyBurst;
 using lupex::test::OwnedImage;
@@ -27,12 +28,6 @@ using lupex::test::Param;
 using lupex::test::Rng;
 
 constexpr size_t kFrontEndPool = 0x5000000;
-
-MIntRect FrontEndCrop(int w, int h, float zoom) {
-    const int cw = int(float(w) / zoom) & ~1, ch = int(float(h) / zoom) & ~1;
-    const int left = ((w - cw) >> 2) * 2, top = ((h - ch) >> 2) * 2;
-    return MIntRect{left, top, left + cw, top + ch};
-}
 
 const uint32_t kFormats[] = {OSVL_PAF_NV21, OSVL_PAF_NV12, OSVL_PAF_I420, OSVL_PAF_I422,
                              OSVL_PAF_NV16, OSVL_PAF_NV61, OSVL_PAF_YUYV, OSVL_PAF_UYVY};

@@ -28,6 +28,7 @@ namespace {
 
 using lupex::test::Burst;
 using lupex::test::EngineHolder;
+using lupex::test::FrontEndCrop;
 using lupex::test::Memory;
 using lupex::test::NoisyBurst;
 using lupex::test::OwnedImage;
@@ -36,12 +37,6 @@ using lupex::test::PhotoYuv;
 using lupex::test::Yuv;
 
 const int kOpenCvThreads = (cv::setNumThreads(0), 0);
-
-MIntRect FrontEndCrop(int w, int h, float zoom) {
-    const int cw = int(float(w) / zoom) & ~1, ch = int(float(h) / zoom) & ~1;
-    const int left = ((w - cw) >> 2) * 2, top = ((h - ch) >> 2) * 2;
-    return MIntRect{left, top, left + cw, top + ch};
-}
 
 cv::Mat LumaOf(const OSVLOFFSCREEN& d) {
     return cv::Mat(d.height, d.width, CV_8U, d.plane[0], size_t(d.pitch[0])).clone();

@@ -15,29 +15,26 @@ namespace {
 using lupex::test::Burst;
 using lupex::test::Bytes;
 using lupex::test::EngineHolder;
+using lupex::test::FrontEndCrop;
+using lupex::test::kFourMoves;
 using lupex::test::Memory;
 using lupex::test::NoisyBurst;
 using lupex::test::OwnedImage;
 using lupex::test::Param;
-
-const std::vector<std::pair<int, int>> kMoves = {{0, 0}, {3, -2}, {-4, 1}, {6, 5}};
 
 // The front end's crop at zoom 1.7 of a 640 x 480 burst, enlarged to the
 // frame size.
 std::vector<uint8_t> Zoom(EngineHolder& e, Burst& b, int32_t reference) {
     OwnedImage out(OSVL_PAF_NV21, 640, 480);
     OTV_PARAM p = Param(reference);
-    const int cw = int(640 / 1.7f) & ~1, ch = int(480 / 1.7f) & ~1;
-    p.crop = MIntRect{((640 - cw) >> 2) * 2, ((480 - ch) >> 2) * 2, 0, 0};
-    p.crop.right = p.crop.left + cw;
-    p.crop.bottom = p.crop.top + ch;
+    p.crop = FrontEndCrop(640, 480, 1.7f);
     EXPECT_EQ(OTV_Enhancement(e.get(), &b.list, &out.d, &p, nullptr, nullptr), MOK);
     return Bytes(out.d);
 }
 
 TEST(ZoomThreads, RepeatedRunsGiveTheSameBytes) {
     EngineHolder e(Memory::kPool);
-    Burst b = NoisyBurst(OSVL_PAF_NV21, 640, 480, 4, 5.0, "coffee.png", kMoves);
+    Burst b = NoisyBurst(OSVL_PAF_NV21, 640, 480, 4, 5.0, "coffee.png", kFourMoves);
     const auto first = Zoom(e, b, -10);
     for (int run = 1; run < 20; ++run) ASSERT_EQ(Zoom(e, b, -10), first) << "run " << run;
 }
@@ -45,7 +42,7 @@ TEST(ZoomThreads, RepeatedRunsGiveTheSameBytes) {
 // The reference fixed, the other frames in any order: the same output.
 TEST(ZoomThreads, TheOrderOfTheOtherFramesDoesNotMatter) {
     EngineHolder e(lupex::test::Memories().back());
-    Burst b = NoisyBurst(OSVL_PAF_NV21, 640, 480, 4, 5.0, "coffee.png", kMoves);
+    Burst b = NoisyBurst(OSVL_PAF_NV21, 640, 480, 4, 5.0, "coffee.png", kFourMoves);
     const auto first = Zoom(e, b, 0);
     std::swap(b.frames[1], b.frames[3]);
     b.Relist();
@@ -59,7 +56,7 @@ TEST(ZoomThreads, TheOrderOfTheOtherFramesDoesNotMatter) {
 // or with threads and events failing: one output.
 TEST(ZoomThreads, EnlargementsAtOnceOrInTurnGiveTheSameBytes) {
     EngineHolder e(lupex::test::Memories().back());
-    Burst b = NoisyBurst(OSVL_PAF_NV21, 640, 480, 4, 5.0, "coffee.png", kMoves);
+    Burst b = NoisyBurst(OSVL_PAF_NV21, 640, 480, 4, 5.0, "coffee.png", kFourMoves);
     const auto atOnce = Zoom(e, b, -10);
     lupex::engine::SetSequentialTilesForTesting(true);
     const auto inTurn = Zoom(e, b, -10);

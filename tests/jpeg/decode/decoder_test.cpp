@@ -250,16 +250,23 @@ TEST(RandomAccess, RequestsOutsideTheScanAreRefused) {
 // ---------------------------------------------------------------------------
 // Index tables
 
-TEST(IndexTable, InstalledTableServesAnotherDecoder) {
-    LUPEX_REQUIRE_TOOL("cjpeg");
-    Bytes j = Cjpeg(SkimagePhoto("coffee", 256, 160), "-quality 90");
-    Decoder maker(j, 2);
+// The index table a decoder of `jpeg` at `interval` builds, as bytes the
+// caller owns.
+void BuildIndexTable(const Bytes& jpeg, int32_t interval, Bytes* table) {
+    Decoder maker(jpeg, interval);
     int32_t any = 0;
     ASSERT_EQ(maker.Get(JPG_DEC_PROP_BUILD_INDEX, &any, 4), JPG_OK);
     JpgIndexTableRef ref{};
     ASSERT_EQ(maker.Get(JPG_DEC_PROP_INDEX, &ref, sizeof ref), JPG_OK);
-    Bytes table(reinterpret_cast<uint8_t*>(ref.table),
-                reinterpret_cast<uint8_t*>(ref.table) + ref.size);
+    table->assign(reinterpret_cast<uint8_t*>(ref.table),
+                  reinterpret_cast<uint8_t*>(ref.table) + ref.size);
+}
+
+TEST(IndexTable, InstalledTableServesAnotherDecoder) {
+    LUPEX_REQUIRE_TOOL("cjpeg");
+    Bytes j = Cjpeg(SkimagePhoto("coffee", 256, 160), "-quality 90");
+    Bytes table;
+    ASSERT_NO_FATAL_FAILURE(BuildIndexTable(j, 2, &table));
 
     // The same scan behind a longer header: the table's offsets shift.
     Bytes shifted = Splice(j, 2, 0, MakeSegment(0xFE, Bytes(300, 'x')));
@@ -291,13 +298,8 @@ TEST(IndexTable, InstalledTableServesAnotherDecoder) {
 TEST(IndexTable, AnEntryThatCannotBeReachedIsPassedOver) {
     LUPEX_REQUIRE_TOOL("cjpeg");
     Bytes j = Cjpeg(Fixture("coffee_96x64.ppm"), "-quality 85 -grayscale");
-    Decoder maker(j, 12);  // one entry per MCU row
-    int32_t any = 0;
-    ASSERT_EQ(maker.Get(JPG_DEC_PROP_BUILD_INDEX, &any, 4), JPG_OK);
-    JpgIndexTableRef ref{};
-    ASSERT_EQ(maker.Get(JPG_DEC_PROP_INDEX, &ref, sizeof ref), JPG_OK);
-    Bytes table(reinterpret_cast<uint8_t*>(ref.table),
-                reinterpret_cast<uint8_t*>(ref.table) + ref.size);
+    Bytes table;
+    ASSERT_NO_FATAL_FAILURE(BuildIndexTable(j, 12, &table));  // one entry per MCU row
     const uint32_t beyond = 0x7FFF0000u;  // bit offset of entry 3 (row 3), far past the end
     std::memcpy(table.data() + sizeof(JpgIndexTable) + 3 * sizeof(uint32_t), &beyond,
                 sizeof beyond);
