@@ -105,6 +105,10 @@ struct Avx2 : simd::Avx2Lanes {
         zip16(a1, b1, dst + 64);
     }
     static void Split24(const uint8_t* p, int32_t stride, Reg* c0, Reg* c1, Reg* c2);
+    static void Load24Halves(const uint8_t* p, Reg* lo, Reg* hi) {
+        *lo = Halves(Load16(p), Load16(p + 24));
+        *hi = Halves(Load16(p + 8), Load16(p + 32));
+    }
 
     static void LoadPixelPairs(const uint8_t* row, const int32_t* off, Reg* p0, Reg* p1) {
         const auto pair = [&](int k) {

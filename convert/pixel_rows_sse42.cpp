@@ -71,6 +71,10 @@ struct Sse42 : simd::Sse42Lanes {
         Store(dst + 32, _mm_unpacklo_epi16(a1, b1));
         Store(dst + 48, _mm_unpackhi_epi16(a1, b1));
     }
+    static void Load24Halves(const uint8_t* p, Reg* lo, Reg* hi) {
+        *lo = Load(p);
+        *hi = Load(p + 8);
+    }
     static void Split24(const uint8_t* p, int32_t stride, Reg* c0, Reg* c1, Reg* c2) {
         SplitPixels(Load(p), stride == 3 ? Zero() : Load(p + 8), stride, c0, c1, c2);
     }

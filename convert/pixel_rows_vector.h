@@ -12,6 +12,8 @@
 //   Split24(p, stride, ...)   bytes 0, 1 and 2 of kLanes pixels stride bytes
 //                             apart as lanes, reading at most 4 bytes past the
 //                             last pixel;
+//   Load24Halves(p, &lo, &hi) the 3 kBytes / 2 bytes from p, 24 to each 128-bit
+//                             half: its bytes 0 to 15 in lo, 8 to 23 in hi;
 //   Shl32<n>(a), Add8, Xor    lanes shifted left, bytes added, bits;
 //   Mask(m), Shuffle(a, m)    a 16-byte shuffle for every 128-bit half;
 //   LoadPixelPairs(row, off, &p0, &p1)
@@ -49,6 +51,7 @@ struct VectorPixelRows {
     using R = typename V::Reg;
     static constexpr int32_t kBytes = V::kBytes;
     static constexpr int32_t kLanes = V::kLanes;
+    static constexpr uint8_t kZ = 0x80;  // a shuffle index that gives 0
 
     // ---- YUV to RGB ----------------------------------------------------------
 
@@ -425,24 +428,33 @@ struct VectorPixelRows {
         V::Rest().copyByteOf4(dst + 4 * int64_t(i), src + 4 * int64_t(i) * step, n - i, k, step);
     }
 
-    // kBytes pixels a step: the three bytes of kLanes pixels at a time in
-    // lanes, the fields put in place there, narrowed to words in order.
+    // kBytes / 2 pixels a step, eight to each 128-bit half in 16-bit lanes:
+    // the half's 24 bytes come as bytes 0 to 15 of one register and 8 to 23
+    // of another (Load24Halves), from which shuffles take blue as a word and
+    // green and red as the low and high bytes of one; the fields are then
+    // masked and moved into place.
+    static constexpr uint8_t kBlueLo[16] = {0,  kZ, 3,  kZ, 6,  kZ, 9,  kZ,
+                                            12, kZ, 15, kZ, kZ, kZ, kZ, kZ};
+    static constexpr uint8_t kBlueHi[16] = {kZ, kZ, kZ, kZ, kZ, kZ, kZ, kZ,
+                                            kZ, kZ, kZ, kZ, 10, kZ, 13, kZ};
+    static constexpr uint8_t kGreenRedLo[16] = {1,  2,  4,  5,  7,  8,  10, 11,
+                                                13, 14, kZ, kZ, kZ, kZ, kZ, kZ};
+    static constexpr uint8_t kGreenRedHi[16] = {kZ, kZ, kZ, kZ, kZ, kZ, kZ, kZ,
+                                                kZ, kZ, 8,  9,  11, 12, 14, 15};
     static void Bgr24To565(uint8_t* dst, const uint8_t* bgr, int32_t n) {
+        constexpr int32_t kPer = kBytes / 2;
         int32_t i = 0;
-        const R m5 = V::Set32(0xF8), m6 = V::Set32(0xFC);
-        const auto words = [&](const uint8_t* p) {
-            R b, g, r;
-            V::Split24(p, 3, &b, &g, &r);
-            return V::Or(
-                V::Or(V::template Shl32<8>(V::And(r, m5)), V::template Shl32<3>(V::And(g, m6))),
-                V::template Shr32<3>(b));
-        };
-        for (; BlockFits(i, n, 3); i += kBytes) {
-            const uint8_t* p = bgr + 3 * int64_t(i);
-            const R w0 = words(p), w1 = words(p + 3 * kLanes), w2 = words(p + 6 * kLanes),
-                    w3 = words(p + 9 * kLanes);
-            V::Store(dst + 2 * int64_t(i), V::Sequential(V::PackUs32(w0, w1)));
-            V::Store(dst + 2 * int64_t(i) + kBytes, V::Sequential(V::PackUs32(w2, w3)));
+        const R bl = V::Mask(kBlueLo), bh = V::Mask(kBlueHi), gl = V::Mask(kGreenRedLo),
+                gh = V::Mask(kGreenRedHi);
+        const R red = V::Set16(int16_t(0xF800)), green = V::Set16(0x00FC);
+        for (; i + kPer <= n; i += kPer) {
+            R lo, hi;
+            V::Load24Halves(bgr + 3 * int64_t(i), &lo, &hi);
+            const R b = V::Or(V::Shuffle(lo, bl), V::Shuffle(hi, bh));
+            const R gr = V::Or(V::Shuffle(lo, gl), V::Shuffle(hi, gh));
+            const R w = V::Or(V::Or(V::And(gr, red), V::template Shl16<3>(V::And(gr, green))),
+                              V::template Shr16<3>(b));
+            V::Store(dst + 2 * int64_t(i), w);
         }
         V::Rest().bgr24To565(dst + 2 * int64_t(i), bgr + 3 * int64_t(i), n - i);
     }
@@ -514,7 +526,6 @@ struct VectorPixelRows {
     // and its right neighbour): both as 16-bit lanes, four per pixel, weighted,
     // packed back and stored as bpp bytes each. A weight of 0 leaves a as it is,
     // whatever was read beside it.
-    static constexpr uint8_t kZ = 0x80;
     static constexpr uint8_t kPixelA[2][16] = {
         {0, kZ, 1, kZ, 2, kZ, kZ, kZ, 8, kZ, 9, kZ, 10, kZ, kZ, kZ},
         {0, kZ, 1, kZ, 2, kZ, 3, kZ, 8, kZ, 9, kZ, 10, kZ, 11, kZ}};
