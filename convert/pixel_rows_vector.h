@@ -372,10 +372,10 @@ struct VectorPixelRows {
         V::Rest().bgr24ToUv(u + i, v + i, bgr + int64_t(i) * 3 * step, n - i, step, t);
     }
 
-    // kLanes pixels a step: the table entries gathered, the clamp tables'
-    // entries formed as the block holds them (clamp(j - 64) to 0..31 for the
-    // 5-bit channels, clamp(j - 288) to 0..63 for green), packed to words.
-    // Chroma samples are widened from the bytes the block's pixels use.
+    // kLanes pixels a step: the table entries formed from their terms or
+    // gathered, the clamp tables' entries formed as the block holds them (clamp(j - 64) to 0..31
+    // for the 5-bit channels, clamp(j - 288) to 0..63 for green), packed to words. Chroma samples
+    // are widened from the bytes the block's pixels use.
     static void YuvTo565(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v,
                          int32_t n, int32_t shift, int32_t step, const YuvRgbTables& t, bool bgr) {
         int32_t i = 0;
@@ -383,15 +383,33 @@ struct VectorPixelRows {
             const int32_t last = ((n - 1) >> shift) * step;  // the row's last chroma byte
             const R z = V::Zero(), m31 = V::Set32(31), m63 = V::Set32(63);
             const R b64 = V::Set32(64), b288 = V::Set32(288), slope = V::Set32(int32_t(t.ySlope));
+            // U and V entries formed in lanes where the block allows, else gathered
+            const int32_t* f = t.formed;
+            const int32_t zeros[8] = {};
+            const int32_t* ft = f ? f : zeros;
+            const R uhs = V::Set32(ft[1]), uhg = V::Set32(ft[2]), ulg = V::Set32(ft[3]),
+                    vhs = V::Set32(ft[4]), vhg = V::Set32(ft[5]), vls = V::Set32(ft[6]),
+                    vlg = V::Set32(ft[7]), low16 = V::Set32(0xFFFF);
             for (; i + kLanes <= n && (i >> shift) * step + 2 * kLanes <= last + 1; i += kLanes) {
                 const int64_t c = int64_t(i >> shift) * step;
                 const R yi = V::Widen8To32(y + i);
                 const R yt = t.ySlope ? V::MulLo32(yi, slope)
                                       : V::Gather32(reinterpret_cast<const int32_t*>(t.y), yi);
-                const R ut =
-                    V::GatherChroma(reinterpret_cast<const int32_t*>(t.u), u + c, shift, step);
-                const R vt =
-                    V::GatherChroma(reinterpret_cast<const int32_t*>(t.v), v + c, shift, step);
+                R ut, vt;
+                if (f) {
+                    const R ui = V::ChromaIndex(u + c, shift, step),
+                            vi = V::ChromaIndex(v + c, shift, step);
+                    ut = V::Add32(V::template Shl32<16>(
+                                      V::template Sar32<12>(V::Add32(uhs, V::MulLo32(ui, uhg)))),
+                                  V::And(V::template Sar32<12>(V::MulLo32(ui, ulg)), low16));
+                    vt = V::Add32(
+                        V::template Shl32<16>(
+                            V::template Sar32<12>(V::Add32(vhs, V::MulLo32(vi, vhg)))),
+                        V::And(V::template Sar32<12>(V::Add32(vls, V::MulLo32(vi, vlg))), low16));
+                } else {
+                    ut = V::GatherChroma(reinterpret_cast<const int32_t*>(t.u), u + c, shift, step);
+                    vt = V::GatherChroma(reinterpret_cast<const int32_t*>(t.v), v + c, shift, step);
+                }
                 const auto five = [&](R sum) {
                     return V::Min32(V::Max32(V::Sub32(V::template Shr32<23>(sum), b64), z), m31);
                 };
