@@ -80,6 +80,11 @@ struct Avx2 : simd::Avx2Lanes {
         return _mm256_permutevar8x32_epi32(_mm256_castsi128_si256(g),
                                            _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3));
     }
+    // Lanes 0, 0, 1, 1, 2, 2, 3, 3 (high: 4, 4, ... 7, 7).
+    static Reg RepeatPairs32(Reg a, bool high) {
+        return _mm256_permutevar8x32_epi32(a, high ? _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7)
+                                                   : _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3));
+    }
     // The even 32-bit words of a, then of b: in-lane shuffles, quarters put
     // in order.
     static Reg EvenWords(Reg a, Reg b) {

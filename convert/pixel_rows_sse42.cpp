@@ -54,6 +54,10 @@ struct Sse42 : simd::Sse42Lanes {
         const int32_t a = t[p[0]], b = t[p[step]];
         return _mm_setr_epi32(a, a, b, b);
     }
+    // Lanes 0, 0, 1, 1 (high: 2, 2, 3, 3).
+    static Reg RepeatPairs32(Reg a, bool high) {
+        return high ? _mm_unpackhi_epi32(a, a) : _mm_unpacklo_epi32(a, a);
+    }
     // The even 32-bit words of a, then of b.
     static Reg EvenWords(Reg a, Reg b) {
         return _mm_castps_si128(

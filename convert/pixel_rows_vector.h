@@ -390,29 +390,26 @@ struct VectorPixelRows {
             const R uhs = V::Set32(ft[1]), uhg = V::Set32(ft[2]), ulg = V::Set32(ft[3]),
                     vhs = V::Set32(ft[4]), vhg = V::Set32(ft[5]), vls = V::Set32(ft[6]),
                     vlg = V::Set32(ft[7]), low16 = V::Set32(0xFFFF);
-            for (; i + kLanes <= n && (i >> shift) * step + 2 * kLanes <= last + 1; i += kLanes) {
-                const int64_t c = int64_t(i >> shift) * step;
-                const R yi = V::Widen8To32(y + i);
-                const R yt = t.ySlope ? V::MulLo32(yi, slope)
-                                      : V::Gather32(reinterpret_cast<const int32_t*>(t.y), yi);
-                R ut, vt;
-                if (f) {
-                    const R ui = V::ChromaIndex(u + c, shift, step),
-                            vi = V::ChromaIndex(v + c, shift, step);
-                    ut = V::Add32(V::template Shl32<16>(
-                                      V::template Sar32<12>(V::Add32(uhs, V::MulLo32(ui, uhg)))),
-                                  V::And(V::template Sar32<12>(V::MulLo32(ui, ulg)), low16));
-                    vt = V::Add32(
-                        V::template Shl32<16>(
-                            V::template Sar32<12>(V::Add32(vhs, V::MulLo32(vi, vhg)))),
-                        V::And(V::template Sar32<12>(V::Add32(vls, V::MulLo32(vi, vlg))), low16));
-                } else {
-                    ut = V::GatherChroma(reinterpret_cast<const int32_t*>(t.u), u + c, shift, step);
-                    vt = V::GatherChroma(reinterpret_cast<const int32_t*>(t.v), v + c, shift, step);
-                }
-                const auto five = [&](R sum) {
-                    return V::Min32(V::Max32(V::Sub32(V::template Shr32<23>(sum), b64), z), m31);
-                };
+            const auto lumas = [&](const uint8_t* p) {
+                const R yi = V::Widen8To32(p);
+                return t.ySlope ? V::MulLo32(yi, slope)
+                                : V::Gather32(reinterpret_cast<const int32_t*>(t.y), yi);
+            };
+            const auto formU = [&](R ui) {
+                return V::Add32(V::template Shl32<16>(
+                                    V::template Sar32<12>(V::Add32(uhs, V::MulLo32(ui, uhg)))),
+                                V::And(V::template Sar32<12>(V::MulLo32(ui, ulg)), low16));
+            };
+            const auto formV = [&](R vi) {
+                return V::Add32(
+                    V::template Shl32<16>(
+                        V::template Sar32<12>(V::Add32(vhs, V::MulLo32(vi, vhg)))),
+                    V::And(V::template Sar32<12>(V::Add32(vls, V::MulLo32(vi, vlg))), low16));
+            };
+            const auto five = [&](R sum) {
+                return V::Min32(V::Max32(V::Sub32(V::template Shr32<23>(sum), b64), z), m31);
+            };
+            const auto words = [&](R yt, R ut, R vt) {
                 const R r = five(V::Add32(vt, yt)), b = five(V::Add32(ut, yt));
                 const R g =
                     V::Min32(V::Max32(V::Sub32(V::template Shr32<22>(V::Add32(
@@ -421,8 +418,34 @@ struct VectorPixelRows {
                                       z),
                              m63);
                 const R hi = bgr ? b : r, lo = bgr ? r : b;
-                const R w = V::Or(V::Or(V::template Shl32<11>(hi), V::template Shl32<5>(g)), lo);
-                V::StoreWords(dst + 2 * int64_t(i), w);
+                return V::Or(V::Or(V::template Shl32<11>(hi), V::template Shl32<5>(g)), lo);
+            };
+            // A sample for a pair of pixels: kLanes samples formed once for
+            // 2 kLanes pixels, each repeated for its pair.
+            if (f && shift == 1) {
+                for (; i + 2 * kLanes <= n && (i >> 1) * step + 2 * kLanes <= last + 1;
+                     i += 2 * kLanes) {
+                    const int64_t c = int64_t(i >> 1) * step;
+                    const R ut = formU(V::ChromaIndex(u + c, 0, step)),
+                            vt = formV(V::ChromaIndex(v + c, 0, step));
+                    const R w0 = words(lumas(y + i), V::RepeatPairs32(ut, false),
+                                       V::RepeatPairs32(vt, false));
+                    const R w1 = words(lumas(y + i + kLanes), V::RepeatPairs32(ut, true),
+                                       V::RepeatPairs32(vt, true));
+                    V::Store(dst + 2 * int64_t(i), V::Sequential(V::PackUs32(w0, w1)));
+                }
+            }
+            for (; i + kLanes <= n && (i >> shift) * step + 2 * kLanes <= last + 1; i += kLanes) {
+                const int64_t c = int64_t(i >> shift) * step;
+                R ut, vt;
+                if (f) {
+                    ut = formU(V::ChromaIndex(u + c, shift, step));
+                    vt = formV(V::ChromaIndex(v + c, shift, step));
+                } else {
+                    ut = V::GatherChroma(reinterpret_cast<const int32_t*>(t.u), u + c, shift, step);
+                    vt = V::GatherChroma(reinterpret_cast<const int32_t*>(t.v), v + c, shift, step);
+                }
+                V::StoreWords(dst + 2 * int64_t(i), words(lumas(y + i), ut, vt));
             }
         }
         const int64_t c = int64_t(i >> shift) * step;
