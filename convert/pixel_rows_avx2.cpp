@@ -96,18 +96,19 @@ struct Avx2 : simd::Avx2Lanes {
         const Reg p = _mm256_permute4x64_epi64(_mm256_packus_epi32(w, w), 0x08);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm256_castsi256_si128(p));
     }
-    // Thirty-two pixels of four bytes from four byte registers in order.
+    // Thirty-two pixels of four bytes from four byte registers in order: the
+    // bytes zipped within each 128-bit half, which gives four pixels to a
+    // half of each zipped register, and the halves put in order at the end.
     static void Store32(uint8_t* dst, Reg c0, Reg c1, Reg c2, Reg c3) {
-        Reg a0, a1, b0, b1;
-        Zip8(c0, c1, &a0, &a1);
-        Zip8(c2, c3, &b0, &b1);
-        const auto zip16 = [&](Reg x, Reg y, uint8_t* out) {
-            const Reg lo = _mm256_unpacklo_epi16(x, y), hi = _mm256_unpackhi_epi16(x, y);
-            Store(out, _mm256_permute2x128_si256(lo, hi, 0x20));
-            Store(out + 32, _mm256_permute2x128_si256(lo, hi, 0x31));
-        };
-        zip16(a0, b0, dst);
-        zip16(a1, b1, dst + 64);
+        const Reg a0 = _mm256_unpacklo_epi8(c0, c1), a1 = _mm256_unpackhi_epi8(c0, c1);
+        const Reg b0 = _mm256_unpacklo_epi8(c2, c3), b1 = _mm256_unpackhi_epi8(c2, c3);
+        // pixels 0-3 | 16-19, 4-7 | 20-23, 8-11 | 24-27, 12-15 | 28-31
+        const Reg p0 = _mm256_unpacklo_epi16(a0, b0), p1 = _mm256_unpackhi_epi16(a0, b0);
+        const Reg p2 = _mm256_unpacklo_epi16(a1, b1), p3 = _mm256_unpackhi_epi16(a1, b1);
+        Store(dst, _mm256_permute2x128_si256(p0, p1, 0x20));
+        Store(dst + 32, _mm256_permute2x128_si256(p2, p3, 0x20));
+        Store(dst + 64, _mm256_permute2x128_si256(p0, p1, 0x31));
+        Store(dst + 96, _mm256_permute2x128_si256(p2, p3, 0x31));
     }
     static void Split24(const uint8_t* p, int32_t stride, Reg* c0, Reg* c1, Reg* c2);
     static void Load24Halves(const uint8_t* p, Reg* lo, Reg* hi) {

@@ -174,12 +174,14 @@ struct VectorPixelRows {
             if constexpr (Shift == 1) {
                 const Terms c =
                     TermsOf<Unit>(Chroma<Step, Back>(u + c0), Chroma<Step, Back>(v + c0), cg);
+#pragma GCC unroll 2
                 for (int j = 0; j < 2; ++j)
                     px[j] = {Repeat<Unit>(c.b, j), Repeat<Unit>(c.g, j), Repeat<Unit>(c.r, j)};
                 const R yb = V::Load(yk);
                 yv[0] = V::UnpackLo8(yb, zero);
                 yv[1] = V::UnpackHi8(yb, zero);
             } else {
+#pragma GCC unroll 2
                 for (int j = 0; j < 2; ++j) {
                     const int64_t cj = c0 + j * (kBytes / 2) * Step;
                     px[j] =
@@ -188,6 +190,7 @@ struct VectorPixelRows {
                 }
             }
             R ob[2], og[2], orr[2];
+#pragma GCC unroll 2
             for (int j = 0; j < 2; ++j) {
                 R base = yv[j], lox = yv[j];
                 if constexpr (!Unit) {
@@ -561,7 +564,9 @@ struct VectorPixelRows {
     // ---- Bilinear pixels -----------------------------------------------------------
 
     // The byte rows' own a + floor((b - a) w / 65536) in 16-bit lanes.
-    static R Lerp16(R a, R b, R w) { return VectorRows<V>::Lerp16(a, b, w); }
+    static R Lerp16(R a, R b, R w) {
+        return VectorRows<V>::Lerp16(a, b, w);
+    }
 
     // kLanes pixels a step, each of its eight bytes from row + off[i] (the pixel
     // and its right neighbour): both as 16-bit lanes, four per pixel, weighted,
