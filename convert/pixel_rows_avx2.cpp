@@ -80,6 +80,13 @@ struct Avx2 : simd::Avx2Lanes {
         return _mm256_permutevar8x32_epi32(_mm256_castsi128_si256(g),
                                            _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3));
     }
+    // within 128-bit halves: words 0, 2 of a, 0, 2 of b, 4, 6 of a, 4, 6 of b
+    static void SplitWords(Reg a, Reg b, Reg* e, Reg* o) {
+        const __m256 x = _mm256_castsi256_ps(a), y = _mm256_castsi256_ps(b);
+        *e = _mm256_castps_si256(_mm256_shuffle_ps(x, y, _MM_SHUFFLE(2, 0, 2, 0)));
+        *o = _mm256_castps_si256(_mm256_shuffle_ps(x, y, _MM_SHUFFLE(3, 1, 3, 1)));
+    }
+    static Reg OrderSplit(Reg x) { return _mm256_permute4x64_epi64(x, 0xD8); }
     // Lanes 0, 0, 1, 1, 2, 2, 3, 3 (high: 4, 4, ... 7, 7).
     static Reg RepeatPairs32(Reg a, bool high) {
         return _mm256_permutevar8x32_epi32(a, high ? _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7)

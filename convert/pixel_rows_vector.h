@@ -25,6 +25,10 @@
 //   StorePixels(h, x, bpp, room)
 //                             the four-byte pixels packed in x as bpp bytes,
 //                             writing no more than room bytes;
+//   SplitWords(a, b, &e, &o), OrderSplit(x)
+//                             the even and the odd 32-bit words of a, then b,
+//                             in an order of their own for each, and a
+//                             register in that order put in order;
 //   HalvePer, HalveReach, LoadHalves, StoreHalved
 //                             the pixels a halving step gives, the bytes it
 //                             reads, its loads and its store.
@@ -606,6 +610,17 @@ struct VectorPixelRows {
     static void HalvePixels(uint8_t* dst, const uint8_t* r0, const uint8_t* r1, int32_t n,
                             int32_t bpp) {
         int32_t i = 0;
+        if (bpp == 4) {
+            // kLanes pixels a step: each row's even and odd pixels split into
+            // two registers and averaged, then the rows
+            for (; i + kLanes <= n; i += kLanes) {
+                const int64_t k = int64_t(8) * i;
+                R e0, o0, e1, o1;
+                V::SplitWords(V::Load(r0 + k), V::Load(r0 + k + kBytes), &e0, &o0);
+                V::SplitWords(V::Load(r1 + k), V::Load(r1 + k + kBytes), &e1, &o1);
+                V::Store(dst + int64_t(4) * i, V::OrderSplit(Half8(Half8(e0, o0), Half8(e1, o1))));
+            }
+        }
         if (bpp == 3 || bpp == 4) {
             const int32_t per = V::HalvePer(bpp);  // output pixels a step
             const int64_t reach = V::HalveReach(bpp), all = int64_t(2) * bpp * n;
