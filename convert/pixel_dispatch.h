@@ -3,8 +3,8 @@
 // kernel a job gets, and the side tests they share.
 #pragma once
 
+#include "convert/kernel_registry.h"
 #include "convert/kernel_support.h"
-#include "convert/pixel_kernels_api.h"
 
 namespace lupex::convert {
 

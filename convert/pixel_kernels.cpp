@@ -2,7 +2,7 @@
 // tables becomes one C entry of its call shape running its template
 // instantiation.
 #include "convert/pixel_kernels.h"
-#include "convert/pixel_kernels_api.h"
+#include "convert/kernel_registry.h"
 
 using namespace lupex::convert;
 using namespace lupex::convert::px;

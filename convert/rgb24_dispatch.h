@@ -2,7 +2,7 @@
 // that tests can check which kernel a job gets.
 #pragma once
 
-#include "convert/rgb24_kernels_api.h"
+#include "convert/kernel_registry.h"
 
 namespace lupex::convert {
 

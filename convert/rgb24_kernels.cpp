@@ -1,7 +1,7 @@
 // The exported 24-bit RGB kernels: each row of the table becomes one C entry
 // of its call shape running its template instantiation.
 #include "convert/rgb24_kernels.h"
-#include "convert/rgb24_kernels_api.h"
+#include "convert/kernel_registry.h"
 
 using namespace lupex::convert;
 using namespace lupex::convert::rgb;

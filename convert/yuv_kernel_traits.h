@@ -4,8 +4,8 @@
 // one kernel may cover the core and the edge strips together.
 #pragma once
 
+#include "convert/kernel_registry.h"
 #include "convert/kernel_support.h"
-#include "convert/yuv_kernels_api.h"
 
 namespace lupex::convert {
 namespace yuv {

@@ -1,7 +1,7 @@
 // The exported YUV-to-YUV kernels: each row of the table becomes one C entry
 // of its call shape running its template instantiation.
 #include "convert/yuv_kernels.h"
-#include "convert/yuv_kernels_api.h"
+#include "convert/kernel_registry.h"
 
 using namespace lupex::convert;
 using namespace lupex::convert::yuv;

@@ -1,7 +1,7 @@
 // The exported to-YUYV and lookup-table kernels: each row of the two tables
 // becomes one C entry of its call shape running its template instantiation.
 #include "convert/yuyv_kernels.h"
-#include "convert/yuyv_kernels_api.h"
+#include "convert/kernel_registry.h"
 
 using namespace lupex::convert;
 using namespace lupex::convert::yuv;

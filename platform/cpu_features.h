@@ -32,7 +32,8 @@ bool ParseSimdLevel(const char* text, SimdLevel* level);
 
 // The one shape of a dispatch choice: the entry of the highest level at or
 // below the active one that has an entry (nullptr marks a missing level; the
-// scalar entry must be there).
+// scalar entry must be there, unless the caller takes a NULL pick for "no
+// kernel at this level").
 template <typename T>
 T PickForLevel(T scalar, T sse42, T avx2) {
     const SimdLevel level = ActiveSimdLevel();

@@ -2,7 +2,6 @@
 #include "engine/core/core_dsp.h"
 
 #include <array>
-#include <atomic>
 
 namespace lupex::engine {
 namespace {
@@ -65,8 +64,6 @@ void Normalize(uint8_t* dst, int32_t dstPitch, const int32_t* acc, int32_t accPi
     }
 }
 
-std::atomic<const CoreDsp*> gActive{nullptr};
-
 }  // namespace
 
 const CoreDsp& ScalarCoreDsp() {
@@ -88,19 +85,9 @@ const CoreDsp* CoreDspFor(Isa isa) {
 }
 
 const CoreDsp& ActiveCoreDsp() {
-    const CoreDsp* d = gActive.load(std::memory_order_acquire);
-    if (!d) {
-        d = platform::PickForLevel(&ScalarCoreDsp(), &Sse42CoreDsp(), CoreDspFor(Isa::kAvx2));
-        gActive.store(d, std::memory_order_release);
-    }
-    return *d;
-}
-
-bool ForceCoreIsaForTesting(Isa isa) {
-    const CoreDsp* d = CoreDspFor(isa);
-    if (!d) return false;
-    gActive.store(d, std::memory_order_release);
-    return true;
+    static const CoreDsp* const active =
+        platform::PickForLevel(&ScalarCoreDsp(), &Sse42CoreDsp(), CoreDspFor(Isa::kAvx2));
+    return *active;
 }
 
 }  // namespace lupex::engine

@@ -38,14 +38,11 @@ struct CoreDsp {
                       int32_t rows, const int32_t* recip, int32_t groups);
 };
 
-// The table the engine uses: that of the library's active level, or the one a
-// test forced.
+// The table the engine uses: that of the library's active level, chosen once
+// (platform::CapSimdLevel forces a level for the whole library).
 const CoreDsp& ActiveCoreDsp();
 // The table of one level, or NULL when the library does not run it.
 const CoreDsp* CoreDspFor(Isa isa);
-// Test hook: the engine uses the table of `isa` from now on, so that one
-// process can compare the levels (false, and no change, when it cannot run).
-bool ForceCoreIsaForTesting(Isa isa);
 
 const CoreDsp& ScalarCoreDsp();
 const CoreDsp& Sse42CoreDsp();

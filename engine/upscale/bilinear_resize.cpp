@@ -1,7 +1,5 @@
 // Table-driven bilinear resizing of one 8-bit plane of one or two interleaved
 // channels, by bands of destination rows.
-#include <immintrin.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -97,37 +95,13 @@ void InterpolateRow(const uint8_t* s, int32_t srcWidth, const TableView& t, int3
     }
 }
 
-// The vertical pass. a, b <= 255 x 128 fit 16 bits, so a x 128 + wy (b - a)
-// is formed as a (128 - wy) + b wy by one multiply-add per pair.
-void BlendRows(const int32_t* a, const int32_t* b, int32_t wy, bool single, uint8_t* d, int32_t n) {
-    int32_t i = 0;
-    if (single) {
-        for (; i + 8 <= n; i += 8) {
-            const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
-            const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i + 4));
-            const __m128i r =
-                _mm_packs_epi32(_mm_srai_epi32(_mm_add_epi32(lo, _mm_set1_epi32(64)), 7),
-                                _mm_srai_epi32(_mm_add_epi32(hi, _mm_set1_epi32(64)), 7));
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(d + i), _mm_packus_epi16(r, r));
-        }
-        for (; i < n; ++i) d[i] = static_cast<uint8_t>((a[i] + 64) >> 7);
-        return;
-    }
-    const __m128i w = _mm_set1_epi32((128 - wy) | (wy << 16)), round = _mm_set1_epi32(8192);
-    for (; i + 8 <= n; i += 8) {
-        const __m128i a16 =
-            _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)),
-                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i + 4)));
-        const __m128i b16 =
-            _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i)),
-                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i + 4)));
-        const __m128i lo = _mm_madd_epi16(_mm_unpacklo_epi16(a16, b16), w);
-        const __m128i hi = _mm_madd_epi16(_mm_unpackhi_epi16(a16, b16), w);
-        const __m128i r = _mm_packs_epi32(_mm_srai_epi32(_mm_add_epi32(lo, round), 14),
-                                          _mm_srai_epi32(_mm_add_epi32(hi, round), 14));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(d + i), _mm_packus_epi16(r, r));
-    }
-    for (; i < n; ++i) d[i] = static_cast<uint8_t>((a[i] * 128 + wy * (b[i] - a[i]) + 8192) >> 14);
+// The vertical pass: the upper line alone, or both blended by wy.
+void BlendRows(const Dsp& dsp, const int32_t* a, const int32_t* b, int32_t wy, bool single,
+               uint8_t* d, int32_t n) {
+    if (single)
+        dsp.roundLine(d, a, n);
+    else
+        dsp.lerpColumns(d, a, b, wy, n);
 }
 
 }  // namespace
@@ -160,6 +134,7 @@ MStatus ResizeBand(const uint8_t* src, int32_t srcWidth, int32_t srcHeight, int3
     int32_t* b = t.lineB();
     const int32_t lineSamples = channels * dstWidth;
     int32_t prevTop = -1, prevLower = -1;
+    const Dsp& dsp = ActiveDsp();
     for (int32_t r = firstRow; r < endRow; ++r) {
         const int32_t entry = t.rows()[r];
         const int32_t top = std::min(entry & 0xFFFF, srcHeight - 1), wy = entry >> 16;
@@ -178,7 +153,7 @@ MStatus ResizeBand(const uint8_t* src, int32_t srcWidth, int32_t srcHeight, int3
             prevTop = top;
             prevLower = lower;
         }
-        BlendRows(a + c0, b + c0, wy, lower == top, dst + int64_t(r) * dstPitch + c0, samples);
+        BlendRows(dsp, a + c0, b + c0, wy, lower == top, dst + int64_t(r) * dstPitch + c0, samples);
     }
     return MOK;
 }

@@ -2,12 +2,11 @@
 // rounded means, the last odd column and row repeat their neighbour.
 #include "engine/upscale/chroma_double.h"
 
-#include <immintrin.h>
-
 #include <algorithm>
 #include <cstring>
 
 #include "engine/upscale/cubic_math.h"
+#include "engine/upscale/dsp.h"
 
 namespace lupex::upscale {
 namespace {}  // namespace
@@ -50,58 +49,25 @@ void PackedChromaDoubler<ChromaOffset>::Run(const uint8_t* src, int32_t srcWidth
     std::memcpy(drow(2 * srcHeight - 1), drow(2 * srcHeight - 2), size_t(2) * dstWidth);
 }
 
-// Even rows and the last row: the horizontal pass of one source row. Sixteen
-// bytes per step: the source, the same shifted by one sample, their rounded
-// means, interleaved by sample.
+// Even rows and the last row: the horizontal pass of one source row.
 template <int Channels>
-void DoubleRowFast(const uint8_t* s, int32_t w, uint8_t* d) {
-    int32_t x = 0;
-    const int32_t perStep = 16 / Channels;
-    for (; x + perStep < w; x += perStep) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x * Channels));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + (x + 1) * Channels));
-        const __m128i m = _mm_avg_epu8(a, b);
-        uint8_t* o = d + 2 * x * Channels;
-        if (Channels == 1) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(a, m));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 16), _mm_unpackhi_epi8(a, m));
-        } else {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi16(a, m));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 16), _mm_unpackhi_epi16(a, m));
-        }
-    }
-    for (int c = 0; c < Channels; ++c) {
-        for (int32_t i = x; i < w; ++i) {
-            d[2 * i * Channels + c] = s[i * Channels + c];
-            if (i + 1 < w)
-                d[(2 * i + 1) * Channels + c] =
-                    Average(s[i * Channels + c], s[(i + 1) * Channels + c]);
-        }
-        d[(2 * w - 1) * Channels + c] = s[(w - 1) * Channels + c];
-    }
+void DoubleRowFast(const Dsp& dsp, const uint8_t* s, int32_t w, uint8_t* d) {
+    (Channels == 1 ? dsp.doubleRow1 : dsp.doubleRow2)(s, w, d);
 }
 
 // Odd rows: the vertical mean of the two horizontally doubled rows around it,
 // rounded everywhere or only at the first and last sample of the row.
 template <int Channels, MeanRounding Rounding>
-void MeanRow(const uint8_t* a, const uint8_t* b, int32_t bytes, uint8_t* d) {
-    int32_t i = 0;
-    for (; i + 16 <= bytes; i += 16) {
-        const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
-        const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
-        __m128i m = _mm_avg_epu8(va, vb);
-        // (a + b) >> 1 is the rounded mean less the odd bit of a + b.
-        if (Rounding == MeanRounding::kEndPairs)
-            m = _mm_sub_epi8(m, _mm_and_si128(_mm_xor_si128(va, vb), _mm_set1_epi8(1)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), m);
+void MeanRow(const Dsp& dsp, const uint8_t* a, const uint8_t* b, int32_t bytes, uint8_t* d) {
+    if (Rounding == MeanRounding::kAll) {
+        dsp.meanRows(d, a, b, bytes);
+        return;
     }
-    for (; i < bytes; ++i)
-        d[i] = static_cast<uint8_t>((a[i] + b[i] + (Rounding == MeanRounding::kAll ? 1 : 0)) >> 1);
-    if (Rounding == MeanRounding::kEndPairs)
-        for (int c = 0; c < Channels; ++c) {
-            d[c] = Average(a[c], b[c]);
-            d[bytes - Channels + c] = Average(a[bytes - Channels + c], b[bytes - Channels + c]);
-        }
+    dsp.floorMeanRows(d, a, b, bytes);
+    for (int c = 0; c < Channels; ++c) {
+        d[c] = Average(a[c], b[c]);
+        d[bytes - Channels + c] = Average(a[bytes - Channels + c], b[bytes - Channels + c]);
+    }
 }
 
 template <int Channels, MeanRounding Rounding>
@@ -114,17 +80,19 @@ void BandedChromaDoubler<Channels, Rounding>::WriteRows(const uint8_t* src, int3
     hi = std::min(hi, dstHeight);
     auto srow = [&](int32_t j) { return src + int64_t(j) * srcPitch; };
     auto drow = [&](int32_t r) { return dst + int64_t(r) * dstPitch; };
+    const Dsp& dsp = ActiveDsp();
     // The even rows (and the last row) first; an odd row then takes its two
     // neighbours from the destination when they are rows of this band, and
     // otherwise doubles the source rows itself, so that no row of another band
     // is read.
     for (int32_t r = lo; r < hi; ++r)
-        if ((r & 1) == 0 || r == dstHeight - 1) DoubleRowFast<Channels>(srow(r / 2), w, drow(r));
+        if ((r & 1) == 0 || r == dstHeight - 1)
+            DoubleRowFast<Channels>(dsp, srow(r / 2), w, drow(r));
     uint8_t above[512], below[512];
     for (int32_t r = lo; r < hi; ++r) {
         if ((r & 1) == 0 || r == dstHeight - 1) continue;
         if (r - 1 >= lo && r + 1 < hi) {
-            MeanRow<Channels, Rounding>(drow(r - 1), drow(r + 1), bytes, drow(r));
+            MeanRow<Channels, Rounding>(dsp, drow(r - 1), drow(r + 1), bytes, drow(r));
             continue;
         }
         // Chunks of source samples doubled into stack rows.
@@ -133,8 +101,8 @@ void BandedChromaDoubler<Channels, Rounding>::WriteRows(const uint8_t* src, int3
             const int32_t n = std::min(chunk, w - x0);
             const bool tail = x0 + n == w;
             const int32_t take = tail ? n : n + 1;  // one more sample for the last mean
-            DoubleRowFast<Channels>(srow((r - 1) / 2) + x0 * Channels, take, above);
-            DoubleRowFast<Channels>(srow((r + 1) / 2) + x0 * Channels, take, below);
+            DoubleRowFast<Channels>(dsp, srow((r - 1) / 2) + x0 * Channels, take, above);
+            DoubleRowFast<Channels>(dsp, srow((r + 1) / 2) + x0 * Channels, take, below);
             uint8_t* d = drow(r) + 2 * x0 * Channels;
             const int32_t out = 2 * n * Channels;
             for (int32_t i = 0; i < out; ++i) {

@@ -99,6 +99,22 @@ struct Dsp {
     // overlaps none of the inputs; blur holds width bytes.
     void (*unsharp3Row)(uint8_t* out, const uint8_t* above, const uint8_t* row,
                         const uint8_t* below, uint8_t* blur, int32_t width);
+
+    // Vertical pass of the bilinear resizer over n samples of two line
+    // buffers of 128-scaled values (0 .. 255 x 128): out[i] = (a[i] x 128 +
+    // wy (b[i] - a[i]) + 8192) >> 14 for wy in 0 .. 128.
+    void (*lerpColumns)(uint8_t* out, const int32_t* a, const int32_t* b, int32_t wy, int32_t n);
+    // Its form for a row taken from one line: out[i] = (a[i] + 64) >> 7.
+    void (*roundLine)(uint8_t* out, const int32_t* a, int32_t n);
+
+    // Chroma doubling of one source row of w >= 1 samples of one channel or
+    // of interleaved pairs: out[2x] = s[x], out[2x + 1] the rounded mean of
+    // s[x] and s[x + 1] by channel, the last odd sample repeating s[w - 1].
+    void (*doubleRow1)(const uint8_t* s, int32_t w, uint8_t* out);
+    void (*doubleRow2)(const uint8_t* s, int32_t w, uint8_t* out);
+    // Means of two rows over `bytes`: (a + b + 1) >> 1, and (a + b) >> 1.
+    void (*meanRows)(uint8_t* out, const uint8_t* a, const uint8_t* b, int32_t bytes);
+    void (*floorMeanRows)(uint8_t* out, const uint8_t* a, const uint8_t* b, int32_t bytes);
 };
 
 // The best table this CPU runs.

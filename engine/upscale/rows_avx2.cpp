@@ -9,7 +9,7 @@
 #include "engine/upscale/rows_scalar.h"
 #include "engine/upscale/rows_vector.h"
 #include "engine/upscale/sharpen_vector.h"
-#include "engine/upscale/trained_simd.h"
+#include "engine/upscale/trained_vector.h"
 #include "engine/upscale/unsharp_vector.h"
 #include "platform/simd_lanes.h"
 

@@ -183,19 +183,46 @@ void Unsharp3Row(uint8_t* out, const uint8_t* above, const uint8_t* row, const u
     UnsharpOutputs(out, row, blur, width, 0, width);
 }
 
+void LerpColumns(uint8_t* out, const int32_t* a, const int32_t* b, int32_t wy, int32_t n) {
+    for (int32_t i = 0; i < n; ++i)
+        out[i] = static_cast<uint8_t>((a[i] * 128 + wy * (b[i] - a[i]) + 8192) >> 14);
+}
+
+void RoundLine(uint8_t* out, const int32_t* a, int32_t n) {
+    for (int32_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>((a[i] + 64) >> 7);
+}
+
+void DoubleRow1(const uint8_t* s, int32_t w, uint8_t* out) {
+    DoubleRowFrom<1>(s, w, out, 0);
+}
+
+void DoubleRow2(const uint8_t* s, int32_t w, uint8_t* out) {
+    DoubleRowFrom<2>(s, w, out, 0);
+}
+
+void MeanRows(uint8_t* out, const uint8_t* a, const uint8_t* b, int32_t bytes) {
+    for (int32_t i = 0; i < bytes; ++i) out[i] = static_cast<uint8_t>((a[i] + b[i] + 1) >> 1);
+}
+
+void FloorMeanRows(uint8_t* out, const uint8_t* a, const uint8_t* b, int32_t bytes) {
+    for (int32_t i = 0; i < bytes; ++i) out[i] = static_cast<uint8_t>((a[i] + b[i]) >> 1);
+}
+
 }  // namespace lupex::upscale::scalar
 
 namespace lupex::upscale {
 
 const Dsp& ScalarDsp() {
     static const Dsp dsp = {
-        scalar::CubicH2,     scalar::CubicV2,        scalar::AverageRows,
-        scalar::CubicH3,     scalar::CubicV3,        scalar::ThirdsRows,
-        scalar::EdgeRow,     scalar::BitmapRow,      Trained2x<Q14Groups, 1>::Apply,
-        Trained3x::Apply,    scalar::LerpRow1,       scalar::RefineRow2x,
-        scalar::RefineRow3x, scalar::SharpenRow,     scalar::CubicColumns,
-        scalar::CubicTaps,   scalar::CatmullColumns, scalar::CatmullTaps,
-        scalar::Unsharp3Row,
+        scalar::CubicH2,       scalar::CubicV2,        scalar::AverageRows,
+        scalar::CubicH3,       scalar::CubicV3,        scalar::ThirdsRows,
+        scalar::EdgeRow,       scalar::BitmapRow,      Trained2x<Q14Groups, 1>::Apply,
+        Trained3x::Apply,      scalar::LerpRow1,       scalar::RefineRow2x,
+        scalar::RefineRow3x,   scalar::SharpenRow,     scalar::CubicColumns,
+        scalar::CubicTaps,     scalar::CatmullColumns, scalar::CatmullTaps,
+        scalar::Unsharp3Row,   scalar::LerpColumns,    scalar::RoundLine,
+        scalar::DoubleRow1,    scalar::DoubleRow2,     scalar::MeanRows,
+        scalar::FloorMeanRows,
     };
     return dsp;
 }

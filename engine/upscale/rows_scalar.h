@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "engine/upscale/cubic_math.h"
+
 namespace lupex::upscale {
 
 // Edge-bitmap bit of pixel x: bit (x + 6) & 7 of byte (x + 6) >> 3.
@@ -54,6 +56,26 @@ void CatmullTaps(int32_t* out, const uint8_t* s, const int32_t* columns, const i
                  int32_t count);
 void Unsharp3Row(uint8_t* out, const uint8_t* above, const uint8_t* row, const uint8_t* below,
                  uint8_t* blur, int32_t width);
+void LerpColumns(uint8_t* out, const int32_t* a, const int32_t* b, int32_t wy, int32_t n);
+void RoundLine(uint8_t* out, const int32_t* a, int32_t n);
+void DoubleRow1(const uint8_t* s, int32_t w, uint8_t* out);
+void DoubleRow2(const uint8_t* s, int32_t w, uint8_t* out);
+void MeanRows(uint8_t* out, const uint8_t* a, const uint8_t* b, int32_t bytes);
+void FloorMeanRows(uint8_t* out, const uint8_t* a, const uint8_t* b, int32_t bytes);
+
+// The doubled samples from source sample x0 on (x0 < w), the last one included.
+template <int Channels>
+inline void DoubleRowFrom(const uint8_t* s, int32_t w, uint8_t* out, int32_t x0) {
+    for (int c = 0; c < Channels; ++c) {
+        for (int32_t i = x0; i < w; ++i) {
+            out[2 * i * Channels + c] = s[i * Channels + c];
+            if (i + 1 < w)
+                out[(2 * i + 1) * Channels + c] =
+                    Average(s[i * Channels + c], s[(i + 1) * Channels + c]);
+        }
+        out[(2 * w - 1) * Channels + c] = s[(w - 1) * Channels + c];
+    }
+}
 
 }  // namespace scalar
 }  // namespace lupex::upscale

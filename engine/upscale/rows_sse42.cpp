@@ -12,7 +12,7 @@
 #include "engine/upscale/rows_vector.h"
 #include "engine/upscale/sharpen_vector.h"
 #include "engine/upscale/trained_kernel.h"
-#include "engine/upscale/trained_simd.h"
+#include "engine/upscale/trained_vector.h"
 #include "engine/upscale/unsharp_vector.h"
 #include "platform/simd_lanes.h"
 
@@ -166,6 +166,77 @@ void LerpRow1(const uint8_t* s, int32_t srcWidth, const int32_t* columns, int32_
     scalar::LerpRow1(s, srcWidth, columns + i, n - i, line + i);
 }
 
+// The vertical bilinear pass. a, b <= 255 x 128 fit 16 bits, so a x 128 +
+// wy (b - a) is formed as a (128 - wy) + b wy by one multiply-add per pair.
+void LerpColumns(uint8_t* out, const int32_t* a, const int32_t* b, int32_t wy, int32_t n) {
+    const __m128i w = _mm_set1_epi32((128 - wy) | (wy << 16)), round = _mm_set1_epi32(8192);
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m128i a16 =
+            _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)),
+                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i + 4)));
+        const __m128i b16 =
+            _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i)),
+                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i + 4)));
+        const __m128i lo = _mm_madd_epi16(_mm_unpacklo_epi16(a16, b16), w);
+        const __m128i hi = _mm_madd_epi16(_mm_unpackhi_epi16(a16, b16), w);
+        const __m128i r = _mm_packs_epi32(_mm_srai_epi32(_mm_add_epi32(lo, round), 14),
+                                          _mm_srai_epi32(_mm_add_epi32(hi, round), 14));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(r, r));
+    }
+    scalar::LerpColumns(out + i, a + i, b + i, wy, n - i);
+}
+
+void RoundLine(uint8_t* out, const int32_t* a, int32_t n) {
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+        const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i + 4));
+        const __m128i r = _mm_packs_epi32(_mm_srai_epi32(_mm_add_epi32(lo, _mm_set1_epi32(64)), 7),
+                                          _mm_srai_epi32(_mm_add_epi32(hi, _mm_set1_epi32(64)), 7));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(r, r));
+    }
+    scalar::RoundLine(out + i, a + i, n - i);
+}
+
+// Sixteen bytes per step: the source, the same shifted by one sample, their
+// rounded means, interleaved by sample.
+template <int Channels>
+void DoubleRow(const uint8_t* s, int32_t w, uint8_t* out) {
+    int32_t x = 0;
+    const int32_t perStep = 16 / Channels;
+    for (; x + perStep < w; x += perStep) {
+        const __m128i a = Load(s + x * Channels);
+        const __m128i b = Load(s + (x + 1) * Channels);
+        const __m128i m = _mm_avg_epu8(a, b);
+        uint8_t* o = out + 2 * x * Channels;
+        if (Channels == 1) {
+            Store(o, _mm_unpacklo_epi8(a, m));
+            Store(o + 16, _mm_unpackhi_epi8(a, m));
+        } else {
+            Store(o, _mm_unpacklo_epi16(a, m));
+            Store(o + 16, _mm_unpackhi_epi16(a, m));
+        }
+    }
+    scalar::DoubleRowFrom<Channels>(s, w, out, x);
+}
+
+// (a + b) >> 1 is the rounded mean less the odd bit of a + b.
+template <bool Rounded>
+void MeanRows(uint8_t* out, const uint8_t* a, const uint8_t* b, int32_t bytes) {
+    int32_t i = 0;
+    for (; i + 16 <= bytes; i += 16) {
+        const __m128i va = Load(a + i), vb = Load(b + i);
+        __m128i m = _mm_avg_epu8(va, vb);
+        if (!Rounded) m = _mm_sub_epi8(m, _mm_and_si128(_mm_xor_si128(va, vb), _mm_set1_epi8(1)));
+        Store(out + i, m);
+    }
+    if (Rounded)
+        scalar::MeanRows(out + i, a + i, b + i, bytes - i);
+    else
+        scalar::FloorMeanRows(out + i, a + i, b + i, bytes - i);
+}
+
 }  // namespace lupex::upscale::sse42
 
 namespace lupex::upscale {
@@ -192,6 +263,12 @@ const Dsp& Sse42Dsp() {
         CubicVector<sse42::WideLanes>::Catmull,
         CatmullTaps128,
         UnsharpVector<sse42::WideLanes>::Row3,
+        sse42::LerpColumns,
+        sse42::RoundLine,
+        sse42::DoubleRow<1>,
+        sse42::DoubleRow<2>,
+        sse42::MeanRows<true>,
+        sse42::MeanRows<false>,
     };
     return dsp;
 }

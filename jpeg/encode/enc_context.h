@@ -238,9 +238,10 @@ int32_t BindPlanes(JpgEncContext* e, uint8_t* const planes[3], const int32_t pit
 
 // ---- enc_entropy.cpp --------------------------------------------------------
 
-// JpgEncBlock without the argument checks, and its twin for AVX2 machines
-// (the same bytes); the form this CPU runs best.
-int32_t EncodeBlock(JpgHufWriter* w, const int16_t* block, JpgEncCompInfo* c);
+// JpgEncBlock without the argument checks in its scalar, SSE4.2 and AVX2
+// forms (the same bytes); the form of the library's level.
+int32_t EncodeBlockScalar(JpgHufWriter* w, const int16_t* block, JpgEncCompInfo* c);
+int32_t EncodeBlockSse42(JpgHufWriter* w, const int16_t* block, JpgEncCompInfo* c);
 int32_t EncodeBlockAvx2(JpgHufWriter* w, const int16_t* block, JpgEncCompInfo* c);
 EncBlockFn SelectEncodeBlock();
 
@@ -255,8 +256,8 @@ bool AdvanceMcu(JpgEncContext* e);
 int32_t EncodeSampleMcu(JpgEncContext* e, int32_t column, int32_t row, bool interior);
 // Coding, first-MCU record and thumbnail of a transformed block.
 int32_t FinishBlock(JpgEncContext* e, JpgEncCompInfo* c, int16_t* block, int32_t x, int32_t y);
-// The forward transforms this CPU runs best for the FDCT mode (the pair
-// form NULL without AVX2).
+// The forward transforms of the library's level for the FDCT mode (the pair
+// form NULL below AVX2).
 ForwardDctFn SelectForwardDct(int32_t fdctMode);
 ForwardPairFn SelectForwardDctPair(int32_t fdctMode);
 // Codes the work block as block blockIndex of the MCU (no transform).

@@ -9,8 +9,8 @@ namespace lupex::jpeg {
 
 // biased: the rounding variant (JpgFDCTQ_HQ), else the truncating one.
 template <bool biased>
-void ForwardDctSse(int16_t coef[64], const uint8_t* samples, int32_t pixelStep, int32_t rowStep,
-                   const uint16_t quant[128]);
+void ForwardDctSse42(int16_t coef[64], const uint8_t* samples, int32_t pixelStep, int32_t rowStep,
+                     const uint16_t quant[128]);
 
 // One block of a pair: 8 x 8 samples of pixel step 1.
 struct ForwardBlock {

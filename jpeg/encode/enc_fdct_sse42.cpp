@@ -19,8 +19,8 @@ struct SseQuant {
 }  // namespace
 
 template <bool biased>
-void ForwardDctSse(int16_t coef[64], const uint8_t* samples, int32_t pixelStep, int32_t rowStep,
-                   const uint16_t quant[128]) {
+void ForwardDctSse42(int16_t coef[64], const uint8_t* samples, int32_t pixelStep, int32_t rowStep,
+                     const uint16_t quant[128]) {
     alignas(16) uint8_t tile[64];
     if (pixelStep != 1) {
         for (int k = 0; k < 8; ++k)
@@ -39,7 +39,7 @@ void ForwardDctSse(int16_t coef[64], const uint8_t* samples, int32_t pixelStep, 
     for (int v = 0; v < 8; ++v) _mm_storeu_si128(reinterpret_cast<__m128i*>(coef + 8 * v), r[v]);
 }
 
-template void ForwardDctSse<false>(int16_t*, const uint8_t*, int32_t, int32_t, const uint16_t*);
-template void ForwardDctSse<true>(int16_t*, const uint8_t*, int32_t, int32_t, const uint16_t*);
+template void ForwardDctSse42<false>(int16_t*, const uint8_t*, int32_t, int32_t, const uint16_t*);
+template void ForwardDctSse42<true>(int16_t*, const uint8_t*, int32_t, int32_t, const uint16_t*);
 
 }  // namespace lupex::jpeg

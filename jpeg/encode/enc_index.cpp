@@ -194,7 +194,7 @@ int32_t ojlJpgEncoderAttachStreamInternal(JpgEncContext* e, const uint8_t* secon
     int16_t* block = e->work->block;
     for (int b = 0; b < e->blocksPerMcu; ++b) {
         std::memcpy(block, e->appended + 32 + 128 * b, 128);
-        if (int32_t st = EncodeBlock(w, block, e->comp[e->blockComp[b]])) return st;
+        if (int32_t st = SelectEncodeBlock()(w, block, e->comp[e->blockComp[b]])) return st;
     }
     if (int32_t st = AppendBits(w, second, begin, end)) return st;
     if (e->attacher)

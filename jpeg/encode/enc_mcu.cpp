@@ -133,13 +133,16 @@ int32_t EncodeSampleMcu(JpgEncContext* e, int32_t column, int32_t row, bool inte
 // SSE4.2, the encoder runs the reference itself.
 ForwardDctFn SelectForwardDct(int32_t fdctMode) {
     return fdctMode
-               ? platform::PickForLevel<ForwardDctFn>(JpgFDCTQ_HQ, ForwardDctSse<true>, nullptr)
-               : platform::PickForLevel<ForwardDctFn>(JpgFDCTQ, ForwardDctSse<false>, nullptr);
+               ? platform::PickForLevel<ForwardDctFn>(JpgFDCTQ_HQ, ForwardDctSse42<true>, nullptr)
+               : platform::PickForLevel<ForwardDctFn>(JpgFDCTQ, ForwardDctSse42<false>, nullptr);
 }
 
+// Two blocks at once only in AVX2: below it the pick is NULL, and the encoder
+// transforms one block at a time.
 ForwardPairFn SelectForwardDctPair(int32_t fdctMode) {
-    if (!platform::SimdRuns(platform::SimdLevel::kAvx2)) return nullptr;
-    return fdctMode ? ForwardDctPairAvx2<true> : ForwardDctPairAvx2<false>;
+    return fdctMode
+               ? platform::PickForLevel<ForwardPairFn>(nullptr, nullptr, ForwardDctPairAvx2<true>)
+               : platform::PickForLevel<ForwardPairFn>(nullptr, nullptr, ForwardDctPairAvx2<false>);
 }
 
 // One block decoded from the source decoder into the work block, coded with

@@ -2,14 +2,22 @@
 // repeated runs, the order of the frames other than the reference, threads
 // and events that cannot be made, and the instruction set all leave the
 // output as it is; a cancellation stops every worker.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
 #include <utility>
 #include <vector>
 
-#include "engine/core/core_dsp.h"
 #include "engine/core/thread_split.h"
+#include "platform/cpu_features.h"
 #include "tests/engine/core/engine_test_util.h"
 
 namespace {
@@ -74,21 +82,84 @@ TEST(FusionThreadsFailing, CreationFailuresGiveTheSameBytes) {
     }
 }
 
-// The scalar, SSE4.2 and AVX2 tables give one output.
-TEST(FusionThreadsIsa, EveryInstructionSetGivesTheSameBytes) {
-    using lupex::engine::Isa;
+// The scalar, SSE4.2 and AVX2 levels give one output. The library chooses its
+// kernels once per process, so each level runs in a child process of this
+// program (this test alone, the library capped at the level before any kernel
+// runs) that writes its outputs to a file.
+constexpr char kIsaTest[] = "FusionThreadsIsa.EveryInstructionSetGivesTheSameBytes";
+constexpr char kLevelVariable[] = "LUPEX_FUSION_LEVEL";
+constexpr char kOutputVariable[] = "LUPEX_FUSION_OUTPUT";
+
+std::vector<std::vector<uint8_t>> FuseAtActiveLevel() {
     EngineHolder e(Memory::kPool);
     Burst b = NoisyBurst(OSVL_PAF_NV21, 640, 480, 4, 5.0, "chelsea.png", kFourMoves);
     Burst p = NoisyBurst(OSVL_PAF_I422, 640, 480, 3, 5.0, "coffee.png", kFourMoves);
-    ASSERT_TRUE(lupex::engine::ForceCoreIsaForTesting(Isa::kScalar));
-    const auto scalar = Fuse(e, b, OSVL_PAF_NV21), scalarPlanar = Fuse(e, p, OSVL_PAF_I422);
-    for (Isa isa : {Isa::kSse42, Isa::kAvx2}) {
-        if (!lupex::engine::ForceCoreIsaForTesting(isa)) continue;
-        EXPECT_EQ(Fuse(e, b, OSVL_PAF_NV21), scalar) << int(isa);
-        EXPECT_EQ(Fuse(e, p, OSVL_PAF_I422), scalarPlanar) << int(isa);
+    return {Fuse(e, b, OSVL_PAF_NV21), Fuse(e, p, OSVL_PAF_I422)};
+}
+
+// The outputs of a child capped at `level`, empty when it failed.
+std::vector<std::vector<uint8_t>> FuseInChild(const char* level) {
+    const std::string path =
+        ::testing::TempDir() + "lupex_fusion_" + std::to_string(::getpid()) + "_" + level + ".bin";
+    std::vector<std::string> env;
+    for (char** v = environ; *v; ++v) env.emplace_back(*v);
+    env.push_back(std::string(kLevelVariable) + "=" + level);
+    env.push_back(std::string(kOutputVariable) + "=" + path);
+    std::vector<char*> envp;
+    for (auto& v : env) envp.push_back(v.data());
+    envp.push_back(nullptr);
+    std::string exe = "/proc/self/exe", filter = std::string("--gtest_filter=") + kIsaTest;
+    char* argv[] = {exe.data(), filter.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return {};
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return {};
+    std::vector<std::vector<uint8_t>> outputs;
+    std::ifstream in(path, std::ios::binary);
+    uint64_t size = 0;
+    while (in.read(reinterpret_cast<char*>(&size), sizeof size)) {
+        std::vector<uint8_t> bytes(size);
+        in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(size));
+        outputs.push_back(std::move(bytes));
     }
-    lupex::engine::ForceCoreIsaForTesting(lupex::engine::CoreDspFor(Isa::kAvx2) ? Isa::kAvx2
-                                                                                : Isa::kSse42);
+    std::remove(path.c_str());
+    return outputs;
+}
+
+TEST(FusionThreadsIsa, EveryInstructionSetGivesTheSameBytes) {
+    using lupex::platform::SimdLevel;
+    const char* level = std::getenv(kLevelVariable);
+    const char* output = std::getenv(kOutputVariable);
+    if (level && output) {
+        SimdLevel cap;
+        ASSERT_TRUE(lupex::platform::ParseSimdLevel(level, &cap)) << level;
+        lupex::platform::CapSimdLevel(cap);
+        std::ofstream out(output, std::ios::binary);
+        for (const auto& bytes : FuseAtActiveLevel()) {
+            const uint64_t size = bytes.size();
+            out.write(reinterpret_cast<const char*>(&size), sizeof size);
+            out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(size));
+        }
+        ASSERT_TRUE(out.good());
+        return;
+    }
+    const auto scalar = FuseInChild("scalar");
+    ASSERT_EQ(scalar.size(), 2u) << "the scalar child failed";
+    const std::pair<SimdLevel, const char*> levels[] = {{SimdLevel::kSse42, "sse42"},
+                                                        {SimdLevel::kAvx2, "avx2"}};
+    for (const auto& [isa, name] : levels) {
+        if (!lupex::platform::SimdRuns(isa)) continue;
+        const auto outputs = FuseInChild(name);
+        ASSERT_EQ(outputs.size(), 2u) << "the " << name << " child failed";
+        EXPECT_EQ(outputs[0], scalar[0]) << name;
+        EXPECT_EQ(outputs[1], scalar[1]) << name;
+    }
 }
 
 std::atomic<int> gReports{0};

@@ -373,6 +373,54 @@ TEST_P(SimdRows, UnsharpRows) {
         }
 }
 
+// The bilinear vertical pass over lines of the range the horizontal pass
+// gives (0 .. 255 x 128, extremes included) at every weight, and the chroma
+// doubling rows and means over widths that leave every vector tail.
+TEST_P(SimdRows, BilinearColumnsAndChromaRows) {
+    const Dsp* d = simd();
+    if (!d) GTEST_SKIP() << "instruction set not available on this CPU";
+    lupex::test::Rng rng(17);
+    for (int n : {1, 7, 8, 9, 15, 16, 17, 31, 100, 333}) {
+        std::vector<int32_t> a(n), b(n);
+        for (int kind = 0; kind < 2; ++kind) {
+            for (int i = 0; i < n; ++i) {
+                a[i] = kind ? int32_t(rng.Below(2)) * 255 * 128 : int32_t(rng.Below(255 * 128 + 1));
+                b[i] = kind ? int32_t(rng.Below(2)) * 255 * 128 : int32_t(rng.Below(255 * 128 + 1));
+            }
+            std::vector<uint8_t> s(n + 32, 7), v(n + 32, 7);
+            for (int wy = 0; wy <= 128; ++wy) {
+                ScalarDsp().lerpColumns(s.data(), a.data(), b.data(), wy, n);
+                d->lerpColumns(v.data(), a.data(), b.data(), wy, n);
+                ASSERT_EQ(s, v) << "lerpColumns n " << n << " wy " << wy;
+            }
+            ScalarDsp().roundLine(s.data(), a.data(), n);
+            d->roundLine(v.data(), a.data(), n);
+            ASSERT_EQ(s, v) << "roundLine n " << n;
+        }
+    }
+    for (int kind = 0; kind < 3; ++kind)
+        for (int w = 1; w <= 80; w += (w < 40 ? 1 : 7)) {
+            auto a = Row(rng, 4 * w, kind), b = Row(rng, 4 * w, kind);
+            for (int channels : {1, 2}) {
+                auto run = [&](const Dsp& t, std::vector<uint8_t>& out) {
+                    (channels == 1 ? t.doubleRow1 : t.doubleRow2)(a.data(), w, out.data());
+                };
+                std::vector<uint8_t> s(4 * w + 64, 7), v(4 * w + 64, 7);
+                run(ScalarDsp(), s);
+                run(*d, v);
+                ASSERT_EQ(s, v) << "doubleRow channels " << channels << " width " << w;
+            }
+            const int bytes = 2 * w;
+            std::vector<uint8_t> s(bytes + 32, 7), v(bytes + 32, 7);
+            ScalarDsp().meanRows(s.data(), a.data(), b.data(), bytes);
+            d->meanRows(v.data(), a.data(), b.data(), bytes);
+            ASSERT_EQ(s, v) << "meanRows bytes " << bytes;
+            ScalarDsp().floorMeanRows(s.data(), a.data(), b.data(), bytes);
+            d->floorMeanRows(v.data(), a.data(), b.data(), bytes);
+            ASSERT_EQ(s, v) << "floorMeanRows bytes " << bytes;
+        }
+}
+
 INSTANTIATE_TEST_SUITE_P(Isa, SimdRows, ::testing::Values(Isa::kSse42, Isa::kAvx2),
                          [](const ::testing::TestParamInfo<Isa>& i) {
                              return std::string(i.param == Isa::kSse42 ? "Sse42" : "Avx2");

@@ -1,7 +1,7 @@
 // The vector paths against their references, bit for bit: the SSE4.2 and
 // AVX2 forward transforms against the scalar one on random and extreme
-// blocks, every pixel step and all table ranges; the AVX2 build of the
-// entropy coder against the baseline one.
+// blocks, every pixel step and all table ranges; the SSE4.2 and AVX2 builds
+// of the entropy coder against the scalar one.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,7 +12,7 @@
 #include "jpeg/common/fdct.h"
 #include "jpeg/encode/enc_bitwriter.h"
 #include "jpeg/encode/enc_context.h"
-#include "jpeg/encode/enc_entropy_impl.h"
+#include "jpeg/encode/enc_entropy_vector.h"
 #include "jpeg/encode/enc_fdct.h"
 #include "jpeg/encode/enc_test_util.h"
 
@@ -93,7 +93,7 @@ void CheckForward(Rng& rng, int rounds) {
             int16_t refA[64], refB[64], sse[64];
             ForwardDct<Quantizer>::Run(refA, a.data(), step, pitch, qa);
             ForwardDct<Quantizer>::Run(refB, b.data(), 1, pitch, qb);
-            ForwardDctSse<biased>(sse, a.data(), step, pitch, qa);
+            ForwardDctSse42<biased>(sse, a.data(), step, pitch, qa);
             ASSERT_EQ(0, std::memcmp(refA, sse, sizeof sse))
                 << "SSE step " << step << " round " << i;
             if (step != 1 || !lupex::platform::SimdRuns(lupex::platform::SimdLevel::kAvx2))
@@ -121,7 +121,7 @@ TEST(EncoderSimd, FlatMidGreyGivesZeroBlock) {
     for (uint16_t& v : q) v = 1;
     BuildForwardQuantTable(q, f);
     int16_t out[64];
-    ForwardDctSse<true>(out, s, 1, 8, f);
+    ForwardDctSse42<true>(out, s, 1, 8, f);
     for (int16_t v : out) EXPECT_EQ(v, 0);
 }
 
@@ -137,11 +137,10 @@ TEST(EncoderSimd, ZigzagShufflesFollowTheNaturalOrderTable) {
     }
 }
 
-// Two encoders with the same tables, one coding with each build; their
-// streams, statuses and predictors must agree on every block.
-TEST(EncoderSimd, Avx2EntropyCoderEqualsTheBaseline) {
-    if (!lupex::platform::SimdRuns(lupex::platform::SimdLevel::kAvx2))
-        GTEST_SKIP() << "no AVX2 and BMI2 here";
+// Two encoders with the same tables, one coding with the scalar build and one
+// with a vector build; their streams, statuses and predictors must agree on
+// every block.
+void CheckEntropyCoder(EncBlockFn simd) {
     test::ByteSink sinks[2];
     JpgEncContext* e[2] = {};
     for (int i = 0; i < 2; ++i) {
@@ -159,8 +158,8 @@ TEST(EncoderSimd, Avx2EntropyCoderEqualsTheBaseline) {
             block[k] = int16_t(int(rng.Below(2 * range + 1)) - range);
         }
         int comp = i % 3;
-        int32_t a = EncodeBlock(e[0]->writer, block, e[0]->comp[comp]);
-        int32_t b = EncodeBlockAvx2(e[1]->writer, block, e[1]->comp[comp]);
+        int32_t a = EncodeBlockScalar(e[0]->writer, block, e[0]->comp[comp]);
+        int32_t b = simd(e[1]->writer, block, e[1]->comp[comp]);
         ASSERT_EQ(a, b) << i;
         ASSERT_EQ(e[0]->comp[comp]->predictor, e[1]->comp[comp]->predictor);
         ASSERT_EQ(e[0]->comp[comp]->lastNonZero, e[1]->comp[comp]->lastNonZero);
@@ -172,6 +171,16 @@ TEST(EncoderSimd, Avx2EntropyCoderEqualsTheBaseline) {
     }
     EXPECT_GT(sinks[0].bytes.size(), size_t(rounds));
     EXPECT_EQ(sinks[0].bytes, sinks[1].bytes);
+}
+
+TEST(EncoderSimd, Sse42EntropyCoderEqualsTheScalarOne) {
+    CheckEntropyCoder(EncodeBlockSse42);
+}
+
+TEST(EncoderSimd, Avx2EntropyCoderEqualsTheBaseline) {
+    if (!lupex::platform::SimdRuns(lupex::platform::SimdLevel::kAvx2))
+        GTEST_SKIP() << "no AVX2 and BMI2 here";
+    CheckEntropyCoder(EncodeBlockAvx2);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
-// The trained kernels' SIMD pieces shared by the SSE4.2 and AVX2 tables:
-// tap gathers, the class, the SSE4.2 multiply-adds and the batched row walk.
-// Internal linkage: each instruction-set unit compiles its own copy.
+// The trained kernels' vector pieces shared by the SSE4.2 and AVX2 tables:
+// tap gathers, the class, the 128-bit multiply-adds and the batched row walk
+// over a block finisher (the AVX2 table brings its own factor-3 finisher).
+// Included by rows_sse42.cpp and rows_avx2.cpp only; internal linkage: each
+// instruction-set unit compiles its own copy. The scalar twins are in
+// trained_kernel.h.
 #pragma once
 
 #include <immintrin.h>
