@@ -290,6 +290,28 @@ MPP_RESULT BuildYuvToRgb(MPP_CONVERT_CONTEXT* ctx) {
                 ut[i] - (1u << 29) == LaneYuvTerm(lt[1], lt[2], 0, lt[3], i) &&
                 vt[i] - (1u << 29) == LaneYuvTerm(lt[4], lt[5], lt[6], lt[7], i);
     for (int32_t k = 0; k < 1280 && lanes; ++k) lanes = block[k] == ClampByte(k - 512);
+    if (sixteen) {
+        // The 16-bit block's U and V entries as lanes form them, without the
+        // offset of 2^29 (its clamp tables start at index 0).
+        const int64_t t16[8] = {
+            int64_t(yt[1]),
+            int64_t(t.b.base) * (int64_t(1) << (16 + t.b.shift)) + t.bStart + 0x8000,
+            t.ub,
+            t.ug,
+            int64_t(t.r.base) * (int64_t(1) << (16 + t.r.shift)) + t.rStart + 0x8000,
+            t.vr,
+            int64_t(t.g.base) * (int64_t(1) << (16 + t.g.shift)) + t.gStart,
+            t.vg};
+        lanes = fits;
+        for (int k = 0; k < 8; ++k) {
+            lanes = lanes && t16[k] >= INT32_MIN && t16[k] <= INT32_MAX;
+            ctx->laneTerms[k] = lanes ? int32_t(t16[k]) : 0;
+        }
+        for (int32_t i = 0; i < 256 && lanes; ++i)
+            lanes = ut[i] == LaneYuvTerm(lt[1], lt[2], 0, lt[3], i) &&
+                    vt[i] == LaneYuvTerm(lt[4], lt[5], lt[6], lt[7], i);
+        if (!lanes) MMemSet(ctx->laneTerms, 0, int32_t(sizeof ctx->laneTerms));
+    }
     ctx->vectorTables = lanes ? 1 : 0;
     return MOK;
 }

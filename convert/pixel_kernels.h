@@ -100,9 +100,15 @@ struct BilNearSampler {
         return BilinearRow(int32_t(uint32_t(int64_t(y0) + int64_t(y - top + 1) * ys)),
                            ctx->srcClip);
     }
+    // The safe zone is worked out for the context's own sampling; on nearest
+    // positions a column inside it can still be the clip's last one with a
+    // weight, so the clip bounds the neighbour here too.
     ColumnSample ColAt(int32_t x) const {
-        return ZonedColumn(x, int32_t(uint32_t(int64_t(x0) + int64_t(x - left + 1) * xs)), ctx,
-                           true);
+        const ColumnSample c =
+            ZonedColumn(x, int32_t(uint32_t(int64_t(x0) + int64_t(x - left + 1) * xs)), ctx, true);
+        if (c.col >= ctx->srcClip.right - 1) return {ctx->srcClip.right - 1, 0};
+        if (c.col < ctx->srcClip.left) return {ctx->srcClip.left, 0};
+        return c;
     }
 };
 
@@ -786,10 +792,11 @@ void RunRgb32Bilinear(const KernelArgs& a, const Sampler& s) {
                               8;
     int32_t off[kStrip];
     uint16_t w[kStrip];
-    uint8_t h0[4 * kStrip], h1[4 * kStrip], out[4 * kStrip];
+    uint8_t h0[4 * kStrip], h1[4 * kStrip], hk[4 * kStrip], out[4 * kStrip];
     const bool halves = yuv::HalvesWholeRows(s, b);
     // Enlarging rows reuse each interpolated source row: its free bytes are
-    // put back once there, and copied into each destination row.
+    // put back once there, and given once to a copy of the row below it,
+    // between which and the row the vertical step leaves them as they are.
     const bool reuse = a.yStep < 0x10000;
     for (int32_t x0 = b.left; x0 < b.right; x0 += kStrip) {
         const int32_t m = b.right - x0 < kStrip ? b.right - x0 : kStrip;
@@ -808,15 +815,15 @@ void RunRgb32Bilinear(const KernelArgs& a, const Sampler& s) {
         // The free bytes put back (unless done), the row stored by strides
         // where it was not written in place.
         const auto put = [&](int32_t y, uint8_t* row, const uint8_t* upper, bool direct) {
-            if (!halves && reuse)
-                px.copyByteOf4(row, h0, m, alphaByte, 1);
-            else if (!halves)
-                fix(row, upper);
+            if (!halves && !reuse) fix(row, upper);
             if (direct) return;
             uint8_t* o = plane.At(x0, y);
             for (int32_t i = 0; i < m; ++i, o += plane.xAdv) memcpy(o, row + 4 * i, 4);
         };
-        int32_t have0 = -1, have1 = -1;
+        // Enlarging: the lower row with the upper row's free bytes (hk, made
+        // for the pair from source row `keyed`), which the vertical step then
+        // keeps as they are.
+        int32_t have0 = -1, have1 = -1, keyed = -1;
         for (int32_t y = b.top; y < b.bottom; ++y) {
             const RowSample r = s.RowAt(y);
             const uint8_t* upper = a.src[0] + int64_t(r.row) * a.srcPitch[0];
@@ -843,7 +850,16 @@ void RunRgb32Bilinear(const KernelArgs& a, const Sampler& s) {
                     horizontal(h1, upper + a.srcPitch[0]);
                     have1 = r.row + 1;
                 }
-                rows.lerpRows(dst, h0, h1, r.weight, 4 * m);
+                const uint8_t* lower = h1;
+                if (reuse) {
+                    if (keyed != r.row) {
+                        memcpy(hk, h1, size_t(4 * m));
+                        px.copyByteOf4(hk, h0, m, alphaByte, 1);
+                        keyed = r.row;
+                    }
+                    lower = hk;
+                }
+                rows.lerpRows(dst, h0, lower, r.weight, 4 * m);
             }
             put(y, dst, upper, direct);
         }

@@ -24,6 +24,9 @@ struct YuvRgbTables {
     const uint8_t* clamp;
     const int32_t* lanes;
     uint32_t ySlope;  // 16-bit blocks: y[i] = i x ySlope for every i, or 0
+    // 16-bit blocks with standard clamp tables: the terms the U and V entries
+    // are formed from (MPP_CONVERT_CONTEXT::laneTerms), or nullptr
+    const int32_t* formed;
 };
 // Whether a 16-bit block's clamp tables are the standard ones, which vector
 // rows form as clamp(j - 64) to 0..31 (bytes 0 to 159) and clamp(j - 288) to
@@ -55,7 +58,8 @@ inline YuvRgbTables YuvRgbTablesOf(const MPP_CONVERT_CONTEXT* c) {
             w + c->vTableOffset,
             c->lut,
             lanes ? c->laneTerms : nullptr,
-            slope};
+            slope,
+            sixteen && lanes && c->vectorTables ? c->laneTerms : nullptr};
 }
 
 // The eight RGB-to-YUV tables of 256 entries (R, G, B to Y; R, G to U; the

@@ -80,6 +80,18 @@ struct Avx2 : simd::Avx2Lanes {
         return _mm256_permutevar8x32_epi32(_mm256_castsi128_si256(g),
                                            _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3));
     }
+    // within 128-bit halves: words 0, 2 of a, 0, 2 of b, 4, 6 of a, 4, 6 of b
+    static void SplitWords(Reg a, Reg b, Reg* e, Reg* o) {
+        const __m256 x = _mm256_castsi256_ps(a), y = _mm256_castsi256_ps(b);
+        *e = _mm256_castps_si256(_mm256_shuffle_ps(x, y, _MM_SHUFFLE(2, 0, 2, 0)));
+        *o = _mm256_castps_si256(_mm256_shuffle_ps(x, y, _MM_SHUFFLE(3, 1, 3, 1)));
+    }
+    static Reg OrderSplit(Reg x) { return _mm256_permute4x64_epi64(x, 0xD8); }
+    // Lanes 0, 0, 1, 1, 2, 2, 3, 3 (high: 4, 4, ... 7, 7).
+    static Reg RepeatPairs32(Reg a, bool high) {
+        return _mm256_permutevar8x32_epi32(a, high ? _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7)
+                                                   : _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3));
+    }
     // The even 32-bit words of a, then of b: in-lane shuffles, quarters put
     // in order.
     static Reg EvenWords(Reg a, Reg b) {
@@ -91,20 +103,25 @@ struct Avx2 : simd::Avx2Lanes {
         const Reg p = _mm256_permute4x64_epi64(_mm256_packus_epi32(w, w), 0x08);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm256_castsi256_si128(p));
     }
-    // Thirty-two pixels of four bytes from four byte registers in order.
+    // Thirty-two pixels of four bytes from four byte registers in order: the
+    // bytes zipped within each 128-bit half, which gives four pixels to a
+    // half of each zipped register, and the halves put in order at the end.
     static void Store32(uint8_t* dst, Reg c0, Reg c1, Reg c2, Reg c3) {
-        Reg a0, a1, b0, b1;
-        Zip8(c0, c1, &a0, &a1);
-        Zip8(c2, c3, &b0, &b1);
-        const auto zip16 = [&](Reg x, Reg y, uint8_t* out) {
-            const Reg lo = _mm256_unpacklo_epi16(x, y), hi = _mm256_unpackhi_epi16(x, y);
-            Store(out, _mm256_permute2x128_si256(lo, hi, 0x20));
-            Store(out + 32, _mm256_permute2x128_si256(lo, hi, 0x31));
-        };
-        zip16(a0, b0, dst);
-        zip16(a1, b1, dst + 64);
+        const Reg a0 = _mm256_unpacklo_epi8(c0, c1), a1 = _mm256_unpackhi_epi8(c0, c1);
+        const Reg b0 = _mm256_unpacklo_epi8(c2, c3), b1 = _mm256_unpackhi_epi8(c2, c3);
+        // pixels 0-3 | 16-19, 4-7 | 20-23, 8-11 | 24-27, 12-15 | 28-31
+        const Reg p0 = _mm256_unpacklo_epi16(a0, b0), p1 = _mm256_unpackhi_epi16(a0, b0);
+        const Reg p2 = _mm256_unpacklo_epi16(a1, b1), p3 = _mm256_unpackhi_epi16(a1, b1);
+        Store(dst, _mm256_permute2x128_si256(p0, p1, 0x20));
+        Store(dst + 32, _mm256_permute2x128_si256(p2, p3, 0x20));
+        Store(dst + 64, _mm256_permute2x128_si256(p0, p1, 0x31));
+        Store(dst + 96, _mm256_permute2x128_si256(p2, p3, 0x31));
     }
     static void Split24(const uint8_t* p, int32_t stride, Reg* c0, Reg* c1, Reg* c2);
+    static void Load24Halves(const uint8_t* p, Reg* lo, Reg* hi) {
+        *lo = Halves(Load16(p), Load16(p + 24));
+        *hi = Halves(Load16(p + 8), Load16(p + 32));
+    }
 
     static void LoadPixelPairs(const uint8_t* row, const int32_t* off, Reg* p0, Reg* p1) {
         const auto pair = [&](int k) {

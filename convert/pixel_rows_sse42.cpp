@@ -54,6 +54,16 @@ struct Sse42 : simd::Sse42Lanes {
         const int32_t a = t[p[0]], b = t[p[step]];
         return _mm_setr_epi32(a, a, b, b);
     }
+    static void SplitWords(Reg a, Reg b, Reg* e, Reg* o) {
+        const __m128 x = _mm_castsi128_ps(a), y = _mm_castsi128_ps(b);
+        *e = _mm_castps_si128(_mm_shuffle_ps(x, y, _MM_SHUFFLE(2, 0, 2, 0)));
+        *o = _mm_castps_si128(_mm_shuffle_ps(x, y, _MM_SHUFFLE(3, 1, 3, 1)));
+    }
+    static Reg OrderSplit(Reg x) { return x; }
+    // Lanes 0, 0, 1, 1 (high: 2, 2, 3, 3).
+    static Reg RepeatPairs32(Reg a, bool high) {
+        return high ? _mm_unpackhi_epi32(a, a) : _mm_unpacklo_epi32(a, a);
+    }
     // The even 32-bit words of a, then of b.
     static Reg EvenWords(Reg a, Reg b) {
         return _mm_castps_si128(
@@ -70,6 +80,10 @@ struct Sse42 : simd::Sse42Lanes {
         Store(dst + 16, _mm_unpackhi_epi16(a0, b0));
         Store(dst + 32, _mm_unpacklo_epi16(a1, b1));
         Store(dst + 48, _mm_unpackhi_epi16(a1, b1));
+    }
+    static void Load24Halves(const uint8_t* p, Reg* lo, Reg* hi) {
+        *lo = Load(p);
+        *hi = Load(p + 8);
     }
     static void Split24(const uint8_t* p, int32_t stride, Reg* c0, Reg* c1, Reg* c2) {
         SplitPixels(Load(p), stride == 3 ? Zero() : Load(p + 8), stride, c0, c1, c2);

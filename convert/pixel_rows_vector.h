@@ -12,6 +12,8 @@
 //   Split24(p, stride, ...)   bytes 0, 1 and 2 of kLanes pixels stride bytes
 //                             apart as lanes, reading at most 4 bytes past the
 //                             last pixel;
+//   Load24Halves(p, &lo, &hi) the 3 kBytes / 2 bytes from p, 24 to each 128-bit
+//                             half: its bytes 0 to 15 in lo, 8 to 23 in hi;
 //   Shl32<n>(a), Add8, Xor    lanes shifted left, bytes added, bits;
 //   Mask(m), Shuffle(a, m)    a 16-byte shuffle for every 128-bit half;
 //   LoadPixelPairs(row, off, &p0, &p1)
@@ -23,6 +25,10 @@
 //   StorePixels(h, x, bpp, room)
 //                             the four-byte pixels packed in x as bpp bytes,
 //                             writing no more than room bytes;
+//   SplitWords(a, b, &e, &o), OrderSplit(x)
+//                             the even and the odd 32-bit words of a, then b,
+//                             in an order of their own for each, and a
+//                             register in that order put in order;
 //   HalvePer, HalveReach, LoadHalves, StoreHalved
 //                             the pixels a halving step gives, the bytes it
 //                             reads, its loads and its store.
@@ -49,6 +55,7 @@ struct VectorPixelRows {
     using R = typename V::Reg;
     static constexpr int32_t kBytes = V::kBytes;
     static constexpr int32_t kLanes = V::kLanes;
+    static constexpr uint8_t kZ = 0x80;  // a shuffle index that gives 0
 
     // ---- YUV to RGB ----------------------------------------------------------
 
@@ -171,12 +178,14 @@ struct VectorPixelRows {
             if constexpr (Shift == 1) {
                 const Terms c =
                     TermsOf<Unit>(Chroma<Step, Back>(u + c0), Chroma<Step, Back>(v + c0), cg);
+#pragma GCC unroll 2
                 for (int j = 0; j < 2; ++j)
                     px[j] = {Repeat<Unit>(c.b, j), Repeat<Unit>(c.g, j), Repeat<Unit>(c.r, j)};
                 const R yb = V::Load(yk);
                 yv[0] = V::UnpackLo8(yb, zero);
                 yv[1] = V::UnpackHi8(yb, zero);
             } else {
+#pragma GCC unroll 2
                 for (int j = 0; j < 2; ++j) {
                     const int64_t cj = c0 + j * (kBytes / 2) * Step;
                     px[j] =
@@ -185,6 +194,7 @@ struct VectorPixelRows {
                 }
             }
             R ob[2], og[2], orr[2];
+#pragma GCC unroll 2
             for (int j = 0; j < 2; ++j) {
                 R base = yv[j], lox = yv[j];
                 if constexpr (!Unit) {
@@ -369,10 +379,10 @@ struct VectorPixelRows {
         V::Rest().bgr24ToUv(u + i, v + i, bgr + int64_t(i) * 3 * step, n - i, step, t);
     }
 
-    // kLanes pixels a step: the table entries gathered, the clamp tables'
-    // entries formed as the block holds them (clamp(j - 64) to 0..31 for the
-    // 5-bit channels, clamp(j - 288) to 0..63 for green), packed to words.
-    // Chroma samples are widened from the bytes the block's pixels use.
+    // kLanes pixels a step: the table entries formed from their terms or
+    // gathered, the clamp tables' entries formed as the block holds them (clamp(j - 64) to 0..31
+    // for the 5-bit channels, clamp(j - 288) to 0..63 for green), packed to words. Chroma samples
+    // are widened from the bytes the block's pixels use.
     static void YuvTo565(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v,
                          int32_t n, int32_t shift, int32_t step, const YuvRgbTables& t, bool bgr) {
         int32_t i = 0;
@@ -380,18 +390,33 @@ struct VectorPixelRows {
             const int32_t last = ((n - 1) >> shift) * step;  // the row's last chroma byte
             const R z = V::Zero(), m31 = V::Set32(31), m63 = V::Set32(63);
             const R b64 = V::Set32(64), b288 = V::Set32(288), slope = V::Set32(int32_t(t.ySlope));
-            for (; i + kLanes <= n && (i >> shift) * step + 2 * kLanes <= last + 1; i += kLanes) {
-                const int64_t c = int64_t(i >> shift) * step;
-                const R yi = V::Widen8To32(y + i);
-                const R yt = t.ySlope ? V::MulLo32(yi, slope)
-                                      : V::Gather32(reinterpret_cast<const int32_t*>(t.y), yi);
-                const R ut =
-                    V::GatherChroma(reinterpret_cast<const int32_t*>(t.u), u + c, shift, step);
-                const R vt =
-                    V::GatherChroma(reinterpret_cast<const int32_t*>(t.v), v + c, shift, step);
-                const auto five = [&](R sum) {
-                    return V::Min32(V::Max32(V::Sub32(V::template Shr32<23>(sum), b64), z), m31);
-                };
+            // U and V entries formed in lanes where the block allows, else gathered
+            const int32_t* f = t.formed;
+            const int32_t zeros[8] = {};
+            const int32_t* ft = f ? f : zeros;
+            const R uhs = V::Set32(ft[1]), uhg = V::Set32(ft[2]), ulg = V::Set32(ft[3]),
+                    vhs = V::Set32(ft[4]), vhg = V::Set32(ft[5]), vls = V::Set32(ft[6]),
+                    vlg = V::Set32(ft[7]), low16 = V::Set32(0xFFFF);
+            const auto lumas = [&](const uint8_t* p) {
+                const R yi = V::Widen8To32(p);
+                return t.ySlope ? V::MulLo32(yi, slope)
+                                : V::Gather32(reinterpret_cast<const int32_t*>(t.y), yi);
+            };
+            const auto formU = [&](R ui) {
+                return V::Add32(V::template Shl32<16>(
+                                    V::template Sar32<12>(V::Add32(uhs, V::MulLo32(ui, uhg)))),
+                                V::And(V::template Sar32<12>(V::MulLo32(ui, ulg)), low16));
+            };
+            const auto formV = [&](R vi) {
+                return V::Add32(
+                    V::template Shl32<16>(
+                        V::template Sar32<12>(V::Add32(vhs, V::MulLo32(vi, vhg)))),
+                    V::And(V::template Sar32<12>(V::Add32(vls, V::MulLo32(vi, vlg))), low16));
+            };
+            const auto five = [&](R sum) {
+                return V::Min32(V::Max32(V::Sub32(V::template Shr32<23>(sum), b64), z), m31);
+            };
+            const auto words = [&](R yt, R ut, R vt) {
                 const R r = five(V::Add32(vt, yt)), b = five(V::Add32(ut, yt));
                 const R g =
                     V::Min32(V::Max32(V::Sub32(V::template Shr32<22>(V::Add32(
@@ -400,8 +425,34 @@ struct VectorPixelRows {
                                       z),
                              m63);
                 const R hi = bgr ? b : r, lo = bgr ? r : b;
-                const R w = V::Or(V::Or(V::template Shl32<11>(hi), V::template Shl32<5>(g)), lo);
-                V::StoreWords(dst + 2 * int64_t(i), w);
+                return V::Or(V::Or(V::template Shl32<11>(hi), V::template Shl32<5>(g)), lo);
+            };
+            // A sample for a pair of pixels: kLanes samples formed once for
+            // 2 kLanes pixels, each repeated for its pair.
+            if (f && shift == 1) {
+                for (; i + 2 * kLanes <= n && (i >> 1) * step + 2 * kLanes <= last + 1;
+                     i += 2 * kLanes) {
+                    const int64_t c = int64_t(i >> 1) * step;
+                    const R ut = formU(V::ChromaIndex(u + c, 0, step)),
+                            vt = formV(V::ChromaIndex(v + c, 0, step));
+                    const R w0 = words(lumas(y + i), V::RepeatPairs32(ut, false),
+                                       V::RepeatPairs32(vt, false));
+                    const R w1 = words(lumas(y + i + kLanes), V::RepeatPairs32(ut, true),
+                                       V::RepeatPairs32(vt, true));
+                    V::Store(dst + 2 * int64_t(i), V::Sequential(V::PackUs32(w0, w1)));
+                }
+            }
+            for (; i + kLanes <= n && (i >> shift) * step + 2 * kLanes <= last + 1; i += kLanes) {
+                const int64_t c = int64_t(i >> shift) * step;
+                R ut, vt;
+                if (f) {
+                    ut = formU(V::ChromaIndex(u + c, shift, step));
+                    vt = formV(V::ChromaIndex(v + c, shift, step));
+                } else {
+                    ut = V::GatherChroma(reinterpret_cast<const int32_t*>(t.u), u + c, shift, step);
+                    vt = V::GatherChroma(reinterpret_cast<const int32_t*>(t.v), v + c, shift, step);
+                }
+                V::StoreWords(dst + 2 * int64_t(i), words(lumas(y + i), ut, vt));
             }
         }
         const int64_t c = int64_t(i >> shift) * step;
@@ -425,24 +476,33 @@ struct VectorPixelRows {
         V::Rest().copyByteOf4(dst + 4 * int64_t(i), src + 4 * int64_t(i) * step, n - i, k, step);
     }
 
-    // kBytes pixels a step: the three bytes of kLanes pixels at a time in
-    // lanes, the fields put in place there, narrowed to words in order.
+    // kBytes / 2 pixels a step, eight to each 128-bit half in 16-bit lanes:
+    // the half's 24 bytes come as bytes 0 to 15 of one register and 8 to 23
+    // of another (Load24Halves), from which shuffles take blue as a word and
+    // green and red as the low and high bytes of one; the fields are then
+    // masked and moved into place.
+    static constexpr uint8_t kBlueLo[16] = {0,  kZ, 3,  kZ, 6,  kZ, 9,  kZ,
+                                            12, kZ, 15, kZ, kZ, kZ, kZ, kZ};
+    static constexpr uint8_t kBlueHi[16] = {kZ, kZ, kZ, kZ, kZ, kZ, kZ, kZ,
+                                            kZ, kZ, kZ, kZ, 10, kZ, 13, kZ};
+    static constexpr uint8_t kGreenRedLo[16] = {1,  2,  4,  5,  7,  8,  10, 11,
+                                                13, 14, kZ, kZ, kZ, kZ, kZ, kZ};
+    static constexpr uint8_t kGreenRedHi[16] = {kZ, kZ, kZ, kZ, kZ, kZ, kZ, kZ,
+                                                kZ, kZ, 8,  9,  11, 12, 14, 15};
     static void Bgr24To565(uint8_t* dst, const uint8_t* bgr, int32_t n) {
+        constexpr int32_t kPer = kBytes / 2;
         int32_t i = 0;
-        const R m5 = V::Set32(0xF8), m6 = V::Set32(0xFC);
-        const auto words = [&](const uint8_t* p) {
-            R b, g, r;
-            V::Split24(p, 3, &b, &g, &r);
-            return V::Or(
-                V::Or(V::template Shl32<8>(V::And(r, m5)), V::template Shl32<3>(V::And(g, m6))),
-                V::template Shr32<3>(b));
-        };
-        for (; BlockFits(i, n, 3); i += kBytes) {
-            const uint8_t* p = bgr + 3 * int64_t(i);
-            const R w0 = words(p), w1 = words(p + 3 * kLanes), w2 = words(p + 6 * kLanes),
-                    w3 = words(p + 9 * kLanes);
-            V::Store(dst + 2 * int64_t(i), V::Sequential(V::PackUs32(w0, w1)));
-            V::Store(dst + 2 * int64_t(i) + kBytes, V::Sequential(V::PackUs32(w2, w3)));
+        const R bl = V::Mask(kBlueLo), bh = V::Mask(kBlueHi), gl = V::Mask(kGreenRedLo),
+                gh = V::Mask(kGreenRedHi);
+        const R red = V::Set16(int16_t(0xF800)), green = V::Set16(0x00FC);
+        for (; i + kPer <= n; i += kPer) {
+            R lo, hi;
+            V::Load24Halves(bgr + 3 * int64_t(i), &lo, &hi);
+            const R b = V::Or(V::Shuffle(lo, bl), V::Shuffle(hi, bh));
+            const R gr = V::Or(V::Shuffle(lo, gl), V::Shuffle(hi, gh));
+            const R w = V::Or(V::Or(V::And(gr, red), V::template Shl16<3>(V::And(gr, green))),
+                              V::template Shr16<3>(b));
+            V::Store(dst + 2 * int64_t(i), w);
         }
         V::Rest().bgr24To565(dst + 2 * int64_t(i), bgr + 3 * int64_t(i), n - i);
     }
@@ -508,13 +568,14 @@ struct VectorPixelRows {
     // ---- Bilinear pixels -----------------------------------------------------------
 
     // The byte rows' own a + floor((b - a) w / 65536) in 16-bit lanes.
-    static R Lerp16(R a, R b, R w) { return VectorRows<V>::Lerp16(a, b, w); }
+    static R Lerp16(R a, R b, R w) {
+        return VectorRows<V>::Lerp16(a, b, w);
+    }
 
     // kLanes pixels a step, each of its eight bytes from row + off[i] (the pixel
     // and its right neighbour): both as 16-bit lanes, four per pixel, weighted,
     // packed back and stored as bpp bytes each. A weight of 0 leaves a as it is,
     // whatever was read beside it.
-    static constexpr uint8_t kZ = 0x80;
     static constexpr uint8_t kPixelA[2][16] = {
         {0, kZ, 1, kZ, 2, kZ, kZ, kZ, 8, kZ, 9, kZ, 10, kZ, kZ, kZ},
         {0, kZ, 1, kZ, 2, kZ, 3, kZ, 8, kZ, 9, kZ, 10, kZ, 11, kZ}};
@@ -549,6 +610,17 @@ struct VectorPixelRows {
     static void HalvePixels(uint8_t* dst, const uint8_t* r0, const uint8_t* r1, int32_t n,
                             int32_t bpp) {
         int32_t i = 0;
+        if (bpp == 4) {
+            // kLanes pixels a step: each row's even and odd pixels split into
+            // two registers and averaged, then the rows
+            for (; i + kLanes <= n; i += kLanes) {
+                const int64_t k = int64_t(8) * i;
+                R e0, o0, e1, o1;
+                V::SplitWords(V::Load(r0 + k), V::Load(r0 + k + kBytes), &e0, &o0);
+                V::SplitWords(V::Load(r1 + k), V::Load(r1 + k + kBytes), &e1, &o1);
+                V::Store(dst + int64_t(4) * i, V::OrderSplit(Half8(Half8(e0, o0), Half8(e1, o1))));
+            }
+        }
         if (bpp == 3 || bpp == 4) {
             const int32_t per = V::HalvePer(bpp);  // output pixels a step
             const int64_t reach = V::HalveReach(bpp), all = int64_t(2) * bpp * n;

@@ -174,7 +174,8 @@ typedef struct MPP_CONVERT_CONTEXT {
        - YUV to RGB: Y[i] = i t0, U[i] - 2^29 = ((t1 + i t2) >> 12 << 16) +
          ((i t3 >> 12) & 0xFFFF), V[i] - 2^29 = ((t4 + i t5) >> 12 << 16) +
          (((t6 + i t7) >> 12) & 0xFFFF), the clamp table a saturation of
-         index - 512;
+         index - 512; for a 16-bit block the same U and V entries without
+         the 2^29 (t0 = Y[1]; Y and the clamp tables are not implied);
        - RGB to YUV: every table affine in its index;
        - level maps: luma[i] = clamp((t0 + i t1) >> 16), chroma[i] =
          clamp((t2 + i t3) >> 16). */

@@ -63,6 +63,8 @@ TEST(PixelRows, SimdMatchesScalar) {
                 ASSERT_EQ(to565.h.status(), MOK);
                 const convert::YuvRgbTables yt16 = convert::YuvRgbTablesOf(&to565.ctx());
                 ASSERT_TRUE(yt16.lanes);
+                // unadjusted 16-bit blocks have their U and V entries formed in lanes
+                if (!adj.c && !adj.s) EXPECT_TRUE(yt16.formed) << std::hex << space;
                 const convert::RgbYuvTables rt = convert::RgbYuvTablesOf(&toYuv.ctx());
                 const MPP_CONVERT_CONTEXT& lc = levels.ctx();
                 const convert::LevelMap lm[2] = {convert::LevelMapOf(&lc, 0),
