@@ -9,19 +9,24 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "engine/core/engine_internal.h"
 #include "engine/core/thread_split.h"
 #include "platform/cpu_features.h"
 #include "tests/engine/core/engine_test_util.h"
 
 namespace {
 
+using lupex::engine::LoadShared;
+using lupex::engine::TilesDone;
 using lupex::test::Burst;
 using lupex::test::Bytes;
 using lupex::test::EngineHolder;
@@ -162,10 +167,24 @@ TEST(FusionThreadsIsa, EveryInstructionSetGivesTheSameBytes) {
     }
 }
 
-std::atomic<int> gReports{0};
+// The reports of a call, the percent of the one answered with a stop (-1
+// before it) and the reports after that one.
+std::atomic<int> gReports{0}, gStoppedAt{-1}, gReportsAfterStop{0};
+
+// Stops at the first report past the alignment, whatever its value. In the
+// denoiser worker 1 (the calling thread) reports at most once a tile it
+// finishes, from 40 on; on a loaded machine the other workers can take every
+// tile before it finishes one, and then the first such report is the closing
+// 100.
 int32_t StopInTheDenoiser(int32_t percent, int32_t, void*) {
     gReports.fetch_add(1);
-    return percent >= 40 && percent < 100 ? 1 : 0;
+    if (gStoppedAt.load() >= 0) {
+        gReportsAfterStop.fetch_add(1);
+        return 1;
+    }
+    if (percent < 40) return 0;
+    gStoppedAt.store(percent);
+    return 1;
 }
 
 TEST(FusionThreadsCancel, StopsEveryWorker) {
@@ -173,9 +192,26 @@ TEST(FusionThreadsCancel, StopsEveryWorker) {
     Burst b = NoisyBurst(OSVL_PAF_NV21, 640, 480, 4, 5.0, "chelsea.png", kFourMoves);
     OwnedImage out(OSVL_PAF_NV21, 640, 480);
     OTV_PARAM p = Param();
+    gReports = 0;
+    gStoppedAt = -1;
+    gReportsAfterStop = 0;
     EXPECT_EQ(otvEnhancement(e.get(), &b.list, &out.d, &p, StopInTheDenoiser, nullptr),
               MERR_CANCELLED);
     EXPECT_GT(gReports.load(), 2);
+    // A stop in the denoiser is followed by the closing report alone.
+    const int stoppedAt = gStoppedAt.load();
+    EXPECT_GE(stoppedAt, 40);
+    EXPECT_LE(stoppedAt, 100);
+    EXPECT_EQ(gReportsAfterStop.load(), stoppedAt < 100 ? 1 : 0) << "stopped at " << stoppedAt;
+    // Every worker has stopped when the call returns: neither the tile counts
+    // nor the output change afterwards.
+    int32_t tiles[4];
+    for (int32_t w = 1; w <= 4; ++w) tiles[w - 1] = LoadShared(TilesDone(e.get(), w));
+    const auto bytes = Bytes(out.d);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (int32_t w = 1; w <= 4; ++w)
+        EXPECT_EQ(LoadShared(TilesDone(e.get(), w)), tiles[w - 1]) << "worker " << w;
+    EXPECT_EQ(Bytes(out.d), bytes);
     // The handle serves the next call.
     EXPECT_EQ(otvEnhancement(e.get(), &b.list, &out.d, &p, nullptr, nullptr), MOK);
 }
