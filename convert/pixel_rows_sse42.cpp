@@ -2,7 +2,7 @@
 // tails.
 #include "convert/pixel_rows.h"
 
-#include "convert/pixel_rows_glue.h"
+#include "convert/pixel_rows_sse42.h"
 #include "convert/pixel_rows_vector.h"
 #include "platform/simd_lanes.h"
 
