@@ -198,6 +198,30 @@ class Handle {
     MPP_RESULT status_ = MERR_FAILED;
 };
 
+// What a dispatch-rule case hands its chooser: the first pass's context of a
+// handle made for the case (its block mode forced where the case asks) and
+// the band the chooser sees, the pass's whole area in kernel coordinates or
+// the case's narrower band width.
+struct DispatchJob {
+    MPP_CONVERT_CONTEXT ctx;
+    MIntRect band;
+    bool made;  // false when the handle could not be made
+};
+template <class Case>
+DispatchJob DispatchJobOf(const Case& c, const MPP_PARAM& p, const std::string& what) {
+    Handle h(Desc(c.dst, c.dw, c.dh), Desc(c.src, c.sw, c.sh), p);
+    DispatchJob job{};
+    EXPECT_EQ(h.status(), MOK) << what;
+    if (h.status() != MOK) return job;
+    job.made = true;
+    job.ctx = *h.get()->pass1->context;
+    if (c.force) job.ctx.blockMode = c.force;
+    const int kw = job.ctx.swapXY ? c.dh : c.dw, kh = job.ctx.swapXY ? c.dw : c.dh;
+    job.band = {job.ctx.dstOrgX, job.ctx.dstOrgY,
+                job.ctx.dstOrgX + (c.bandWidth ? c.bandWidth : kw), job.ctx.dstOrgY + kh};
+    return job;
+}
+
 // Converts src into a new destination image of the given id and size.
 inline Image Convert(uint32_t dstId, int dw, int dh, Image& src, const MPP_PARAM& p,
                      int32_t route = convert::kRouteChain, const MIntRect* rect = nullptr,

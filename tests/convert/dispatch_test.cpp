@@ -137,16 +137,12 @@ TEST(Dispatch, RulesGiveEachJobItsKernel) {
     for (const DispatchCase& c : kCases) {
         MPP_PARAM p = Param(c.interpolation, c.orientation, c.block);
         p.brightness = c.brightness;
-        Handle h(Desc(c.dst, c.dw, c.dh), Desc(c.src, c.sw, c.sh), p);
         const std::string what =
             std::to_string(&c - kCases) + ": " + (c.kernel ? c.kernel : "declined");
-        ASSERT_EQ(h.status(), MOK) << what;
-        MPP_CONVERT_CONTEXT ctx = *h.get()->pass1->context;
-        if (c.force) ctx.blockMode = c.force;
-        // The pass's whole area in kernel coordinates.
-        const int kw = ctx.swapXY ? c.dh : c.dw, kh = ctx.swapXY ? c.dw : c.dh;
-        const MIntRect band = {ctx.dstOrgX, ctx.dstOrgY,
-                               ctx.dstOrgX + (c.bandWidth ? c.bandWidth : kw), ctx.dstOrgY + kh};
+        const DispatchJob job = DispatchJobOf(c, p, what);
+        ASSERT_TRUE(job.made) << what;
+        const MPP_CONVERT_CONTEXT& ctx = job.ctx;
+        const MIntRect& band = job.band;
         const char* got = nullptr;
         if (c.family == kRgb24) {
             convert::Rgb24Dispatch d;

@@ -267,16 +267,11 @@ TEST(PixelDispatch, RulesGiveEachJobItsKernel) {
     for (const DispatchCase& c : kCases) {
         MPP_PARAM p = Param(c.interpolation, c.orientation, c.block);
         p.dither = c.dither;
-        Handle h(Desc(c.dst, c.dw, c.dh), Desc(c.src, c.sw, c.sh), p);
         const std::string what =
             std::to_string(&c - kCases) + ": " + (c.kernel ? c.kernel : "declined");
-        ASSERT_EQ(h.status(), MOK) << what;
-        MPP_CONVERT_CONTEXT ctx = *h.get()->pass1->context;
-        if (c.force) ctx.blockMode = c.force;
-        const int kw = ctx.swapXY ? c.dh : c.dw, kh = ctx.swapXY ? c.dw : c.dh;
-        const MIntRect band = {ctx.dstOrgX, ctx.dstOrgY,
-                               ctx.dstOrgX + (c.bandWidth ? c.bandWidth : kw), ctx.dstOrgY + kh};
-        EXPECT_STREQ(Choose(c.family, band, ctx), c.kernel) << what;
+        const DispatchJob job = DispatchJobOf(c, p, what);
+        ASSERT_TRUE(job.made) << what;
+        EXPECT_STREQ(Choose(c.family, job.band, job.ctx), c.kernel) << what;
     }
 }
 
