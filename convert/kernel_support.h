@@ -132,7 +132,10 @@ inline RowSample BilinearRow(int32_t pos, const MIntRect& clip) {
 }
 
 // A source column and the weight of the next one (0: not read). Columns outside
-// the interpolation-safe zone take the clip's edge columns without weight.
+// the interpolation-safe zone take the clip's edge columns without weight. The
+// zone is worked out for the context's own sampling, so a weighted column on
+// other positions (nearest positions with bilinear weights) is bounded by the
+// clip as well: its neighbour is never read past the clip's last column.
 struct ColumnSample {
     int32_t col;
     int32_t weight;
@@ -141,7 +144,10 @@ inline ColumnSample ZonedColumn(int32_t x, int32_t pos, const MPP_CONVERT_CONTEX
                                 bool weighted) {
     if (x < ctx->safeLeft) return {ctx->srcClip.left, 0};
     if (x >= ctx->safeRight - 1) return {ctx->srcClip.right - 1, 0};
-    return {pos >> 16, weighted ? (pos & 0xFFFF) : 0};
+    if (!weighted) return {pos >> 16, 0};
+    if ((pos >> 16) >= ctx->srcClip.right - 1) return {ctx->srcClip.right - 1, 0};
+    if ((pos >> 16) < ctx->srcClip.left) return {ctx->srcClip.left, 0};
+    return {pos >> 16, pos & 0xFFFF};
 }
 
 // (a << 16) + (b - a) x w, shifted back: the one bilinear step of every kernel.

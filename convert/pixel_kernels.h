@@ -100,15 +100,9 @@ struct BilNearSampler {
         return BilinearRow(int32_t(uint32_t(int64_t(y0) + int64_t(y - top + 1) * ys)),
                            ctx->srcClip);
     }
-    // The safe zone is worked out for the context's own sampling; on nearest
-    // positions a column inside it can still be the clip's last one with a
-    // weight, so the clip bounds the neighbour here too.
     ColumnSample ColAt(int32_t x) const {
-        const ColumnSample c =
-            ZonedColumn(x, int32_t(uint32_t(int64_t(x0) + int64_t(x - left + 1) * xs)), ctx, true);
-        if (c.col >= ctx->srcClip.right - 1) return {ctx->srcClip.right - 1, 0};
-        if (c.col < ctx->srcClip.left) return {ctx->srcClip.left, 0};
-        return c;
+        return ZonedColumn(x, int32_t(uint32_t(int64_t(x0) + int64_t(x - left + 1) * xs)), ctx,
+                           true);
     }
 };
 
