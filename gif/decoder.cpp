@@ -182,8 +182,11 @@ MStatus DecodeScanLines(GifDecoder* d, uint8_t* buffer, int32_t pitch, int32_t l
         int32_t rows = h - d->currentRow < lineCount ? h - d->currentRow : lineCount;
         if ((d->frame.interlaced || pitch <= 0) && rows > 1) rows = 1;
         *row = d->currentRow;
+        // Without a pitch the caller's row is one of the output, as wide as the screen.
+        const int32_t screenWidth = d->reader.screen.width > 0 ? d->reader.screen.width : 1;
+        const int32_t keep = pitch > 0 ? pitch : screenWidth;
         for (int32_t i = 0; i < rows && status == MOK; ++i)
-            status = DecodeRow(d, buffer + int64_t(i) * pitch, pitch);
+            status = DecodeRow(d, buffer + int64_t(i) * pitch, keep);
         if (status == MOK) {
             *count = rows;
             d->rowsDecoded += rows;

@@ -386,5 +386,30 @@ TEST_F(GifComponents, FrameWiderThanTheScreenStaysInTheCallersRows) {
     EXPECT_EQ(c->ops->Close(c), MOK);
 }
 
+TEST_F(GifComponents, FrameWiderThanTheScreenWithoutAPitchFillsOneScreenRow) {
+    std::vector<uint8_t> pixels(60 * 3);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i & 3);
+    MemoryStream stream(GifWriter()
+                            .Header()
+                            .Screen(4, 3, TestTable(4))
+                            .Image(0, 0, 60, 3, 2, ReferenceLzw(pixels, 2))
+                            .Trailer()
+                            .bytes());
+    MCodecComponent* c = OpenDecoder(stream);
+    GifFrameInfo frame;
+    ASSERT_EQ(c->ops->GetProp(c, 0x1305, &frame, sizeof frame), MOK);
+    for (int y = 0; y < 3; ++y) {
+        std::vector<uint8_t> row(4 + 4, 0xEE);
+        uint8_t* planes[3] = {row.data(), nullptr, nullptr};
+        int32_t pitches[3] = {0, 0, 0}, first = -1, count = 1;
+        ASSERT_EQ(MCodecDecoderOps(c)->Scanlines(c, planes, pitches, &first, &count), MOK);
+        EXPECT_EQ(count, 1);
+        EXPECT_EQ(first, y);
+        EXPECT_EQ(0, std::memcmp(row.data(), &pixels[size_t(60 * y)], 4));
+        for (size_t i = 4; i < row.size(); ++i) EXPECT_EQ(row[i], 0xEE) << "past the screen row";
+    }
+    EXPECT_EQ(c->ops->Close(c), MOK);
+}
+
 }  // namespace
 }  // namespace lupex::test::gif
