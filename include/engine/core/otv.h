@@ -240,17 +240,6 @@ LUPEX_API MStatus OTV_GetDefaultParam(OTV_PARAM* param);
 LUPEX_API MStatus OTV_Uninit(OTV_ENGINE** handle);
 /* Copies the version record into out and returns out; NULL for NULL. */
 LUPEX_API OTV_VERSION* OTV_GetVersion(OTV_VERSION* out);
-/* Runs one burst (mode 1) or one continuous-mode step (mode 2) over frames of
-   one format and size and writes the result into dst, the crop of param
-   enlarged to dst's size; writes the reference used and the normalised crop
-   back into param. 0; 2 for NULL arguments, a handle that is not open, a mode
-   other than 1 or 2, a count outside 1 to 10, frames of mixed or unsupported
-   formats or sizes, an output format that is not admitted, odd sizes where the
-   format needs even ones, or a crop outside the frame; 3; 4; 6 when the
-   callback cancels. The callback is accepted and not called. */
-LUPEX_API MStatus OTV_Enhancement(OTV_ENGINE* engine, const OTV_FRAMELIST* frames,
-                                  OSVLOFFSCREEN* dst, OTV_PARAM* param, OTV_PROGRESSFN progress,
-                                  void* user);
 
 /* ---- Burst pipeline ---- */
 
