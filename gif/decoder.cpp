@@ -126,7 +126,7 @@ MStatus StartFrame(GifDecoder* d) {
     return MOK;
 }
 
-void NextRow(GifDecoder* d, int32_t rows) {
+void GIF_DecodeNextRow(GifDecoder* d, int32_t rows) {
     const int32_t h = d->frame.height;
     if (!d->frame.interlaced) {
         d->currentRow += rows;
@@ -190,7 +190,7 @@ MStatus DecodeScanLines(GifDecoder* d, uint8_t* buffer, int32_t pitch, int32_t l
         if (status == MOK) {
             *count = rows;
             d->rowsDecoded += rows;
-            NextRow(d, rows);
+            GIF_DecodeNextRow(d, rows);
         }
     } else {
         const int32_t screenWidth = d->reader.screen.width;
@@ -202,7 +202,7 @@ MStatus DecodeScanLines(GifDecoder* d, uint8_t* buffer, int32_t pitch, int32_t l
             if (status != MOK) break;
             const int32_t out = d->rowMap[d->currentRow];
             ++d->rowsDecoded;
-            NextRow(d, 1);
+            GIF_DecodeNextRow(d, 1);
             if (out < d->scaledHeight) {
                 for (int32_t i = 0; i < outWidth; ++i) {
                     const int32_t s = d->columnMap[i];

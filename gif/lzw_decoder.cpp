@@ -51,7 +51,7 @@ void FillBits(LzwDecoder* z, GifReader* r) {
 
 // The next code; false when the data was cut off. The end of the sub-blocks
 // reads as the end code.
-bool ReadCode(LzwDecoder* z, GifReader* r, int32_t* code) {
+bool GIF_ReadCode(LzwDecoder* z, GifReader* r, int32_t* code) {
     if (z->bitCount < z->codeSize) {
         FillBits(z, r);
         if (z->bitCount < z->codeSize) {
@@ -130,7 +130,7 @@ MStatus DeCompGIF(LzwDecoder* z, GifReader* r, uint8_t* out, int32_t n) {
             return MOK;
         }
         int32_t code;
-        if (!ReadCode(z, r, &code)) return MERR_FAILED;
+        if (!GIF_ReadCode(z, r, &code)) return MERR_FAILED;
         if (code == z->clear) {
             ResetTable(z);
             continue;

@@ -34,6 +34,20 @@ void ReleaseGif(GifReader* r) {
     r->held = r->pos = 0;
 }
 
+namespace {
+
+// Copies the global table of n entries out of the window at the read position;
+// the table must end before the window's data does.
+MStatus GetColorTable(GifReader* r, int32_t n) {
+    if (r->pos + 3 * n >= r->held) return MERR_NO_MEMORY;
+    std::memcpy(r->globalTable, r->window + r->pos, size_t(3 * n));
+    r->globalCount = n;
+    r->pos += 3 * n;
+    return MOK;
+}
+
+}  // namespace
+
 MStatus ReadHead(GifReader* r) {
     if (r->held <= 12 || !IsGifHeader(r->window)) return MERR_UNSUPPORTED;
     const uint8_t* w = r->window;
@@ -48,14 +62,7 @@ MStatus ReadHead(GifReader* r) {
     s.colourResolution = uint8_t((flags >> 4) & 7);
     s.background = w[11];
     r->pos = 13;
-    if (s.globalTable && r->globalCount == 0) {
-        const int32_t n = TableEntries(flags);
-        // The table must end before the window's data does.
-        if (r->pos + 3 * n >= r->held) return MERR_NO_MEMORY;
-        std::memcpy(r->globalTable, w + r->pos, size_t(3 * n));
-        r->globalCount = n;
-        r->pos += 3 * n;
-    }
+    if (s.globalTable && r->globalCount == 0) return GetColorTable(r, TableEntries(flags));
     return MOK;
 }
 
