@@ -108,6 +108,7 @@ TEST(BitmapDecoder, CopiesExactlyTheCropsBytes) {
     ASSERT_EQ(MDecoder_MBitmapScanlines(c.get(), planes, pitches, &first, &count), MOK);
     EXPECT_EQ(first, 2);
     EXPECT_EQ(count, 8);
+    EXPECT_EQ(out.back(), 0xEE) << "written past the last row's 15 bytes";
     out.pop_back();
     EXPECT_EQ(out, rgb.Samples(crop));
     pitches[0] = 14;
