@@ -5,17 +5,18 @@
 // nearest to the cell's lower corner. Entries are searched in the order of
 // their channel sums: since (sum of d)^2 <= 3 x (sum of d^2), an entry whose
 // sum differs from the corner's by D is no nearer than D^2, so each scan
-// stops once D^2 reaches the best distance.
+// stops once D^2 reaches the best distance. The search runs four entries at
+// a time on SSE4.2 (quick_table_sse42.cpp); the scalar twin fills the same
+// table.
 #include <cstring>
 #include <initializer_list>
 
 #include "gif/quant/quant_internal.h"
+#include "gif/quant/quick_table.h"
+#include "platform/cpu_features.h"
 
 namespace lupex::quant {
 namespace {
-
-// The scans from the bisection's entry stop beyond this channel-sum gap.
-constexpr int32_t kMaxSumGapSquared = 9999;
 
 struct SortedEntry {
     int32_t c[3];
@@ -46,19 +47,37 @@ struct ClampTable {
 };
 constexpr ClampTable kClamp;
 
+// The shares of a damped error (at most 14 in size) that go to the row
+// below, rounded toward zero: 3/16 down-left and 5/16 straight down. The
+// 1/16 down-right share is always 0.
+struct ShareTable {
+    int8_t downLeft[32], down[32];
+    constexpr ShareTable() : downLeft(), down() {
+        for (int32_t e = -16; e < 16; ++e) {
+            downLeft[e + 16] = int8_t(3 * e / 16);
+            down[e + 16] = int8_t(5 * e / 16);
+        }
+    }
+};
+constexpr ShareTable kShare;
+
 // The remap of both table kinds: `Lookup` gives the index of the adjusted
 // pixel, `Emit` writes the output of column x. The running errors stay within
-// the damping bounds (at most 14 after damping), so every clamped value lies
-// inside the table.
+// the damping bounds, so every clamped value lies inside the table. The pixel
+// below is held after its straight-down share and stored once the next
+// pixel's down-left share is in; on the last row, "below" is the row itself
+// and the pixels written are those already looked up.
 template <int32_t kChannel, int32_t kSum, class Lookup, class Emit>
 void DiffuseRemap(uint8_t* pixels, int64_t stride, int32_t width, int32_t height,
                   const uint8_t* palette, Lookup lookup, Emit emit) {
     const uint8_t* clamp = kClamp.v + 256;
+    const int8_t* downLeft = kShare.downLeft + 16;
+    const int8_t* down = kShare.down + 16;
     for (int32_t y = 0; y < height; ++y) {
         uint8_t* p = pixels + y * stride;
-        // "Below" the last row is the row itself.
         uint8_t* b = y + 1 < height ? p + stride : p;
         int32_t e[3] = {0, 0, 0};
+        int32_t held[3] = {0, 0, 0};
         for (int32_t x = 0; x < width; ++x, p += 3, b += 3) {
             const int32_t q = lookup(clamp[p[0] - e[0]], clamp[p[1] - e[1]], clamp[p[2] - e[2]]);
             emit(y, x, q);
@@ -69,29 +88,52 @@ void DiffuseRemap(uint8_t* pixels, int64_t stride, int32_t width, int32_t height
             e[2] += d2;
             Damp<kChannel, kSum>(e, 2 * (d0 * d0 + d1 * d1 + d2 * d2));
             if (x > 0) {
-                b[-3] = clamp[b[-3] - 3 * e[0] / 16];
-                b[-2] = clamp[b[-2] - 3 * e[1] / 16];
-                b[-1] = clamp[b[-1] - 3 * e[2] / 16];
+                b[-3] = clamp[held[0] - downLeft[e[0]]];
+                b[-2] = clamp[held[1] - downLeft[e[1]]];
+                b[-1] = clamp[held[2] - downLeft[e[2]]];
             }
-            b[0] = clamp[b[0] - 5 * e[0] / 16];
-            b[1] = clamp[b[1] - 5 * e[1] / 16];
-            b[2] = clamp[b[2] - 5 * e[2] / 16];
-            if (x + 1 < width) {
-                b[3] = clamp[b[3] - e[0] / 16];
-                b[4] = clamp[b[4] - e[1] / 16];
-                b[5] = clamp[b[5] - e[2] / 16];
-            }
+            held[0] = clamp[b[0] - down[e[0]]];
+            held[1] = clamp[b[1] - down[e[1]]];
+            held[2] = clamp[b[2] - down[e[2]]];
         }
+        b[-3] = uint8_t(held[0]);
+        b[-2] = uint8_t(held[1]);
+        b[-1] = uint8_t(held[2]);
     }
 }
 
 }  // namespace
 
+void FillQuickTableScalar(const SortedPalette& s, uint8_t* table) {
+    const int32_t *c0s = s.c[0] + kSortedPad, *c1s = s.c[1] + kSortedPad,
+                  *c2s = s.c[2] + kSortedPad, *sums = s.sum + kSortedPad;
+    ForEachCell(table, [&](int32_t c0, int32_t c1, int32_t c2) {
+        auto distance = [&](int32_t t) {
+            const int32_t d0 = c0s[t] - c0, d1 = c1s[t] - c1, d2 = c2s[t] - c2;
+            return 3 * (d0 * d0 + d1 * d1 + d2 * d2);
+        };
+        const int32_t w = c0 + c1 + c2;
+        const int32_t probe = SumProbe(s, w);
+        int32_t best = probe, bestDistance = distance(probe);
+        // Upward from the next entry, then downward from the one before.
+        for (const int32_t step : {1, -1}) {
+            for (int32_t t = probe + step; t >= 0 && t < s.count; t += step) {
+                const int32_t gap = (sums[t] - w) * (sums[t] - w);
+                if (gap >= bestDistance || gap > kMaxSumGap * kMaxSumGap) break;
+                const int32_t d = distance(t);
+                if (d < bestDistance) {
+                    bestDistance = d;
+                    best = t;
+                }
+            }
+        }
+        return best;
+    });
+}
+
 void GetQkTabFromPalette(uint8_t* palette, int32_t count, uint8_t* table) {
     if (count <= 0) return;
     if (count > kPaletteEntries) count = kPaletteEntries;
-    int32_t square[512];
-    for (int32_t d = -256; d < 256; ++d) square[d + 256] = 3 * d * d;
     SortedEntry e[kPaletteEntries];
     for (int32_t i = 0; i < count; ++i) {
         const uint8_t* p = palette + 4 * i;
@@ -106,40 +148,15 @@ void GetQkTabFromPalette(uint8_t* palette, int32_t count, uint8_t* table) {
         e[i] = e[min];
         e[min] = t;
     }
-    auto distance = [&](const SortedEntry& s, int32_t c0, int32_t c1, int32_t c2) {
-        return square[s.c[0] - c0 + 256] + square[s.c[1] - c1 + 256] + square[s.c[2] - c2 + 256];
-    };
-    for (int32_t i = 0; i < 32; ++i) {          // byte 2 field
-        for (int32_t j = 0; j < 64; ++j) {      // byte 1 field
-            for (int32_t k = 0; k < 32; ++k) {  // byte 0 field
-                const int32_t c0 = 8 * k, c1 = 4 * j, c2 = 8 * i;
-                const int32_t w = c0 + c1 + c2;
-                int32_t lo = 0, hi = count - 1, probe = 0;
-                while (lo <= hi) {
-                    probe = (lo + hi) / 2;
-                    if (e[probe].sum == w) break;
-                    if (e[probe].sum < w)
-                        lo = probe + 1;
-                    else
-                        hi = probe - 1;
-                }
-                int32_t best = probe, bestDistance = distance(e[probe], c0, c1, c2);
-                // Upward from the next entry, then downward from the one before.
-                for (const int32_t step : {1, -1}) {
-                    for (int32_t t = probe + step; t >= 0 && t < count; t += step) {
-                        const int32_t gap = (e[t].sum - w) * (e[t].sum - w);
-                        if (gap >= bestDistance || gap > kMaxSumGapSquared) break;
-                        const int32_t d = distance(e[t], c0, c1, c2);
-                        if (d < bestDistance) {
-                            bestDistance = d;
-                            best = t;
-                        }
-                    }
-                }
-                table[k << 11 | j << 5 | i] = uint8_t(best);
-            }
-        }
+    SortedPalette sorted = {};
+    sorted.count = count;
+    for (int32_t i = 0; i < count; ++i) {
+        for (int32_t k = 0; k < 3; ++k) sorted.c[k][kSortedPad + i] = e[i].c[k];
+        sorted.sum[kSortedPad + i] = e[i].sum;
     }
+    const QuickFillFn fill =
+        platform::PickForLevel<QuickFillFn>(FillQuickTableScalar, FillQuickTableSse, nullptr);
+    fill(sorted, table);
     for (int32_t i = 0; i < count; ++i) {
         uint8_t* p = palette + 4 * i;
         p[0] = uint8_t(e[i].c[0]);

@@ -10,6 +10,7 @@
 #include "gif/quant/neural_net.h"
 #include "gif/quant/quant.h"
 #include "gif/quant/quant_internal.h"
+#include "gif/quant/quick_table.h"
 #include "imaging/codec/codec_test_util.h"
 
 namespace lupex::test::gif {
@@ -279,6 +280,34 @@ TEST(QuickTable, HoldsTheNearestEntry) {
     }
 }
 
+// The four-lane fill equals the scalar scan cell for cell, ties included:
+// palettes drawn from a few levels repeat entries and channel sums.
+TEST(QuickTable, VectorFillEqualsScalar) {
+    Rng rng(12);
+    for (int levels : {256, 5, 2}) {
+        for (int count : {256, 200, 37, 5, 2, 1}) {
+            SCOPED_TRACE(std::to_string(levels) + " levels, " + std::to_string(count));
+            std::vector<std::array<int32_t, 3>> entries(static_cast<size_t>(count));
+            for (auto& c : entries)
+                for (int32_t& v : c) v = int32_t(rng.Below(uint32_t(levels)) * 255 / (levels - 1));
+            auto sum = [](const std::array<int32_t, 3>& c) { return c[0] + c[1] + c[2]; };
+            std::stable_sort(entries.begin(), entries.end(),
+                             [&](const auto& a, const auto& b) { return sum(a) < sum(b); });
+            lupex::quant::SortedPalette sorted = {};
+            sorted.count = count;
+            for (int i = 0; i < count; ++i) {
+                for (int k = 0; k < 3; ++k)
+                    sorted.c[k][lupex::quant::kSortedPad + i] = entries[size_t(i)][size_t(k)];
+                sorted.sum[lupex::quant::kSortedPad + i] = sum(entries[size_t(i)]);
+            }
+            std::vector<uint8_t> scalar(OMQUANT_QUICK_TABLE_BYTES), vector(scalar.size());
+            lupex::quant::FillQuickTableScalar(sorted, scalar.data());
+            lupex::quant::FillQuickTableSse(sorted, vector.data());
+            EXPECT_EQ(scalar, vector);
+        }
+    }
+}
+
 std::vector<int32_t> NumpyNet(const Rgb& image) {
     const std::vector<uint8_t> out = Oracle("neural", image);
     std::vector<int32_t> net(out.size() / 4);
@@ -434,6 +463,57 @@ TEST(MedianCut, EdgeCases) {
               MERR_INVALID_PARAM)
         << "stride";
     OMQuant_DestroyPalette(q);
+}
+
+// The colour remap equals diffusion written out directly: each share added
+// into the row below as it arises (the last row into itself).
+TEST(MedianCut, ColourRemapEqualsDirectDiffusion) {
+    Rng rng(23);
+    auto clamp = [](int v) { return v < 0 ? 0 : v > 255 ? 255 : v; };
+    for (const Rgb& image : {FromPicture(Photo("chelsea", 57, 31)), Synthetic(5, 3, 9, 24),
+                             Synthetic(1, 4, 3, 25), Synthetic(6, 1, 3, 26)}) {
+        SCOPED_TRACE(std::to_string(image.width) + " x " + std::to_string(image.height));
+        std::vector<uint8_t> palette(1024), table(32 * 32 * 32);
+        rng.Fill(palette.data(), palette.size());
+        rng.Fill(table.data(), table.size());
+        const int w = image.width, h = image.height, stride = image.stride;
+        std::vector<uint8_t> px = image.bytes, expected(px.size(), 0);
+        for (int y = 0; y < h; ++y) {
+            const int row = y * stride, below = (y + 1 < h ? y + 1 : y) * stride;
+            int e[3] = {0, 0, 0};
+            for (int x = 0; x < w; ++x) {
+                uint8_t* p = &px[size_t(row + 3 * x)];
+                const int q =
+                    table[size_t((clamp(p[0] - e[0]) >> 3) << 10 | (clamp(p[1] - e[1]) >> 3) << 5 |
+                                 (clamp(p[2] - e[2]) >> 3))];
+                std::memcpy(&expected[size_t(row + 3 * x)], &palette[size_t(4 * q)], 3);
+                int d[3], m = 0;
+                for (int k = 0; k < 3; ++k) {
+                    d[k] = palette[size_t(4 * q + k)] - p[k];
+                    e[k] += d[k];
+                    m += 2 * d[k] * d[k];
+                }
+                auto square = [&](int k) { return e[k] * e[k]; };
+                while (square(0) > 200 || square(1) > 200 || square(2) > 200 ||
+                       square(0) + square(1) + square(2) > std::min(400, m))
+                    for (int& v : e) v /= 2;
+                for (int k = 0; k < 3; ++k) {
+                    auto share = [&](int column, int sixteenths) {
+                        uint8_t& b = px[size_t(below + 3 * column + k)];
+                        b = uint8_t(clamp(b - sixteenths * e[k] / 16));
+                    };
+                    if (x > 0) share(x - 1, 3);
+                    share(x, 5);
+                    if (x + 1 < w) share(x + 1, 1);
+                }
+            }
+        }
+        Rgb pixels = image;
+        std::vector<uint8_t> output(px.size(), 0);
+        mediacut_RemapFloyd(pixels.data(), output.data(), w, h, table.data(), palette.data());
+        EXPECT_EQ(output, expected) << "colours";
+        EXPECT_EQ(pixels.bytes, px) << "diffused pixels";
+    }
 }
 
 // The remaps' rules, method by method.
