@@ -76,8 +76,8 @@ MStatus OMQuant_Remapfloyd(OMQuantContext* context, uint8_t* pixels, int32_t str
     if (!ValidImage(pixels, stride, width, height) || !ValidStride(indexStride, width))
         return MERR_INVALID_PARAM;
     if (context->method == OMQUANT_WU)
-        return WuRemapFloyd(Image{pixels, stride, width, height}, nullptr, 0, indices, indexStride,
-                            context->table, context->guard, palette);
+        return wu_RemapFloyd(Image{pixels, stride, width, height}, indices, indexStride,
+                             context->table, context->guard, palette);
     RemapFloyd(pixels, stride, indices, indexStride, width, height, context->table, palette);
     return MOK;
 }
@@ -91,8 +91,8 @@ MStatus OMQuant_RemapfloydMask(OMQuantContext* context, const uint8_t* pixels, i
     if (!ValidImage(pixels, stride, width, height) || !ValidStride(indexStride, width) ||
         !ValidStride(maskStride, width))
         return MERR_INVALID_PARAM;
-    return WuRemapFloyd(Image{pixels, stride, width, height}, mask, maskStride, indices,
-                        indexStride, context->table, context->guard, palette);
+    return wu_RemapFloydMask(Image{pixels, stride, width, height}, mask, maskStride, indices,
+                             indexStride, context->table, context->guard, palette);
 }
 
 MStatus OMQuant_GetPaletteMask(OMQuantContext* context, const uint8_t* pixels, int32_t stride,

@@ -84,10 +84,12 @@ void WuBuildPalette(OMQuantWuMoment* moments, uint8_t* palette, uint8_t* tagCube
 MStatus WuOneShot(const Image& image, uint8_t* palette, uint8_t* tagCube, int32_t* histogramFlag);
 // Fills the guard table.
 void BuildGuardTable(uint8_t* guard);
-// The Wu remaps: 0, or 4 when the error row cannot be allocated. With a mask
-// (mask may be NULL) masked-out pixels get index 0.
-MStatus WuRemapFloyd(const Image& image, const uint8_t* mask, int64_t maskStride, uint8_t* indices,
-                     int64_t indexStride, const uint8_t* tagCube, const uint8_t* guard,
-                     const uint8_t* palette);
+// The Wu remaps: 0, or 4 when the error row cannot be allocated. With the
+// mask, masked-out pixels get index 0.
+MStatus wu_RemapFloyd(const Image& image, uint8_t* indices, int64_t indexStride,
+                      const uint8_t* tagCube, const uint8_t* guard, const uint8_t* palette);
+MStatus wu_RemapFloydMask(const Image& image, const uint8_t* mask, int64_t maskStride,
+                          uint8_t* indices, int64_t indexStride, const uint8_t* tagCube,
+                          const uint8_t* guard, const uint8_t* palette);
 
 }  // namespace lupex::quant

@@ -43,9 +43,12 @@ void BuildGuardTable(uint8_t* guard) {
         guard[kGuardThreshold + d] = d >= -kGuardDistance && d <= kGuardDistance ? 0 : 1;
 }
 
-MStatus WuRemapFloyd(const Image& image, const uint8_t* mask, int64_t maskStride, uint8_t* indices,
-                     int64_t indexStride, const uint8_t* tagCube, const uint8_t* guard,
-                     const uint8_t* palette) {
+namespace {
+
+// The body of both Wu remaps; mask NULL for the unmasked one.
+MStatus WuDiffuse(const Image& image, const uint8_t* mask, int64_t maskStride, uint8_t* indices,
+                  int64_t indexStride, const uint8_t* tagCube, const uint8_t* guard,
+                  const uint8_t* palette) {
     const int32_t w = image.width, h = image.height;
     const int64_t rowBytes = int64_t(w) * 3 * int64_t(sizeof(int32_t));
     if (!lupex::platform::FitsInt32Size(rowBytes)) return MERR_NO_MEMORY;
@@ -103,6 +106,19 @@ MStatus WuRemapFloyd(const Image& image, const uint8_t* mask, int64_t maskStride
     }
     MMemFree(nullptr, carried);
     return MOK;
+}
+
+}  // namespace
+
+MStatus wu_RemapFloyd(const Image& image, uint8_t* indices, int64_t indexStride,
+                      const uint8_t* tagCube, const uint8_t* guard, const uint8_t* palette) {
+    return WuDiffuse(image, nullptr, 0, indices, indexStride, tagCube, guard, palette);
+}
+
+MStatus wu_RemapFloydMask(const Image& image, const uint8_t* mask, int64_t maskStride,
+                          uint8_t* indices, int64_t indexStride, const uint8_t* tagCube,
+                          const uint8_t* guard, const uint8_t* palette) {
+    return WuDiffuse(image, mask, maskStride, indices, indexStride, tagCube, guard, palette);
 }
 
 }  // namespace lupex::quant
