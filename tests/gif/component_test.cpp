@@ -267,6 +267,102 @@ TEST_F(GifComponents, EncoderProperties) {
     EXPECT_EQ(c->ops->Close(c), MOK);
 }
 
+// Blocks set before any frame outgrow the writer's buffer: they are written
+// out as they come, in order, and a colour table holds the entries its
+// descriptor declares whatever count the caller gives.
+TEST_F(GifComponents, BlocksBeforeAFrameOutgrowTheBuffer) {
+    void* made = nullptr;
+    ASSERT_EQ(MEncoder_GIFCreate(manager_, &made), MOK);
+    auto* c = static_cast<MCodecComponent*>(made);
+    MemoryStream out;
+    MCodecEncodeParams p = {out.get(), 6, 4, MD_OLD_COLOR_INDEX8, 100, 100};
+    ASSERT_EQ(c->ops->Open(c, &p), MOK);
+    std::vector<uint8_t> expected = {'G', 'I', 'F', '8', '9', 'a', 6, 0, 4, 0, 0, 255, 0};
+    std::vector<uint8_t> palette(1024);
+    Rng(11).Fill(palette.data(), palette.size());
+    GifScreenInfo screen = {};
+    screen.width = 6;
+    screen.height = 4;
+    GifFrameInfo frame = {};
+    frame.width = 6;
+    frame.height = 4;
+    frame.localTable = 0x80;
+    struct Table {
+        int bits, count;
+    };
+    for (int round = 0; round < 20; ++round) {
+        for (uint32_t id : {0x2003u, 0x2301u}) {
+            ASSERT_EQ(c->ops->SetProp(c, id, &screen, sizeof screen), MOK);
+            expected.insert(expected.end(), {6, 0, 4, 0, 0, 0, 0});
+        }
+        int32_t loop = round + 1;
+        ASSERT_EQ(c->ops->SetProp(c, 0x2303, &loop, 4), MOK);
+        expected.insert(expected.end(), {0x21, 0xFF, 0x0B, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E',
+                                         '2', '.', '0', 3, 1, uint8_t(loop), 0, 0});
+        for (const Table& t : {Table{8, 100000}, Table{2, 256}, Table{4, 3}}) {
+            frame.localTableBits = uint8_t(t.bits);
+            ASSERT_EQ(c->ops->SetProp(c, 0x2302, &frame, sizeof frame), MOK);
+            ASSERT_EQ(c->ops->SetProp(c, 0x2001, palette.data(), t.count), MOK);
+            expected.insert(expected.end(),
+                            {0x2C, 0, 0, 0, 0, 6, 0, 4, 0, uint8_t(0x80 | (t.bits - 1))});
+            const int full = 1 << t.bits;
+            for (int i = 0; i < full; ++i) {
+                const uint8_t* e = &palette[size_t(4 * i)];
+                if (i < t.count)
+                    expected.insert(expected.end(), {e[2], e[1], e[0]});
+                else
+                    expected.insert(expected.end(), {0, 0, 0});
+            }
+        }
+    }
+    ASSERT_GT(expected.size(), 10240u);
+    ASSERT_EQ(c->ops->Close(c), MOK);
+    expected.push_back(0x3B);
+    EXPECT_EQ(out.Contents(), expected);
+}
+
+// More extension blocks before a frame than the buffer holds, and a frame
+// table given with too many entries: giflib and our reader read the file.
+TEST_F(GifComponents, FileWithManyBlocksBeforeItsFrameReadsBack) {
+    const int w = 6, h = 4, pitch = 8;
+    std::vector<uint8_t> rows(size_t(pitch) * h), pixels, palette(1024), rgb;
+    Rng rng(12);
+    rng.Fill(rows.data(), rows.size());
+    rng.Fill(palette.data(), palette.size());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint8_t v = rows[size_t(y) * pitch + x];
+            pixels.push_back(v);
+            rgb.insert(rgb.end(), {palette[4u * v + 2], palette[4u * v + 1], palette[4u * v]});
+        }
+    void* made = nullptr;
+    ASSERT_EQ(MEncoder_GIFCreate(manager_, &made), MOK);
+    auto* c = static_cast<MCodecComponent*>(made);
+    MemoryStream out;
+    MCodecEncodeParams p = {out.get(), w, h, MD_OLD_COLOR_INDEX8, 100, 100};
+    ASSERT_EQ(c->ops->Open(c, &p), MOK);
+    for (int32_t loop = 1; loop <= 700; ++loop)  // 19 bytes each
+        ASSERT_EQ(c->ops->SetProp(c, 0x2303, &loop, 4), MOK);
+    ASSERT_EQ(c->ops->SetProp(c, 0x2001, palette.data(), 100000), MOK);
+    uint8_t* planes[3] = {rows.data(), nullptr, nullptr};
+    int32_t pitches[3] = {pitch, 0, 0}, count = h;
+    ASSERT_EQ(MCodecEncoderOps(c)->Scanlines(c, planes, pitches, &count), MOK);
+    ASSERT_EQ(c->ops->Close(c), MOK);
+    const std::vector<uint8_t> gif = out.Contents();
+
+    const std::vector<DecodedFrame> decoded = DecodeFrames(gif);
+    ASSERT_EQ(decoded[0].status, MOK);
+    EXPECT_EQ(decoded[0].pixels, pixels);
+    LUPEX_REQUIRE_TOOL("gif2rgb");
+    TempDir dir;
+    WriteFile(dir / "many.gif", gif);
+    const CommandResult g =
+        test::Run("gif2rgb -1 -o " + (dir / "many.rgb") + " " + (dir / "many.gif") + " 2>&1");
+    EXPECT_EQ(g.status, 0) << g.output;
+    EXPECT_EQ(g.output, "");
+    EXPECT_EQ(ReadFile(dir / "many.rgb"), rgb) << "gif2rgb";
+}
+
 TEST_F(GifComponents, DecoderProperties) {
     void* made = nullptr;
     ASSERT_EQ(MDecoder_GIFCreate(manager_, &made), MOK);

@@ -137,6 +137,27 @@ TEST_P(Fusion, OtherOutputFormatsMatchThePlaneCopies) {
     EXPECT_EQ(Bytes(a.d), Bytes(bOut.d));
 }
 
+// When the alignment sets every frame but the reference aside (the others
+// moved beyond the largest shift it takes), the output is the reference
+// copied into the output's format: chroma order and rows those of the output.
+TEST_P(Fusion, ReferenceAloneIsCopiedInTheOutputFormat) {
+    EngineHolder e(GetParam());
+    struct Pair {
+        uint32_t in, out;
+    };
+    for (const Pair& c : {Pair{OSVL_PAF_NV16, OSVL_PAF_NV21}, Pair{OSVL_PAF_I422, OSVL_PAF_NV12},
+                          Pair{OSVL_PAF_NV12, OSVL_PAF_NV21}, Pair{OSVL_PAF_NV21, OSVL_PAF_NV12},
+                          Pair{OSVL_PAF_NV61, OSVL_PAF_NV16}}) {
+        Burst b = NoisyBurst(c.in, 320, 240, 3, 5.0, "chelsea.png", {{0, 0}, {30, -30}, {-30, 30}});
+        OwnedImage out(c.out, 320, 240), converted(c.out, 320, 240);
+        OTV_PARAM p = Param(0);
+        ASSERT_EQ(otvEnhancement(e.get(), &b.list, &out.d, &p, nullptr, nullptr), MOK);
+        EXPECT_EQ(e.get()->valid[1] + e.get()->valid[2], 0) << "the others set aside";
+        ASSERT_EQ(otvCopyImageData(&converted.d, &b[0].d), MOK);
+        EXPECT_EQ(Bytes(out.d), Bytes(converted.d)) << std::hex << c.in << " -> " << c.out;
+    }
+}
+
 // Every frame is read with its own pitches.
 TEST_P(Fusion, FramesWithPitchesOfTheirOwn) {
     EngineHolder e(GetParam());

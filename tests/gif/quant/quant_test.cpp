@@ -1,11 +1,13 @@
 // The colour quantisers against numpy transcriptions (Wu's palette and tag
 // cube, the neural net's trained neurons), brute-force sums and searches
-// (box moments, the quick table), and their edge cases.
+// (box moments, the quick table), the one-shot Wu path on several threads
+// against serial runs, and their edge cases.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <thread>
 
 #include "gif/quant/neural_net.h"
 #include "gif/quant/quant.h"
@@ -230,6 +232,38 @@ TEST(WuQuantiser, EdgeCases) {
     EXPECT_EQ(OMQuant_PaletteProcess(q, photo.data(), 0, 64, 48, 256, palette.data(), nullptr),
               MERR_INVALID_PARAM);
     OMQuant_DestroyPalette(q);
+}
+
+// The one-shot path's cube serves the whole process: palettes and tag cubes
+// made on several threads at once, each on its own image, equal those made
+// one after another.
+TEST(WuQuantiser, ConcurrentOneShotPalettesEqualSerialOnes) {
+    const std::vector<Rgb> images = WuImages();
+    const auto make = [](const Rgb& image) {
+        std::vector<uint8_t> made(1024 + OMQUANT_WU_TAG_BYTES);
+        OMQuantContext* q = OMQuant_CreatePalette(OMQUANT_WU);
+        if (!q) return std::vector<uint8_t>{};
+        if (OMQuant_GetPalette(q, image.data(), image.stride, image.width, image.height, 256,
+                               made.data()) != MOK)
+            made.clear();
+        else
+            std::memcpy(&made[1024], q->table, OMQUANT_WU_TAG_BYTES);
+        OMQuant_DestroyPalette(q);
+        return made;
+    };
+    std::vector<std::vector<uint8_t>> serial;
+    for (const Rgb& image : images) {
+        serial.push_back(make(image));
+        ASSERT_FALSE(serial.back().empty());
+    }
+    std::vector<int> differing(images.size(), 0);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < images.size(); ++i)
+        threads.emplace_back([&, i] {
+            for (int k = 0; k < 6; ++k) differing[i] += make(images[i]) != serial[i];
+        });
+    for (std::thread& t : threads) t.join();
+    for (size_t i = 0; i < images.size(); ++i) EXPECT_EQ(differing[i], 0) << "image " << i;
 }
 
 // Every quick-table cell holds an entry at the least distance from its
