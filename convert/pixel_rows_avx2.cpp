@@ -99,6 +99,14 @@ struct Avx2 : simd::Avx2Lanes {
             _mm256_castsi256_ps(a), _mm256_castsi256_ps(b), _MM_SHUFFLE(2, 0, 2, 0)));
         return _mm256_permute4x64_epi64(e, 0xD8);
     }
+    static Reg MinU16(Reg a, Reg b) { return _mm256_min_epu16(a, b); }
+    static Reg SubSatU16(Reg a, Reg b) { return _mm256_subs_epu16(a, b); }
+    // Thirty-two words, pixels 0 to 7 and 16 to 23 in a, 8 to 15 and 24 to 31
+    // in b: the halves put in order.
+    static void StoreWordHalves(uint8_t* dst, Reg a, Reg b) {
+        Store(dst, _mm256_permute2x128_si256(a, b, 0x20));
+        Store(dst + 32, _mm256_permute2x128_si256(a, b, 0x31));
+    }
     static void StoreWords(uint8_t* dst, Reg w) {
         const Reg p = _mm256_permute4x64_epi64(_mm256_packus_epi32(w, w), 0x08);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm256_castsi256_si128(p));

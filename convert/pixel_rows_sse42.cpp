@@ -69,6 +69,13 @@ struct Sse42 : simd::Sse42Lanes {
         return _mm_castps_si128(
             _mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), _MM_SHUFFLE(2, 0, 2, 0)));
     }
+    static Reg MinU16(Reg a, Reg b) { return _mm_min_epu16(a, b); }
+    static Reg SubSatU16(Reg a, Reg b) { return _mm_subs_epu16(a, b); }
+    // Sixteen words, pixels 0 to 7 in a and 8 to 15 in b.
+    static void StoreWordHalves(uint8_t* dst, Reg a, Reg b) {
+        Store(dst, a);
+        Store(dst + 16, b);
+    }
     static void StoreWords(uint8_t* dst, Reg w) {
         _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm_packus_epi32(w, w));
     }

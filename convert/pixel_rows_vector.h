@@ -379,14 +379,153 @@ struct VectorPixelRows {
         V::Rest().bgr24ToUv(u + i, v + i, bgr + int64_t(i) * 3 * step, n - i, step, t);
     }
 
-    // kLanes pixels a step: the table entries formed from their terms or
+    // ---- YUV to RGB565 in 16-bit lanes -------------------------------------
+
+    // A 16-bit block's entries are sums of 16-bit halves: Y[i] = i slope, U =
+    // UH 2^16 + UL and V = VH 2^16 + VL, the halves formed by the chroma gains
+    // modulo 2^16. The clamp indices are the high halves of Y + V (red), Y + U
+    // (blue) and Y + ((U + V) << 16) (green) shifted right by 7, 7 and 6: the
+    // sum of the high halves, less the carry of the low ones for red and blue
+    // (none where the slope's low half is 0, Whole), and for green UL + VL plus
+    // Y's high half. Each chroma term keeps the high half and the complement
+    // of the low one against which that carry is found (see Term16).
+    struct Terms565 {
+        Term16 b, r;
+        R g;
+    };
+    template <bool Whole>
+    static Terms565 TermsOf565(R u, R v, const ChromaGains& t) {
+        const R uh = t.uh.At(u), ul = t.ul.AtUnstarted(u), vh = t.vh.At(v), vl = t.vl.At(v);
+        Terms565 o;
+        o.b.hi = uh;
+        o.r.hi = vh;
+        o.g = V::Add16(ul, vl);
+        if constexpr (!Whole) {
+            const R flip = V::Set16(0x7FFF);
+            o.b.lo = V::Xor(ul, flip);
+            o.r.lo = V::Xor(vl, flip);
+        }
+        return o;
+    }
+    // The words of kBytes / 2 pixels from their lumas and chroma terms: the
+    // clamps clamp(j - 64) to 0..31 and clamp(j - 288) to 0..63 of the index j
+    // = h >> 7 (h >> 6) taken on h itself by a saturating subtraction of 64 x
+    // 128 (288 x 64) and a minimum of 4095, whose top bits are the channel.
+    template <bool Whole, bool Bgr>
+    static R Words565(R y, R sh, R sl, const Terms565& c) {
+        R yh = V::MulLo16(y, sh), lox = yh;
+        if constexpr (!Whole) {
+            yh = V::Add16(yh, V::MulHiU16(y, sl));
+            lox = V::Xor(V::MulLo16(y, sl), V::Set16(int16_t(0x8000)));
+        }
+        const R top = V::Set16(4095);
+        const auto five = [&](const Term16& t) {
+            return V::MinU16(V::SubSatU16(Channel<Whole>(yh, yh, lox, t), V::Set16(64 * 128)), top);
+        };
+        const R r = five(c.r), b = five(c.b);
+        const R g = V::MinU16(V::SubSatU16(V::Add16(yh, c.g), V::Set16(288 * 64)), top);
+        const R hi = Bgr ? b : r, lo = Bgr ? r : b;
+        return V::Or(V::Or(V::And(V::template Shl16<4>(hi), V::Set16(int16_t(0xF800))),
+                           V::And(V::template Shr16<1>(g), V::Set16(0x07E0))),
+                     V::template Shr16<7>(lo));
+    }
+    // Blocks of kBytes pixels as YuvBlocks takes them: with a chroma sample
+    // for a pixel pair the two registers of words hold pixels 0 to 7 with 16
+    // to 23 and 8 to 15 with 24 to 31 for AVX2 (StoreWordHalves puts them in
+    // order); with one sample each they come in order.
+    template <int Shift, int Step, bool Back, bool Whole, bool Bgr>
+    static void Blocks565(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v,
+                          int32_t blocks, const int32_t* lt, uint32_t slope) {
+        const R sh = V::Set16(int16_t(uint16_t(slope >> 16))),
+                sl = V::Set16(int16_t(uint16_t(slope & 0xFFFF))), zero = V::Zero();
+        const ChromaGains cg(lt);
+        for (int32_t k = 0; k < blocks; ++k) {
+            const int64_t at = int64_t(k) * kBytes;
+            const int64_t c0 = (at >> Shift) * Step;
+            const uint8_t* yk = y + at;
+            uint8_t* out = dst + 2 * at;
+            if constexpr (Shift == 1) {
+                const Terms565 c =
+                    TermsOf565<Whole>(Chroma<Step, Back>(u + c0), Chroma<Step, Back>(v + c0), cg);
+                const R yb = V::Load(yk);
+                R w[2];
+#pragma GCC unroll 2
+                for (int j = 0; j < 2; ++j) {
+                    const Terms565 cj = {Repeat<Whole>(c.b, j), Repeat<Whole>(c.r, j),
+                                         j ? V::UnpackHi16(c.g, c.g) : V::UnpackLo16(c.g, c.g)};
+                    const R yj = j ? V::UnpackHi8(yb, zero) : V::UnpackLo8(yb, zero);
+                    w[j] = Words565<Whole, Bgr>(yj, sh, sl, cj);
+                }
+                V::StoreWordHalves(out, w[0], w[1]);
+            } else {
+#pragma GCC unroll 2
+                for (int j = 0; j < 2; ++j) {
+                    const int64_t cj = c0 + j * (kBytes / 2) * Step;
+                    const Terms565 c = TermsOf565<Whole>(Chroma<Step, Back>(u + cj),
+                                                         Chroma<Step, Back>(v + cj), cg);
+                    V::Store(out + j * kBytes,
+                             Words565<Whole, Bgr>(V::Widen8To16(yk + j * (kBytes / 2)), sh, sl, c));
+                }
+            }
+        }
+    }
+    // Whole blocks from the row's start, then where the row holds a block the
+    // pixels after them by one more block ending at the row's end, as YuvRow
+    // takes them. Returns the pixels written, from the row's start.
+    static int32_t Row565(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v,
+                          int32_t n, int32_t shift, int32_t step, const YuvRgbTables& t, bool bgr) {
+        if (!t.formed || !t.ySlope || n < kBytes || (shift != 0 && shift != 1) ||
+            (step != 1 && step != 2))
+            return 0;
+        int32_t blocks = n / kBytes;
+        if (step == 2 && (blocks * kBytes - 1) >> shift == (n - 1) >> shift) --blocks;
+        int32_t i = blocks * kBytes;
+        int32_t last = -1;
+        if (i < n) {
+            const int32_t at = (n - kBytes) >> shift << shift;
+            if (step == 1 || at >> shift > 0) {
+                last = at;
+                i = at + kBytes;
+            }
+        }
+        const auto run = [&](auto shiftTag, auto stepTag, auto wholeTag, auto bgrTag) {
+            constexpr int kShift = decltype(shiftTag)::value, kStep = decltype(stepTag)::value;
+            constexpr bool kWhole = decltype(wholeTag)::value, kBgr = decltype(bgrTag)::value;
+            Blocks565<kShift, kStep, false, kWhole, kBgr>(dst, y, u, v, blocks, t.formed, t.ySlope);
+            if (last < 0) return;
+            const int64_t c = int64_t(last >> kShift) * kStep;
+            Blocks565<kShift, kStep, kStep == 2, kWhole, kBgr>(dst + 2 * int64_t(last), y + last,
+                                                               u + c, v + c, 1, t.formed, t.ySlope);
+        };
+        using T = std::true_type;
+        using F = std::false_type;
+        using S0 = std::integral_constant<int, 0>;
+        using S1 = std::integral_constant<int, 1>;
+        using S2 = std::integral_constant<int, 2>;
+        const auto byLayout = [&](auto wholeTag, auto bgrTag) {
+            if (shift == 0)
+                step == 1 ? run(S0(), S1(), wholeTag, bgrTag) : run(S0(), S2(), wholeTag, bgrTag);
+            else
+                step == 1 ? run(S1(), S1(), wholeTag, bgrTag) : run(S1(), S2(), wholeTag, bgrTag);
+        };
+        const bool whole = (t.ySlope & 0xFFFFu) == 0;
+        if (whole)
+            bgr ? byLayout(T(), T()) : byLayout(T(), F());
+        else
+            bgr ? byLayout(F(), T()) : byLayout(F(), F());
+        return i;
+    }
+
+    // Blocks in 16-bit lanes (Row565) where the U and V entries are formed and
+    // the luma entries are multiples of a slope; otherwise kLanes pixels a
+    // step: the table entries formed from their terms or
     // gathered, the clamp tables' entries formed as the block holds them (clamp(j - 64) to 0..31
     // for the 5-bit channels, clamp(j - 288) to 0..63 for green), packed to words. Chroma samples
     // are widened from the bytes the block's pixels use.
     static void YuvTo565(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v,
                          int32_t n, int32_t shift, int32_t step, const YuvRgbTables& t, bool bgr) {
-        int32_t i = 0;
-        if (t.lanes && (shift == 0 || shift == 1) && (step == 1 || step == 2)) {
+        int32_t i = Row565(dst, y, u, v, n, shift, step, t, bgr);
+        if (i == 0 && t.lanes && (shift == 0 || shift == 1) && (step == 1 || step == 2)) {
             const int32_t last = ((n - 1) >> shift) * step;  // the row's last chroma byte
             const R z = V::Zero(), m31 = V::Set32(31), m63 = V::Set32(63);
             const R b64 = V::Set32(64), b288 = V::Set32(288), slope = V::Set32(int32_t(t.ySlope));
