@@ -386,7 +386,12 @@ void RunLumaOneToOne(const KernelArgs& a, Orient o, const Sampler& s, bool strea
                 else
                     CopyRow(out, in, n);
             } else if (kSrcStride == 1 && d.x == -1) {
-                rows.reverse(out - (n - 1), in, n);
+                // An edge band's few bytes inline, where the vector rows would
+                // only hand them on to their tails.
+                if (n <= kNarrow)
+                    for (int32_t u = 0; u < n; ++u) out[-u] = in[u];
+                else
+                    rows.reverse(out - (n - 1), in, n);
             } else {
                 for (int32_t u = 0; u < n; ++u) out[u * d.x] = in[u * kSrcStride];
             }
@@ -1151,6 +1156,27 @@ void RunChroma(const KernelArgs& a, Orient o, const Sampler& s, bool stream) {
                 } else {
                     GatherChroma<Src, Dst>(su, sv, du, dv, koff, m, a.chromaMap,
                                            planned ? &plan : nullptr, everyOther);
+                }
+                continue;
+            }
+            if (gx.BySample() && gy.BySample() && !grey && !a.chromaMap) {
+                // Each group its own destination sample (j0 is k, and group
+                // c0 + i is sample c0 + i): along a mirrored row, consecutive
+                // source samples between the end groups reversed as one run.
+                uint8_t* du = a.dst[1] + int64_t(c0) * au.x + int64_t(j0) * au.y;
+                uint8_t* dv = a.dst[2] + int64_t(c0) * av.x + int64_t(j0) * av.y;
+                if (consecutive && m > 2 && au.x == -Dst::kChroma && av.x == -Dst::kChroma) {
+                    du[0] = su[koff[0]];
+                    dv[0] = sv[koff[0]];
+                    CopyChromaRunReversed<Src, Dst>(su + koff[1], sv + koff[1], du - Dst::kChroma,
+                                                    dv - Dst::kChroma, m - 2);
+                    du[(m - 1) * au.x] = su[koff[m - 1]];
+                    dv[(m - 1) * av.x] = sv[koff[m - 1]];
+                } else {
+                    for (int32_t i = 0; i < m; ++i) {
+                        du[i * au.x] = su[koff[i]];
+                        dv[i * av.x] = sv[koff[i]];
+                    }
                 }
                 continue;
             }
