@@ -169,6 +169,13 @@ struct StripPlan {
 struct Samples {
     uint8_t y[kChunk], u[kChunk], v[kChunk];  // YUV readers
     uint8_t c[4 * kChunk];                    // RGB readers: B, G, R, alpha; whole pixels
+    // Set by a writer that takes chroma in place: a YUV reader may then leave
+    // u and v unfilled and point at the source's samples instead, pixel i's
+    // at up[(i >> shift) x step] and vp[...] (up is nullptr when it did not).
+    bool refs = false;
+    const uint8_t* up = nullptr;
+    const uint8_t* vp = nullptr;
+    int32_t shift = 0, step = 1;
 };
 
 // The one bilinear step of every kernel, two rows of two samples: along x on
@@ -231,6 +238,7 @@ struct FromYuv {
                 rows.lerpRows(out->y, h0, h1, r.weight, n);
             }
         }
+        out->up = nullptr;
         if (grey) {
             memset(out->u, 0x80, size_t(n));
             memset(out->v, 0x80, size_t(n));
@@ -239,6 +247,16 @@ struct FromYuv {
         const int64_t crow = int64_t(RowOf(s, Pick::Row(y, a.band->top)).row >> vs);
         const uint8_t* pu = a.src[1] + crow * a.srcPitch[1];
         const uint8_t* pv = a.src[2] + crow * a.srcPitch[2];
+        if (out->refs && hs == 1 && s1 == 1 && (p.pairedChroma || p.blockChroma)) {
+            // the samples in place: consecutive ones, or every other one for
+            // a pair of pixels (formed once for the pair by the colour row)
+            const int64_t c = int64_t(p.ccol[k] >> 1);
+            out->up = pu + c;
+            out->vp = pv + c;
+            out->shift = p.pairedChroma ? 0 : 1;
+            out->step = p.pairedChroma ? 1 : 2;
+            return;
+        }
         if (hs == 1 && p.pairedChroma && (s1 == 1 || (s1 == 2 && (pv - pu == 1 || pu - pv == 1)))) {
             // consecutive samples: copied, or split from their pairs
             const int64_t c = int64_t(p.ccol[k] >> 1) * s1;
@@ -403,10 +421,14 @@ struct ToRgb32 {
             // Whole chunks through the colour row, straight into a forward row.
             if (order >= 0) {
                 const PixelRows& rows = PixelRowsInUse();
+                const bool in = s.up != nullptr;
+                const uint8_t* u = in ? s.up : s.u;
+                const uint8_t* v = in ? s.vp : s.v;
+                const int32_t shift = in ? s.shift : 0, step = in ? s.step : 1;
                 if (plane.xAdv == 4)
-                    return rows.yuvToRgb32(out, s.y, s.u, s.v, n, 0, 1, t, order == 1, alpha);
+                    return rows.yuvToRgb32(out, s.y, u, v, n, shift, step, t, order == 1, alpha);
                 uint8_t words[4 * kChunk];
-                rows.yuvToRgb32(words, s.y, s.u, s.v, n, 0, 1, t, order == 1, alpha);
+                rows.yuvToRgb32(words, s.y, u, v, n, shift, step, t, order == 1, alpha);
                 for (int32_t i = 0; i < n; ++i, out += plane.xAdv) memcpy(out, words + 4 * i, 4);
                 return;
             }
@@ -768,6 +790,50 @@ bool Yuv565Rows(const KernelArgs& a) {
             int32_t shift, int32_t step) { rows.yuvTo565(out, y, u, v, n, shift, step, t, bgr); });
 }
 
+// The exact 2:1 reduction of planar 4:2:0 or 4:2:2 YUV to 32-bit RGB whose
+// bytes run B, G, R, alpha (or R, G, B, alpha) along forward rows: each row's
+// lumas halved at once, then the colour row straight from the chroma planes,
+// consecutive samples or (one sample for a pair of pixels) every other one,
+// each formed once for its pair. The general loop's bytes: its halving row
+// and its picks. False when the band needs the general loop.
+template <class Pick, class Layout>
+bool YuvHalvesRgb32Rows(const KernelArgs& a, const BilNearSampler& s) {
+    const MPP_CONVERT_CONTEXT* c = a.ctx;
+    const MIntRect& b = *a.band;
+    const MPP_FORMAT_DESC& sd = c->srcDesc;
+    if (sd.formatCode == MPP_FMT_GREY || sd.planeCount != 3 || sd.pixelStride[0] != 1 ||
+        sd.pixelStride[1] != 1 || yuv::Log2Of(c->srcLayout.hdiv[1]) != 1)
+        return false;
+    const int32_t n = b.right - b.left;
+    if (n > kWide || !yuv::HalvesWholeRows(s, b)) return false;
+    const ToRgb32<Layout> w(a);
+    if (w.order < 0 || w.plane.xAdv != 4) return false;
+    StripPlan p;
+    p.Make<BilNearSampler, Pick>(s, b.left, b.right, b.left);
+    if (!p.halves || !(p.pairedChroma || p.blockChroma)) return false;
+    const int32_t vs = yuv::Log2Of(c->srcLayout.vdiv[1]);
+    const int32_t shift = p.pairedChroma ? 0 : 1, step = p.pairedChroma ? 1 : 2;
+    const int64_t cc = int64_t(p.ccol[0] >> 1);
+    const int64_t sp = a.srcPitch[0];
+    const RowKernels& rows = Rows();
+    const PixelRows& px = PixelRowsInUse();
+    uint8_t luma[kWide];
+    for (int32_t y = b.top; y < b.bottom; ++y) {
+        const uint8_t* r0 = a.src[0] + int64_t(s.RowAt(y).row) * sp + p.col[0];
+        uint8_t* out = w.plane.At(b.left, y);
+        if (n <= yuv::kNarrow && y + yuv::kAhead < b.bottom) {
+            yuv::PrefetchAhead(r0, 2 * sp, out, w.plane.yAdv);
+            __builtin_prefetch(r0 + sp + 2 * yuv::kAhead * sp);
+        }
+        rows.halve2x2(luma, r0, r0 + sp, n);
+        const int64_t crow = int64_t(s.RowAt(Pick::Row(y, b.top)).row >> vs);
+        px.yuvToRgb32(out, luma, a.src[1] + crow * a.srcPitch[1] + cc,
+                      a.src[2] + crow * a.srcPitch[2] + cc, n, shift, step, w.t, w.order == 1,
+                      w.alpha);
+    }
+    return true;
+}
+
 // Bilinear 32-bit RGB between sides of one layout: all four bytes of each
 // pixel interpolated as bytes (the channels' own arithmetic), then the free
 // byte put back from the upper-left sample. A destination row at a time
@@ -936,6 +1002,11 @@ struct PixelKernel {
             if (Bgr32ToYuyvRows(a)) return;
         }
         const Sampler s(a);
+        if constexpr (std::is_same_v<Reader, FromYuv> && std::is_same_v<Sampler, BilNearSampler> &&
+                      IsRgb32Writer<Writer>::value && Order::kRows == 1) {
+            if constexpr (Writer::kAlpha == Alpha::kContext)
+                if (YuvHalvesRgb32Rows<Pick, typename Writer::LayoutType>(a, s)) return;
+        }
         if constexpr (std::is_same_v<Reader, FromRgb<4>> &&
                       std::is_same_v<Sampler, BilinearSampler> &&
                       std::is_same_v<Writer, ToRgb32<DestinationLayout, Alpha::kSource>>) {
@@ -954,6 +1025,8 @@ struct PixelKernel {
         constexpr Kind K = Reader::kKind;
         StripPlan plan;
         Samples s0, s1;
+        if constexpr (IsRgb32Writer<Writer>::value && K == Kind::kYuv)
+            if constexpr (Writer::kAlpha == Alpha::kContext) s0.refs = writer.order >= 0;
         const bool oneStrip = b.right - b.left <= kWide;
         if (oneStrip) plan.Make<Sampler, Pick>(s, b.left, b.right, b.left);
         for (int32_t y = b.top; y < b.bottom; y += Order::kRows) {
