@@ -437,9 +437,12 @@ struct VectorPixelRows {
     }
 
     // Whole blocks along each row, then one that ends at the row's last pair
-    // and writes some pixels again with the same bytes. Streamed rows start
-    // their blocks on the first pixel that starts a cache line, the pixels
-    // before it and after the last whole block going to the plain rows.
+    // and writes some pixels again with the same bytes. Streamed rows write
+    // the lines from the first block that starts one past the caches: the
+    // pixels before it go by plain blocks from the row's start and from the
+    // first line, those after the last whole block to the plain rows, whose
+    // stores never touch a streamed line (a plain store right after a
+    // streaming one to its line waits for the line to reach memory).
     template <bool Unit, int O>
     static void YuyvRows(uint8_t* dst, int64_t dstPitch, const uint8_t* src, int64_t srcPitch,
                          int32_t n, int32_t rows, const YuvRgbTables& t, uint8_t alpha,
@@ -447,33 +450,39 @@ struct VectorPixelRows {
         const YuyvGains k(t.lanes);
         const R split = V::Mask(kYuyvSplit), order = V::Mask(kPairsInOrder),
                 a = V::Set8(int8_t(alpha));
-        const PixelRows& rest = V::Rest();
         constexpr bool kRgb = O == kRgba32;
         for (int32_t row = 0; row < rows; ++row) {
             uint8_t* out = dst + row * dstPitch;
             const uint8_t* w = src + row * srcPitch;
+            const auto plain = [&](int32_t at) {
+                YuyvBlock<Unit, O, false>(out + 4 * int64_t(at), w + 2 * int64_t(at), k, split,
+                                          order, a);
+            };
             int32_t i = 0;
             const uintptr_t at = reinterpret_cast<uintptr_t>(out);
-            const int32_t head = int32_t(((64 - (at & 63)) & 63) / 4);  // even where at is
-            if (stream && (at & 7) == 0 && head + kBytes <= n) {
-                rest.yuyvToRgb32(out, 0, w, 0, head, 1, t, kRgb, alpha, false);
-                for (i = head; i + kBytes <= n; i += kBytes)
+            // the first pixel that starts a line, even where the row starts on 8 bytes
+            const int32_t line = int32_t(((64 - (at & 63)) & 63) / 4);
+            const bool streamed = stream && (at & 7) == 0 && line + 2 * kBytes <= n;
+            if (streamed) {
+                if (line > 0) {
+                    plain(0);
+                    plain(line);
+                    i = line + kBytes;
+                }
+                for (; i + kBytes <= n; i += kBytes)
                     YuyvBlock<Unit, O, true>(out + 4 * int64_t(i), w + 2 * int64_t(i), k, split,
                                              order, a);
             } else {
-                for (; i + kBytes <= n; i += kBytes)
-                    YuyvBlock<Unit, O, false>(out + 4 * int64_t(i), w + 2 * int64_t(i), k, split,
-                                              order, a);
-                if (i < n) {
-                    const int32_t last = (n - kBytes) & ~1;
-                    YuyvBlock<Unit, O, false>(out + 4 * int64_t(last), w + 2 * int64_t(last), k,
-                                              split, order, a);
-                    i = last + kBytes;
-                }
+                for (; i + kBytes <= n; i += kBytes) plain(i);
+            }
+            if (i < n && !streamed) {
+                const int32_t last = (n - kBytes) & ~1;
+                plain(last);
+                i = last + kBytes;
             }
             if (i < n)
-                rest.yuyvToRgb32(out + 4 * int64_t(i), 0, w + 2 * int64_t(i), 0, n - i, 1, t, kRgb,
-                                 alpha, false);
+                V::Rest().yuyvToRgb32(out + 4 * int64_t(i), 0, w + 2 * int64_t(i), 0, n - i, 1, t,
+                                      kRgb, alpha, false);
         }
     }
 
