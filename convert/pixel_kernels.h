@@ -751,6 +751,46 @@ bool YuvRows(const KernelArgs& a, int32_t bpp, const Emit& emit) {
     return true;
 }
 
+// YUYV to 32-bit RGB along forward destination rows by the YUYV colour row,
+// which reads each source row once: the band's rows in one call at 1:1, where
+// source and destination rows step evenly, else a row at a time. A first
+// column that is a pair's second pixel goes alone. Large bands write past the
+// caches. False when the band needs another path.
+template <class Sampler>
+bool YuyvRgb32Rows(const KernelArgs& a, const YuvRgbTables& t, bool rgbOrder, uint8_t alpha) {
+    const MPP_CONVERT_CONTEXT* c = a.ctx;
+    const Sampler s(a);
+    if (!Sampler::kOneToOne && (a.xStep != 0x10000 || !s.UnitRun(a.band->left, a.band->right)))
+        return false;
+    const DestinationPlane plane(a.band, a.dstPitch, a.dst, c, 0);
+    if (plane.xAdv != 4) return false;
+    const MIntRect& b = *a.band;
+    const int32_t first = s.Col(b.left), n = b.right - b.left;
+    const int32_t lone = first & 1;  // pixels before the first whole pair
+    const PixelRows& rows = PixelRowsInUse();
+    const bool stream = yuv::StreamsBand(b);
+    const auto rowOf = [&](int32_t y) {
+        return a.src[0] + int64_t(s.Row(y)) * a.srcPitch[0] + 2 * int64_t(first);
+    };
+    if (lone)
+        for (int32_t y = b.top; y < b.bottom; ++y) {
+            const uint8_t* w = rowOf(y) - 2;
+            rows.yuvToRgb32(plane.Row(y), w + 2, w + 1, w + 3, 1, 0, 1, t, rgbOrder, alpha);
+        }
+    const int32_t h = b.bottom - b.top;
+    if (Sampler::kOneToOne && h > 1) {
+        const int64_t dstStep = plane.Row(b.top + 1) - plane.Row(b.top);
+        rows.yuyvToRgb32(plane.Row(b.top) + 4 * lone, dstStep, rowOf(b.top) + 2 * lone,
+                         a.srcPitch[0], n - lone, h, t, rgbOrder, alpha, stream);
+    } else {
+        for (int32_t y = b.top; y < b.bottom; ++y)
+            rows.yuyvToRgb32(plane.Row(y) + 4 * lone, 0, rowOf(y) + 2 * lone, 0, n - lone, 1, t,
+                             rgbOrder, alpha, stream);
+    }
+    if (stream) Rows().fence();
+    return true;
+}
+
 // Planar, semi-planar or YUYV YUV to 32-bit RGB whose bytes run B, G, R,
 // alpha (or R, G, B, alpha), by the four-byte colour row.
 template <class Sampler, class Pick, class Layout>
@@ -768,6 +808,9 @@ bool YuvRgb32Rows(const KernelArgs& a) {
     const YuvRgbTables t = YuvRgbTablesOf(c);
     const PixelRows& rows = PixelRowsInUse();
     const uint8_t alpha = c->alpha;
+    if constexpr (std::is_same_v<Pick, PickOwn>)
+        if (c->srcDesc.formatCode == MPP_FMT_YUYV)
+            return YuyvRgb32Rows<Sampler>(a, t, rgbOrder, alpha);
     return YuvRows<Sampler, Pick>(
         a, 4,
         [&](uint8_t* out, const uint8_t* y, const uint8_t* u, const uint8_t* v, int32_t n,

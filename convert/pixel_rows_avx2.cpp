@@ -125,6 +125,12 @@ struct Avx2 : simd::Avx2Lanes {
         Store(dst + 64, _mm256_permute2x128_si256(p0, p1, 0x31));
         Store(dst + 96, _mm256_permute2x128_si256(p2, p3, 0x31));
     }
+    // The 64 bytes from p by 8-byte quarters: quarters 0 and 2 to the lower
+    // half of a, 1 and 3 to its upper, and the same of the next 32 bytes to b.
+    static void LoadQuarters(const uint8_t* p, Reg* a, Reg* b) {
+        *a = _mm256_permute4x64_epi64(Load(p), 0xD8);
+        *b = _mm256_permute4x64_epi64(Load(p + 32), 0xD8);
+    }
     static void Split24(const uint8_t* p, int32_t stride, Reg* c0, Reg* c1, Reg* c2);
     static void Load24Halves(const uint8_t* p, Reg* lo, Reg* hi) {
         *lo = Halves(Load16(p), Load16(p + 24));

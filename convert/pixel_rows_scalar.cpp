@@ -68,6 +68,23 @@ void Bgr32ToYuyv(uint8_t* dst, const uint8_t* bgrx, int32_t n, const RgbYuvTable
     }
 }
 
+void YuyvToRgb32(uint8_t* dst, int64_t dstPitch, const uint8_t* src, int64_t srcPitch, int32_t n,
+                 int32_t rows, const YuvRgbTables& t, bool rgbOrder, uint8_t alpha, bool) {
+    for (int32_t r = 0; r < rows; ++r) {
+        uint8_t* out = dst + r * dstPitch;
+        const uint8_t* w = src + r * srcPitch;
+        for (int32_t k = 0; k < n; ++k) {
+            const uint8_t* pair = w + 4 * int64_t(k >> 1);
+            uint8_t bgr[3];
+            YuvToBgr(t, w[2 * int64_t(k)], pair[1], pair[3], bgr);
+            out[4 * int64_t(k)] = bgr[rgbOrder ? 2 : 0];
+            out[4 * int64_t(k) + 1] = bgr[1];
+            out[4 * int64_t(k) + 2] = bgr[rgbOrder ? 0 : 2];
+            out[4 * int64_t(k) + 3] = alpha;
+        }
+    }
+}
+
 void Bgr24ToY(uint8_t* y, const uint8_t* bgr, int32_t n, const RgbYuvTables& t) {
     for (int32_t k = 0; k < n; ++k) y[k] = RgbToY(t.t, bgr[3 * k + 2], bgr[3 * k + 1], bgr[3 * k]);
 }
@@ -118,9 +135,9 @@ void PackYuyv(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v
 }  // namespace
 
 const PixelRows& ScalarPixelRows() {
-    static const PixelRows k = {YuvToRgb24, Bgr24ToY,    Bgr24ToUv,  MapBytes,
-                                LerpPixels, HalvePixels, PackYuyv,   YuvToRgb32,
-                                YuvTo565,   CopyByteOf4, Bgr24To565, Bgr32ToYuyv};
+    static const PixelRows k = {YuvToRgb24,  Bgr24ToY,    Bgr24ToUv,  MapBytes, LerpPixels,
+                                HalvePixels, PackYuyv,    YuvToRgb32, YuvTo565, CopyByteOf4,
+                                Bgr24To565,  Bgr32ToYuyv, YuyvToRgb32};
     return k;
 }
 

@@ -88,6 +88,11 @@ struct Sse42 : simd::Sse42Lanes {
         Store(dst + 32, _mm_unpacklo_epi16(a1, b1));
         Store(dst + 48, _mm_unpackhi_epi16(a1, b1));
     }
+    // The 32 bytes from p: 0 to 15 in a, 16 to 31 in b.
+    static void LoadQuarters(const uint8_t* p, Reg* a, Reg* b) {
+        *a = Load(p);
+        *b = Load(p + 16);
+    }
     static void Load24Halves(const uint8_t* p, Reg* lo, Reg* hi) {
         *lo = Load(p);
         *hi = Load(p + 8);

@@ -310,6 +310,199 @@ struct VectorPixelRows {
                              rgbOrder, alpha);
     }
 
+    // ---- YUYV to RGB ---------------------------------------------------------
+
+    // floor((s + i g) / 4096) modulo 2^16 for bytes i in 16-bit lanes, as
+    // Affine16 gives it, from one pair of products: with g = 4096 q + gr and
+    // s = 4096 p + sr, take K with K gr = sr' + 4096 m, sr' being sr rounded
+    // down to a multiple of the power of two in gr (i gr modulo 4096 is one of
+    // those, so it carries past 4096 from sr' where it does from sr); then
+    // mulhi(i + K, 16 gr) = floor((sr + i gr) / 4096) + m and mullo(i + K, q)
+    // = i q + K q, which the constant takes back.
+    struct Shifted16 {
+        R k, q, d, c;
+        Shifted16(int32_t s, int32_t g) {
+            const int64_t pq = int64_t(s) >> 12, qq = int64_t(g) >> 12;
+            const int32_t sr = int32_t(int64_t(s) - pq * 4096),
+                          gr = int32_t(int64_t(g) - qq * 4096);
+            int32_t kk = 0, m = 0;
+            if (gr != 0) {
+                const int e = __builtin_ctz(uint32_t(gr));
+                const uint32_t odd = uint32_t(gr) >> e, mask = (4096u >> e) - 1;
+                // the inverse of odd modulo 2^12: right to 3 bits, each step doubles them
+                uint32_t inv = odd;
+                for (int j = 0; j < 3; ++j) inv *= 2 - odd * inv;
+                kk = int32_t(((uint32_t(sr) >> e) * inv) & mask);
+                m = (kk * gr - (sr >> e << e)) / 4096;
+            }
+            k = V::Set16(int16_t(kk));
+            q = V::Set16(int16_t(uint16_t(uint64_t(qq))));
+            d = V::Set16(int16_t(uint16_t(16 * gr)));
+            c = V::Set16(int16_t(uint16_t(uint64_t(pq - m - int64_t(kk) * qq))));
+        }
+        R At(R i) const {
+            const R j = V::Add16(i, k);
+            return V::Add16(V::Add16(V::MulLo16(j, q), V::MulHiU16(j, d)), c);
+        }
+        // the same where s is 0 (K and the constant are 0)
+        R AtUnstarted(R i) const { return V::Add16(V::MulLo16(i, q), V::MulHiU16(i, d)); }
+    };
+    // The U and V halves and the luma factor g = laneTerms[0] / 16 = 4096 gq +
+    // gr, whose product P = y g the rows take as floor(P / 4096) (mullo(y, gq)
+    // + mulhi(y, 16 gr)) and P modulo 4096 (mullo(y, 16 gr) >> 4).
+    struct YuyvGains {
+        Shifted16 uh, ul, vh, vl;
+        R gq, gd, low, bias;
+        explicit YuyvGains(const int32_t* t)
+            : uh(t[1], t[2]), ul(0, t[3]), vh(t[4], t[5]), vl(t[6], t[7]) {
+            const int32_t g = t[0] >> 4;
+            gq = V::Set16(int16_t(g >> 12));
+            gd = V::Set16(int16_t(uint16_t(16 * (g & 4095))));
+            low = V::Set16(4095);
+            bias = V::Set16(8192);
+        }
+    };
+
+    // Each 128-bit half of a YUYV register: the Y0, Y1, U and V bytes of its
+    // four pairs, four of each in turn.
+    static constexpr uint8_t kYuyvSplit[16] = {0, 4, 8, 12, 2, 6, 10, 14,
+                                               1, 5, 9, 13, 3, 7, 11, 15};
+    // The bytes of eight first and eight second pixels of pairs in pixel order.
+    static constexpr uint8_t kPairsInOrder[16] = {0, 8,  1, 9,  2, 10, 3, 11,
+                                                  4, 12, 5, 13, 6, 14, 7, 15};
+
+    // kBytes pixels from 2 kBytes YUYV bytes, kBytes / 2 pairs to each 16-bit
+    // register (eight to each 128-bit half): the first pixels' lumas,
+    // the second pixels', U and V, each pair's chroma terms formed once for
+    // both. In sums of 4096ths, B - 512 = floor((uh + floor((P + L) / 4096)) /
+    // 16) with L the U entry's low half >> 4, whose carry past 4096 is P mod
+    // 4096 > 4095 - L; R the same from V; G - 512 = floor((floor(P / 4096) +
+    // ul + vl - 8192) / 16), its low half a whole number of 4096ths. Every sum
+    // stays inside int16 (the pass builder's bounds on the clamp table's
+    // index), so modulo 2^16 it is exact.
+    template <bool Unit, int O, bool Streamed>
+    static void YuyvBlock(uint8_t* out, const uint8_t* w, const YuyvGains& k, R split, R order,
+                          R alpha) {
+        R w0, w1;
+        V::LoadQuarters(w, &w0, &w1);
+        const R s0 = V::Shuffle(w0, split), s1 = V::Shuffle(w1, split), zero = V::Zero();
+        const R ly = V::UnpackLo32(s0, s1), lc = V::UnpackHi32(s0, s1);
+        const R y[2] = {V::UnpackLo8(ly, zero), V::UnpackHi8(ly, zero)};
+        const R u = V::UnpackLo8(lc, zero), v = V::UnpackHi8(lc, zero);
+        const R uh = k.uh.At(u), ul = k.ul.AtUnstarted(u), vh = k.vh.At(v), vl = k.vl.At(v);
+        const R gs = V::Sub16(V::Add16(ul, vl), k.bias);
+        R ob[2], og[2], orr[2];
+        if constexpr (Unit) {
+            // P = 65536 y: floor(P / 4096) = 16 y and no carry
+            const R bh = V::template Sar16<4>(uh), gh = V::template Sar16<4>(gs),
+                    rh = V::template Sar16<4>(vh);
+#pragma GCC unroll 2
+            for (int j = 0; j < 2; ++j) {
+                ob[j] = V::Add16(y[j], bh);
+                og[j] = V::Add16(y[j], gh);
+                orr[j] = V::Add16(y[j], rh);
+            }
+        } else {
+            const R bl = V::Xor(V::template Shr16<4>(ul), k.low),
+                    rl = V::Xor(V::template Shr16<4>(vl), k.low);
+#pragma GCC unroll 2
+            for (int j = 0; j < 2; ++j) {
+                const R t = V::MulLo16(y[j], k.gd);
+                const R pq = V::Add16(V::MulLo16(y[j], k.gq), V::MulHiU16(y[j], k.gd));
+                const R pr = V::template Shr16<4>(t);
+                ob[j] = V::template Sar16<4>(V::Sub16(V::Add16(pq, uh), V::CmpGt16(pr, bl)));
+                og[j] = V::template Sar16<4>(V::Add16(pq, gs));
+                orr[j] = V::template Sar16<4>(V::Sub16(V::Add16(pq, vh), V::CmpGt16(pr, rl)));
+            }
+        }
+        const R b = V::Shuffle(V::PackUs16(ob[0], ob[1]), order),
+                g = V::Shuffle(V::PackUs16(og[0], og[1]), order),
+                r = V::Shuffle(V::PackUs16(orr[0], orr[1]), order);
+        const R c0 = O == kRgba32 ? r : b, c2 = O == kRgba32 ? b : r;
+        // Each 128-bit half holds pixels 0-3, 8-11, 16-19 and 24-27 of its
+        // kBytes / 4 of the block's runs of four (LoadQuarters), so in-half
+        // zips give every store its pixels in order.
+        const R a0 = V::UnpackLo8(c0, g), a1 = V::UnpackHi8(c0, g);
+        const R b0 = V::UnpackLo8(c2, alpha), b1 = V::UnpackHi8(c2, alpha);
+        const auto put = [](uint8_t* p, R x) {
+            if constexpr (Streamed)
+                V::Stream(p, x);
+            else
+                V::Store(p, x);
+        };
+        put(out, V::UnpackLo16(a0, b0));
+        put(out + kBytes, V::UnpackHi16(a0, b0));
+        put(out + 2 * kBytes, V::UnpackLo16(a1, b1));
+        put(out + 3 * kBytes, V::UnpackHi16(a1, b1));
+    }
+
+    // Whole blocks along each row, then one that ends at the row's last pair
+    // and writes some pixels again with the same bytes. Streamed rows write
+    // the lines from the first block that starts one past the caches: the
+    // pixels before it go by plain blocks from the row's start and from the
+    // first line, those after the last whole block to the plain rows, whose
+    // stores never touch a streamed line (a plain store right after a
+    // streaming one to its line waits for the line to reach memory).
+    template <bool Unit, int O>
+    static void YuyvRows(uint8_t* dst, int64_t dstPitch, const uint8_t* src, int64_t srcPitch,
+                         int32_t n, int32_t rows, const YuvRgbTables& t, uint8_t alpha,
+                         bool stream) {
+        const YuyvGains k(t.lanes);
+        const R split = V::Mask(kYuyvSplit), order = V::Mask(kPairsInOrder),
+                a = V::Set8(int8_t(alpha));
+        constexpr bool kRgb = O == kRgba32;
+        for (int32_t row = 0; row < rows; ++row) {
+            uint8_t* out = dst + row * dstPitch;
+            const uint8_t* w = src + row * srcPitch;
+            const auto plain = [&](int32_t at) {
+                YuyvBlock<Unit, O, false>(out + 4 * int64_t(at), w + 2 * int64_t(at), k, split,
+                                          order, a);
+            };
+            int32_t i = 0;
+            const uintptr_t at = reinterpret_cast<uintptr_t>(out);
+            // the first pixel that starts a line, even where the row starts on 8 bytes
+            const int32_t line = int32_t(((64 - (at & 63)) & 63) / 4);
+            const bool streamed = stream && (at & 7) == 0 && line + 2 * kBytes <= n;
+            if (streamed) {
+                if (line > 0) {
+                    plain(0);
+                    plain(line);
+                    i = line + kBytes;
+                }
+                for (; i + kBytes <= n; i += kBytes)
+                    YuyvBlock<Unit, O, true>(out + 4 * int64_t(i), w + 2 * int64_t(i), k, split,
+                                             order, a);
+            } else {
+                for (; i + kBytes <= n; i += kBytes) plain(i);
+            }
+            if (i < n && !streamed) {
+                const int32_t last = (n - kBytes) & ~1;
+                plain(last);
+                i = last + kBytes;
+            }
+            if (i < n)
+                V::Rest().yuyvToRgb32(out + 4 * int64_t(i), 0, w + 2 * int64_t(i), 0, n - i, 1, t,
+                                      kRgb, alpha, false);
+        }
+    }
+
+    static void YuyvToRgb32(uint8_t* dst, int64_t dstPitch, const uint8_t* src, int64_t srcPitch,
+                            int32_t n, int32_t rows, const YuvRgbTables& t, bool rgbOrder,
+                            uint8_t alpha, bool stream) {
+        if (!t.lanes || n < kBytes)
+            return V::Rest().yuyvToRgb32(dst, dstPitch, src, srcPitch, n, rows, t, rgbOrder, alpha,
+                                         stream);
+        const bool unit = (t.lanes[0] >> 4) == 0x10000;
+        if (unit)
+            rgbOrder
+                ? YuyvRows<true, kRgba32>(dst, dstPitch, src, srcPitch, n, rows, t, alpha, stream)
+                : YuyvRows<true, kBgra32>(dst, dstPitch, src, srcPitch, n, rows, t, alpha, stream);
+        else
+            rgbOrder
+                ? YuyvRows<false, kRgba32>(dst, dstPitch, src, srcPitch, n, rows, t, alpha, stream)
+                : YuyvRows<false, kBgra32>(dst, dstPitch, src, srcPitch, n, rows, t, alpha, stream);
+    }
+
     // ---- RGB to YUV ----------------------------------------------------------
 
     // One output of three affine tables: (T0[r] + T1[g] + T2[b]) >> 16, low byte,
@@ -798,8 +991,8 @@ struct VectorPixelRows {
     }
 
     static PixelRows Table() {
-        return {YuvToRgb24, Bgr24ToY,   Bgr24ToUv, MapBytes,    LerpPixels, HalvePixels,
-                PackYuyv,   YuvToRgb32, YuvTo565,  CopyByteOf4, Bgr24To565, Bgr32ToYuyv};
+        return {YuvToRgb24, Bgr24ToY, Bgr24ToUv,   MapBytes,   LerpPixels,  HalvePixels, PackYuyv,
+                YuvToRgb32, YuvTo565, CopyByteOf4, Bgr24To565, Bgr32ToYuyv, YuyvToRgb32};
     }
 };
 
