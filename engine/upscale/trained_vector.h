@@ -49,6 +49,17 @@ inline __m128i Gather2x(const uint8_t* g, int32_t pitch) {
                                                             -1, -1, -1, -1, -1)));
 }
 
+// *d becomes v when bit 0 of `on` is set and keeps its byte otherwise. The
+// factor-2 class masks are as good as random from one block to the next, so
+// the choice is a blend, not a branch; the byte rewritten unchanged is one the
+// block writes when all its outputs are selected, so no other band reads it.
+// (Most factor-3 masks select every output or the same few, and their
+// branches predict.)
+inline void SelectByte(uint8_t* d, uint32_t v, uint32_t on) {
+    const uint32_t m = 0u - (on & 1u);
+    *d = uint8_t((v & m) | (uint32_t(*d) & ~m));
+}
+
 // Stores those of the three low bytes of `v` at d[0 .. 2] whose outputs
 // (bits first .. first + 2 of `use`) are selected.
 inline void StoreSelected3(uint8_t* d, uint32_t v, uint32_t use, int first) {
@@ -77,9 +88,9 @@ inline void Finish2x(uint8_t* g, int32_t pitch, __m128i taps, const int16_t* w, 
     const __m128i v = _mm_packus_epi16(
         _mm_packs_epi32(_mm_srai_epi32(acc, 14), _mm_setzero_si128()), _mm_setzero_si128());
     const uint32_t out = uint32_t(_mm_cvtsi128_si32(v));
-    if (use & 1) g[1] = uint8_t(out >> 8);
-    if (use & 2) g[pitch] = uint8_t(out >> 16);
-    if (use & 4) g[pitch + 1] = uint8_t(out >> 24);
+    SelectByte(g + 1, out >> 8, use);
+    SelectByte(g + pitch, out >> 16, use >> 1);
+    SelectByte(g + pitch + 1, out >> 24, use >> 2);
 }
 
 // The 13 diamond taps of the block at g, in the low bytes. From the fourth
@@ -197,8 +208,9 @@ void TrainedBlock(uint8_t* g, int32_t pitch, const int16_t* table, const uint8_t
 
 // Batches of up to 32 flagged pixels: the taps and classes of a batch are
 // taken (and its weights fetched) before any of its blocks is written, which
-// hides the table reads behind the gathers. The kernels read only grid pixels,
-// so this gives the bytes of one pixel after the other.
+// hides the table reads behind the gathers. The kernels read only grid pixels
+// and their own blocks' outputs, so this gives the bytes of one pixel after
+// the other.
 template <int N, FinishFn Finish>
 void RefineRow(const uint8_t* bits, int32_t bytes, int32_t lastX, uint8_t* line, int32_t pitch,
                const int16_t* table, const uint8_t* outputs) {
@@ -223,12 +235,16 @@ void RefineRow(const uint8_t* bits, int32_t bytes, int32_t lastX, uint8_t* line,
             taps[count] = TapsOf<N>(g, pitch, x);
             const int32_t c = ClassOfTaps<N>(taps[count]);
             use[count] = OutputsOfClass(outputs, c);
-            if (!use[count]) continue;  // the cubic fill stays
+            // Factor 3: the cubic fill stays, and the large table is not fetched.
+            if (N == 3 && !use[count]) continue;
             weights[count] = table + c * kValues;
             for (int offset = 0; offset < kValues * 2; offset += 64)
                 _mm_prefetch(reinterpret_cast<const char*>(weights[count]) + offset, _MM_HINT_T0);
             blocks[count] = g;
-            if (++count == kBatch) flush();
+            // Factor 2: a block with no output selected keeps the cubic fill,
+            // its slot taken by the next block without a branch on the mask.
+            count += use[count] != 0;
+            if (count == kBatch) flush();
         }
     }
     flush();
