@@ -1,4 +1,4 @@
-// Same-format 1:1 jobs of the generic converter against libyuv's row copies
+// Same-format 1:1 jobs of the conversion kernels against libyuv's row copies
 // and mirrors on the same input in the same run, at 1920 x 1080: a centred
 // crop of RGB24 (CopyPlane over its bytes), a copy of RGB32 (ARGBCopy) and of
 // RGB565, and the mirrors of RGB24 and RGB32 (RGB24Mirror, ARGBMirror).
