@@ -213,6 +213,21 @@ void BM_Burst(benchmark::State& state, int w, int h) {
     char what[96];
     std::snprintf(what, sizeof what, "ours, 10 frames %dx%d, zoom 2", w, h);
     Report(what, ours);
+    {
+        // The same burst with a tile's super-clarity calls made one after
+        // another instead of at once.
+        lupex::engine::SetSequentialTilesForTesting(true);
+        std::vector<Timing> inTurn;
+        for (int i = 0; i < kRuns; ++i) {
+            Timing t;
+            RunOurs(pool, burst, &t);
+            inTurn.push_back(t);
+        }
+        lupex::engine::SetSequentialTilesForTesting(false);
+        std::snprintf(what, sizeof what, "ours, 10 frames %dx%d, zoom 2, super clarity in turn", w,
+                      h);
+        Report(what, inTurn);
+    }
     const double peerBest = *std::min_element(peer.begin(), peer.end());
     const double oursBest = std::min_element(ours.begin(), ours.end(), [](auto& a, auto& b) {
                                 return a.wall < b.wall;
