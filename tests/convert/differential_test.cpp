@@ -1024,6 +1024,118 @@ TEST(YuvKernelDifferential, WideRowsMatchTheGenericConverter) {
 namespace lupex::test {
 namespace {
 
+// The dithered YUV-to-RGB565 quad members, modelled from the pass's lookup
+// block: each kernel pixel's clamp-table indices, red (V + Y) >> 20, green
+// (((U + V) << 16) + Y) >> 20 and blue (U + Y) >> 20, with the chroma of its
+// quad's top-left pixel; the carries start at 3, 1, 3 and run through the
+// whole band in the member's visiting order, quad by quad along each row pair
+// (top-left, top-right, bottom-left, bottom-right, or down each column
+// first); a channel is the clamp table at (index + carry) >> 3 (green >> 2)
+// and keeps the dropped bits as the next carry. The words land at the
+// destination pixels of the kernel pixels in area.
+void QuadDitherModel(Image& src, const MPP_CONVERT_CONTEXT& ctx, const MIntRect& band,
+                     const MIntRect& area, bool columnsFirst, Image* dst) {
+    const auto word = [&](int32_t table, int i) {
+        uint32_t w;
+        std::memcpy(&w, ctx.lut + 4 * (size_t(table) + i), 4);
+        return w;
+    };
+    const int32_t* sp = src.pitches();
+    const int cstep = src.layout() == Layout::SemiPlanar ? 2 : 1;
+    const int hd = ctx.srcLayout.hdiv[1], vd = ctx.srcLayout.vdiv[1];
+    uint32_t carry[3] = {3, 1, 3};
+    const uint32_t drop[3] = {3, 2, 3};
+    const auto visit = [&](int x, int y, int qx, int qy) {
+        const int sx = x - ctx.dstOrgX + ctx.srcOrgX, sy = y - ctx.dstOrgY + ctx.srcOrgY;
+        const int cx = (qx - ctx.dstOrgX + ctx.srcOrgX) / hd,
+                  cy = (qy - ctx.dstOrgY + ctx.srcOrgY) / vd;
+        const size_t c = size_t(cy) * sp[1] + size_t(cstep) * cx;
+        const uint32_t Y = word(ctx.yTableOffset, src.planes()[0][size_t(sy) * sp[0] + sx]);
+        const uint32_t U = word(ctx.uTableOffset, src.planes()[1][c]);
+        const uint32_t V = word(ctx.vTableOffset, src.planes()[2][c]);
+        const uint32_t index[3] = {(V + Y) >> 20, (((U + V) << 16) + Y) >> 20, (U + Y) >> 20};
+        uint32_t level[3];
+        for (int k = 0; k < 3; ++k) {
+            const uint32_t sum = index[k] + carry[k];
+            level[k] = ctx.lut[sum >> drop[k]];
+            carry[k] = sum & ((1u << drop[k]) - 1);
+        }
+        const uint32_t v = level[0] << 11 | level[1] << 5 | level[2];
+        int X = x, Y2 = y;
+        if (ctx.swapXY) std::swap(X, Y2);
+        if (ctx.mirror) X = area.left + area.right - 1 - X;
+        if (ctx.flip) Y2 = area.top + area.bottom - 1 - Y2;
+        uint8_t* q = dst->plane(0).data() + size_t(Y2) * dst->pitches()[0] + 2 * X;
+        q[0] = uint8_t(v);
+        q[1] = uint8_t(v >> 8);
+    };
+    for (int qy = band.top; qy < band.bottom; qy += 2)
+        for (int qx = band.left; qx < band.right; qx += 2)
+            for (int j = 0; j < 4; ++j) {
+                const int dx = columnsFirst ? j >> 1 : j & 1, dy = columnsFirst ? j & 1 : j >> 1;
+                visit(qx + dx, qy + dy, qx, qy);
+            }
+}
+
+// Each dithered quad member run alone from the registry on the job its
+// dispatcher chooses it for, over one small band of a flat halfway level and
+// of random samples, against the model in its own order; the other order's
+// model differs on the random band.
+TEST(PixelDither, QuadMembersCarryInTheirOrder) {
+    using R16 = convert::Rgb16KernelId;
+    struct Case {
+        uint32_t src;
+        uint32_t orientation;
+        int32_t block;
+        R16 kernel;
+        bool columnsFirst;
+    };
+    const Case cases[] = {
+        {kI420, 0, 3, R16::YUV2RGBFast_NORESAMPLE_R5G6B5_4x4_Dither, false},
+        {kNV21, 0, 2, R16::NV21_To_RGB565_NoResample_2x2_Dither, false},
+        {kNV21, 5, 2, R16::NV21_To_RGB565_NoResample_2x2_R270_Dither, true},  // swap, flip
+    };
+    const int kw = 12, kh = 8;  // the band in kernel coordinates
+    Rng rng(29);
+    for (const Case& c : cases)
+        for (bool random : {false, true}) {
+            const bool turned = c.orientation & 1;
+            const int dw = turned ? kh : kw, dh = turned ? kw : kh;
+            Image src(c.src, kw, kh);
+            src.Set(128);
+            if (random)
+                src.Fill(&rng);
+            else
+                std::memset(src.plane(0).data(), 100, src.plane(0).size());  // R, B 8k + 4
+            MPP_PARAM p = Param(0, c.orientation, c.block);
+            p.dither = 1;
+            Handle h(Desc(kRGB565, dw, dh), Desc(c.src, kw, kh), p);
+            ASSERT_EQ(h.status(), MOK);
+            MPP_PASS* pass = h.get()->pass1;
+            pass->context->blockMode = c.block;
+            Image got(kRGB565, dw, dh);
+            got.Set(0xA5);
+            AreaBand a = BindArea(pass, src, got);
+            const MPP_CONVERT_CONTEXT& ctx = *pass->context;
+            convert::Rgb16Dispatch d;
+            ASSERT_TRUE(convert::ChooseRgb16Kernel(&a.band, &ctx, &d));
+            const convert::KernelEntry& k = convert::Rgb16KernelInfo(c.kernel);
+            ASSERT_EQ(d.id, c.kernel)
+                << k.name << " wanted, " << convert::Rgb16KernelInfo(d.id).name << " chosen";
+            convert::CallKernel(k, &a.band, a.pitches, pass->srcDesc.pitch, a.planes,
+                                pass->srcDesc.plane, pass->context, d.call);
+            const MIntRect area = {0, 0, dw, dh};
+            Image want(kRGB565, dw, dh), other(kRGB565, dw, dh);
+            want.Set(0xA5);
+            other.Set(0xA5);
+            QuadDitherModel(src, ctx, a.band, area, c.columnsFirst, &want);
+            QuadDitherModel(src, ctx, a.band, area, !c.columnsFirst, &other);
+            EXPECT_TRUE(got == want)
+                << k.name << (random ? " random" : " flat") << ": " << got.FirstDifference(want);
+            if (random) EXPECT_FALSE(got == other) << k.name << ": the orders agree";
+        }
+}
+
 // Every kernel of the 32-bit RGB, 16-bit RGB and planar tables run alone from
 // its registry over one band: the kernels the dispatchers choose on the first
 // job they choose them for, the others on a job they serve with the
@@ -1089,12 +1201,21 @@ TEST(YuvKernelDifferential, EveryPixelKernelAlone) {
         }
         // Dithering carries through one band: the generic converter runs over
         // the same single band, carrying along kernel rows as the one-pixel
-        // members do; the quad members' order is checked by FlatBands.
+        // members do; the quad members carry in their own order, by the model.
         if (ctx.dither && (aj.dst >> 24) == 0x15) {
             const std::string name = k.name;
             if (name.find("Dither") != std::string::npos &&
-                name.find("NODither") == std::string::npos)
+                name.find("NODither") == std::string::npos) {
+                if (ctx.convClass != MPP_CLASS_YUV_TO_RGB) return;  // the 24-bit member
+                Image want(aj.dst, aj.dw, aj.dh);
+                want.Set(0xA5);
+                const bool columnsFirst =
+                    id == int(convert::Rgb16KernelId::NV21_To_RGB565_NoResample_2x2_R270_Dither);
+                QuadDitherModel(src, ctx, a.band, {0, 0, aj.dw, aj.dh}, columnsFirst, &want);
+                EXPECT_TRUE(got == want) << k.name << " on " << Describe(j)
+                                         << " dithered: " << got.FirstDifference(want);
                 return;
+            }
             Image generic(aj.dst, aj.dw, aj.dh);
             generic.Set(0xA5);
             AreaBand g = BindArea(pass, src, generic);

@@ -12,6 +12,9 @@ namespace {
 
 constexpr uint32_t kBGR32 = 0x17001777u, kBGR565 = 0x15001454u, kRGB555 = 0x15000444u,
                    kRGBOrder24 = 0x16001777u, kYUYVv = 0x50000010u, kGreyV = 0x64000000u;
+// 32-bit RGB with alpha in the low byte and colour above it (R at bit 24, or R
+// at bit 8), and with alpha at the top, which converts as the R-at-16 layout.
+constexpr uint32_t kTopRGB32 = 0x37004777u, kTopBGR32 = 0x37005777u, kAlphaTop32 = 0x37000777u;
 
 enum Family { kYuvRgb32, kYuyvRgb32, kRgb32, kRgb16, kPlanar, kGreyFamily };
 enum : uint32_t { S = 1, M = 2, F = 4 };
@@ -71,6 +74,17 @@ const DispatchCase kCases[] = {
     {kYuvRgb32, kRGB32, kRGB32, 32, 32, 64, 64, 0, N, 1, 0, 0, 0, nullptr},
     {kYuvRgb32, kBGR32, kBGR32, 32, 32, 64, 64, 0, N, 3, 0, 0, 0, nullptr},
     {kYuvRgb32, kRGB32, kBGR32, 32, 32, 64, 64, 0, N, 3, 0, 0, 0, nullptr},
+    // Only the two byte layouts with the top byte free; colour in the top
+    // bytes is the generic converter's.
+    {kYuvRgb32, kI420, kAlphaTop32, 32, 32, 32, 32, 0, N, 3, 0, 0, 0, "I420toRGB32_Fast_NORESAMPLE"},
+    {kYuvRgb32, kI420, kTopRGB32, 32, 32, 32, 32, 0, N, 3, 0, 0, 0, nullptr},
+    {kYuvRgb32, kI420, kTopRGB32, 32, 32, 64, 64, 0, B, 1, 0, 0, 0, nullptr},
+    {kYuvRgb32, kI422, kTopBGR32, 32, 32, 64, 64, 0, N, 1, 0, 0, 0, nullptr},
+    {kYuvRgb32, kGrey, kTopBGR32, 32, 32, 64, 64, S, N, 1, 0, 0, 0, nullptr},
+    {kYuvRgb32, kYV12, kTopRGB32, 32, 32, 32, 32, 0, N, 3, 0, 0, 0, nullptr},
+    {kYuvRgb32, kI444, kTopBGR32, 32, 32, 64, 64, 0, N, 1, 0, 0, 0, nullptr},
+    {kYuvRgb32, kTopRGB32, kTopRGB32, 32, 32, 64, 64, 0, N, 3, 0, 0, 0, nullptr},
+    {kYuvRgb32, kTopBGR32, kTopBGR32, 32, 32, 64, 64, 0, N, 3, 0, 0, 0, nullptr},
 
     // 32-bit RGB and YUYV at 1:1 in block 3.
     {kYuyvRgb32, kRGB32, kYUYV, 32, 32, 32, 32, 0, N, 3, 0, 0, 0, "RGB32toYUYV_Fast_NORESAMPLE"},
@@ -85,6 +99,8 @@ const DispatchCase kCases[] = {
     {kYuyvRgb32, kYUYV, kRGB32, 32, 32, 32, 32, 0, N, 3, 0, 0, 0, "YUYVtoRGB32_Fast_NORESAMPLE"},
     {kYuyvRgb32, kYUYV, kRGB32, 32, 32, 32, 32, F, N, 3, 0, 0, 0, nullptr},
     {kYuyvRgb32, kYUYV, kBGR32, 32, 32, 32, 32, 0, N, 3, 0, 0, 0, nullptr},
+    {kYuyvRgb32, kTopRGB32, kYUYV, 32, 32, 32, 32, 0, N, 3, 0, 0, 0, nullptr},
+    {kYuyvRgb32, kYUYV, kTopRGB32, 32, 32, 32, 32, 0, N, 3, 0, 0, 0, nullptr},
 
     // 32- and 24-bit RGB resizes and repacks; semi-planar and 4:4:4 to 32 bits.
     {kRgb32, kBGR32, kBGR32, 32, 32, 64, 64, 0, N, 1, 0, 0, 0, "RGB2RGBFast_BGR32_N_RESIZE_1x1"},
@@ -112,6 +128,21 @@ const DispatchCase kCases[] = {
     {kRgb32, kI444, kRGB32, 32, 32, 32, 32, 0, N, 1, 0, 0, 0, "I444_TO_RGB32Fast_NORESAMPLE"},
     {kRgb32, kI444, kBGR32, 32, 32, 64, 64, 0, B, 1, 0, 0, 0, "I444toBGR32_Fast_BilNear"},
     {kRgb32, kI444, kRGB32, 32, 32, 64, 64, 0, B, 1, 0, 0, 0, nullptr},
+    // Colour in the top bytes of either 32-bit side.
+    {kRgb32, kTopRGB32, kTopRGB32, 32, 32, 64, 64, 0, N, 1, 0, 0, 0, nullptr},
+    {kRgb32, kTopRGB32, kTopRGB32, 32, 32, 64, 64, 0, B, 2, 0, 0, 0, nullptr},
+    {kRgb32, kTopBGR32, kTopBGR32, 32, 32, 64, 64, 0, N, 3, 0, 0, 0, nullptr},
+    {kRgb32, kRGB32, kTopRGB32, 32, 32, 64, 64, 0, N, 1, 0, 0, 0, nullptr},
+    {kRgb32, kTopBGR32, kBGR32, 32, 32, 64, 64, 0, N, 3, 0, 0, 0, nullptr},
+    {kRgb32, kRGB24, kTopRGB32, 32, 32, 32, 32, 0, N, 1, 0, 0, 0, nullptr},
+    {kRgb32, kRGB24, kTopRGB32, 32, 32, 64, 64, S | M, B, 3, 0, 0, 0, nullptr},
+    {kRgb32, kRGBOrder24, kTopBGR32, 32, 32, 64, 64, 0, N, 3, 0, 0, 0, nullptr},
+    {kRgb32, kTopRGB32, kRGB24, 32, 32, 64, 64, 0, B, 2, 0, 0, 0, nullptr},
+    {kRgb32, kTopBGR32, kRGBOrder24, 32, 32, 64, 64, 0, N, 3, 0, 0, 0, nullptr},
+    {kRgb32, kNV21, kTopRGB32, 32, 32, 32, 32, 0, N, 3, 0, 0, 0, nullptr},
+    {kRgb32, kI444, kTopRGB32, 32, 32, 32, 32, 0, N, 1, 0, 0, 0, nullptr},
+    {kRgb32, kI444, kTopBGR32, 32, 32, 64, 64, 0, B, 1, 0, 0, 0, nullptr},
+    {kRgb32, kAlphaTop32, kAlphaTop32, 32, 32, 64, 64, S, N, 1, 0, 0, 0, "RGB2RGBFast_RGB32_N_RESIZE"},
 
     // 16-bit RGB: YUV to 565.
     {kRgb16, kI420, kBGR565, 32, 32, 32, 32, 0, N, 3, 0, 0, 0, "YUV2RGBFast_NORESAMPLE_B5G6R5_4x4"},
@@ -272,6 +303,41 @@ TEST(PixelDispatch, RulesGiveEachJobItsKernel) {
         const DispatchJob job = DispatchJobOf(c, p, what);
         ASSERT_TRUE(job.made) << what;
         EXPECT_STREQ(Choose(c.family, job.band, job.ctx), c.kernel) << what;
+    }
+}
+
+// 32-bit sides with colour in the top bytes, which the dispatchers decline:
+// the chain gives the forced generic converter's bytes, alpha in the low byte.
+TEST(PixelDispatch, TopColourLayoutsAreTheGenericConverters) {
+    struct Job {
+        uint32_t src, dst;
+        int sw, sh, dw, dh;
+        uint32_t orientation;
+        int32_t interpolation, block;
+    };
+    const Job jobs[] = {
+        {kI420, kTopRGB32, 32, 32, 32, 32, 0, N, 3},
+        {kI420, kTopBGR32, 32, 32, 64, 64, 0, B, 1},
+        {kGrey, kTopBGR32, 32, 32, 64, 64, S, N, 1},
+        {kNV21, kTopRGB32, 32, 32, 32, 32, 0, N, 3},
+        {kYUYV, kTopRGB32, 32, 32, 32, 32, 0, N, 3},
+        {kRGB24, kTopRGB32, 32, 32, 32, 32, 0, N, 1},
+        {kTopRGB32, kTopRGB32, 32, 32, 64, 64, 0, N, 3},
+        {kTopBGR32, kRGBOrder24, 32, 32, 64, 64, 0, N, 3},
+    };
+    Rng rng(7);
+    for (const Job& j : jobs) {
+        Image src(j.src, j.sw, j.sh);
+        src.Fill(&rng);
+        const MPP_PARAM p = Param(j.interpolation, j.orientation, j.block);
+        const Image got = Convert(j.dst, j.dw, j.dh, src, p);
+        const Image want = Convert(j.dst, j.dw, j.dh, src, p, convert::kRouteGenericPlain);
+        const std::string what = std::to_string(&j - jobs);
+        EXPECT_TRUE(got == want) << what << ": " << got.FirstDifference(want);
+        if ((j.dst >> 28) != 3 || (j.src >> 28) == 3) continue;
+        size_t opaque = 0;
+        for (size_t i = 0; i < got.plane(0).size(); i += 4) opaque += got.plane(0)[i] == 255;
+        EXPECT_EQ(opaque, got.plane(0).size() / 4) << what;
     }
 }
 
