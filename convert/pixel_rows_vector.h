@@ -349,17 +349,19 @@ struct VectorPixelRows {
     };
     // The U and V halves and the luma factor g = laneTerms[0] / 16 = 4096 gq +
     // gr, whose product P = y g the rows take as floor(P / 4096) (mullo(y, gq)
-    // + mulhi(y, 16 gr)) and P modulo 4096 (mullo(y, 16 gr) >> 4).
+    // + mulhi(y, 16 gr)) and 16 (P modulo 4096) (mullo(y, 16 gr)). The V entry's
+    // low half is formed less 8192, the green sum's 512 in 16ths.
     struct YuyvGains {
         Shifted16 uh, ul, vh, vl;
-        R gq, gd, low, bias;
+        R gq, gd, sign, vBelow;
         explicit YuyvGains(const int32_t* t)
             : uh(t[1], t[2]), ul(0, t[3]), vh(t[4], t[5]), vl(t[6], t[7]) {
             const int32_t g = t[0] >> 4;
             gq = V::Set16(int16_t(g >> 12));
             gd = V::Set16(int16_t(uint16_t(16 * (g & 4095))));
-            low = V::Set16(4095);
-            bias = V::Set16(8192);
+            sign = V::Set16(int16_t(0x8000));
+            vBelow = V::Set16(32767 - 8192);
+            vl.c = V::Sub16(vl.c, V::Set16(8192));
         }
     };
 
@@ -375,22 +377,27 @@ struct VectorPixelRows {
     // register (eight to each 128-bit half): the first pixels' lumas,
     // the second pixels', U and V, each pair's chroma terms formed once for
     // both. In sums of 4096ths, B - 512 = floor((uh + floor((P + L) / 4096)) /
-    // 16) with L the U entry's low half >> 4, whose carry past 4096 is P mod
-    // 4096 > 4095 - L; R the same from V; G - 512 = floor((floor(P / 4096) +
-    // ul + vl - 8192) / 16), its low half a whole number of 4096ths. Every sum
-    // stays inside int16 (the pass builder's bounds on the clamp table's
-    // index), so modulo 2^16 it is exact.
+    // 16) with L the U entry's low half ul >> 4, whose carry past 4096 is
+    // 16 (P mod 4096) + ul >= 65536 (16 (P mod 4096) is a multiple of 16, so
+    // the low 4 bits of ul never decide it), an unsigned compare that the
+    // sign flip of both sides makes a signed one: against ul ^ 0x7FFF, that is
+    // 32767 - ul modulo 2^16; R the same from V; G - 512 = floor((floor(P /
+    // 4096) + ul + vl - 8192) / 16), its low half a whole number of 4096ths.
+    // Every sum stays inside int16 (the pass builder's bounds on the clamp
+    // table's index), so modulo 2^16 it is exact.
     template <bool Unit, int O, bool Streamed>
-    static void YuyvBlock(uint8_t* out, const uint8_t* w, const YuyvGains& k, R split, R order,
-                          R alpha) {
+    __attribute__((always_inline)) static inline void YuyvBlock(uint8_t* out, const uint8_t* w,
+                                                                const YuyvGains& k, R split,
+                                                                R order, R alpha) {
         R w0, w1;
         V::LoadQuarters(w, &w0, &w1);
         const R s0 = V::Shuffle(w0, split), s1 = V::Shuffle(w1, split), zero = V::Zero();
         const R ly = V::UnpackLo32(s0, s1), lc = V::UnpackHi32(s0, s1);
         const R y[2] = {V::UnpackLo8(ly, zero), V::UnpackHi8(ly, zero)};
         const R u = V::UnpackLo8(lc, zero), v = V::UnpackHi8(lc, zero);
+        // vl is less 8192 (YuyvGains)
         const R uh = k.uh.At(u), ul = k.ul.AtUnstarted(u), vh = k.vh.At(v), vl = k.vl.At(v);
-        const R gs = V::Sub16(V::Add16(ul, vl), k.bias);
+        const R gs = V::Add16(ul, vl);
         R ob[2], og[2], orr[2];
         if constexpr (Unit) {
             // P = 65536 y: floor(P / 4096) = 16 y and no carry
@@ -403,13 +410,12 @@ struct VectorPixelRows {
                 orr[j] = V::Add16(y[j], rh);
             }
         } else {
-            const R bl = V::Xor(V::template Shr16<4>(ul), k.low),
-                    rl = V::Xor(V::template Shr16<4>(vl), k.low);
+            const R bl = V::Xor(ul, V::Set16(0x7FFF)), rl = V::Sub16(k.vBelow, vl);
 #pragma GCC unroll 2
             for (int j = 0; j < 2; ++j) {
                 const R t = V::MulLo16(y[j], k.gd);
                 const R pq = V::Add16(V::MulLo16(y[j], k.gq), V::MulHiU16(y[j], k.gd));
-                const R pr = V::template Shr16<4>(t);
+                const R pr = V::Xor(t, k.sign);
                 ob[j] = V::template Sar16<4>(V::Sub16(V::Add16(pq, uh), V::CmpGt16(pr, bl)));
                 og[j] = V::template Sar16<4>(V::Add16(pq, gs));
                 orr[j] = V::template Sar16<4>(V::Sub16(V::Add16(pq, vh), V::CmpGt16(pr, rl)));
@@ -454,7 +460,7 @@ struct VectorPixelRows {
         for (int32_t row = 0; row < rows; ++row) {
             uint8_t* out = dst + row * dstPitch;
             const uint8_t* w = src + row * srcPitch;
-            const auto plain = [&](int32_t at) {
+            const auto plain = [&](int32_t at) __attribute__((always_inline)) {
                 YuyvBlock<Unit, O, false>(out + 4 * int64_t(at), w + 2 * int64_t(at), k, split,
                                           order, a);
             };
