@@ -458,16 +458,26 @@ TEST_F(GifComponents, DecoderProperties) {
     EXPECT_EQ(c->ops->Close(c), MOK);
 }
 
-// A frame wider than the screen is cut at the caller's rows.
-TEST_F(GifComponents, FrameWiderThanTheScreenStaysInTheCallersRows) {
+// A 60 x 3 frame on a 4 x 3 screen: its pixels, and the file holding them.
+std::vector<uint8_t> WideFramePixels() {
     std::vector<uint8_t> pixels(60 * 3);
     for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i & 3);
-    MemoryStream stream(GifWriter()
-                            .Header()
-                            .Screen(4, 3, TestTable(4))
-                            .Image(0, 0, 60, 3, 2, ReferenceLzw(pixels, 2))
-                            .Trailer()
-                            .bytes());
+    return pixels;
+}
+
+std::vector<uint8_t> WideFrameFile(const std::vector<uint8_t>& pixels) {
+    return GifWriter()
+        .Header()
+        .Screen(4, 3, TestTable(4))
+        .Image(0, 0, 60, 3, 2, ReferenceLzw(pixels, 2))
+        .Trailer()
+        .bytes();
+}
+
+// A frame wider than the screen is cut at the caller's rows.
+TEST_F(GifComponents, FrameWiderThanTheScreenStaysInTheCallersRows) {
+    const std::vector<uint8_t> pixels = WideFramePixels();
+    MemoryStream stream(WideFrameFile(pixels));
     MCodecComponent* c = OpenDecoder(stream);
     GifFrameInfo frame;
     ASSERT_EQ(c->ops->GetProp(c, 0x1305, &frame, sizeof frame), MOK);
@@ -483,14 +493,8 @@ TEST_F(GifComponents, FrameWiderThanTheScreenStaysInTheCallersRows) {
 }
 
 TEST_F(GifComponents, FrameWiderThanTheScreenWithoutAPitchFillsOneScreenRow) {
-    std::vector<uint8_t> pixels(60 * 3);
-    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i & 3);
-    MemoryStream stream(GifWriter()
-                            .Header()
-                            .Screen(4, 3, TestTable(4))
-                            .Image(0, 0, 60, 3, 2, ReferenceLzw(pixels, 2))
-                            .Trailer()
-                            .bytes());
+    const std::vector<uint8_t> pixels = WideFramePixels();
+    MemoryStream stream(WideFrameFile(pixels));
     MCodecComponent* c = OpenDecoder(stream);
     GifFrameInfo frame;
     ASSERT_EQ(c->ops->GetProp(c, 0x1305, &frame, sizeof frame), MOK);
