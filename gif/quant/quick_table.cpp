@@ -70,6 +70,9 @@ constexpr ShareTable kShare;
 template <int32_t kChannel, int32_t kSum, class Lookup, class Emit>
 void DiffuseRemap(uint8_t* pixels, int64_t stride, int32_t width, int32_t height,
                   const uint8_t* palette, Lookup lookup, Emit emit) {
+    // Damping keeps each error's square within kChannel, so the share tables'
+    // range of -16 to 15 holds every error.
+    static_assert(kChannel < 16 * 16);
     const uint8_t* clamp = kClamp.v + 256;
     const int8_t* downLeft = kShare.downLeft + 16;
     const int8_t* down = kShare.down + 16;
