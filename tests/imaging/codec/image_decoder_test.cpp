@@ -254,62 +254,8 @@ TEST_F(JpegDecoder, BandsOfAnyHeightEqualOneCall) {
             return all.Packed();
         };
         const std::vector<uint8_t> whole = decode(1 << 20);
-        {
-            MIDec* d = Open(jpeg);
-            SetOutput(d, 150, 113, MD_COLOR_NV21);
-            int32_t r = rotation;
-            MIDec_SetProp(d, MCODEC_PROP_ROTATION, &r, 4);
-            MdSize size = {};
-            MIDec_GetProp(d, MCODEC_PROP_OUTPUT_SIZE, &size, 8);
-            const MIntRect full = {0, 0, size.width, size.height};
-            RectPlanes out(MD_COLOR_NV21, full);
-            int32_t first = 0, count = size.height;
-            MIDec_Scanlines(d, out.planes, out.pitches, &first, &count);
-            MIDec_Destroy(d);
-            const MIntRect region = {7, 3, size.width - 4, size.height - 1};
-            // region's chroma from the full: rows 1.., pairs 3..
-            const int w = region.right - region.left, h = region.bottom - region.top;
-            const size_t ysz = size_t(w) * h;
-            int rowsC = (region.bottom + 1) / 2 - region.top / 2,
-                pairs = (region.right + 1) / 2 - region.left / 2;
-            size_t dWhole = 0, dEdge = 0;
-            for (int cy = 0; cy < rowsC; ++cy)
-                for (int b2 = 0; b2 < pairs * 2; ++b2) {
-                    uint8_t ref = out.storage[1][size_t(region.top / 2 + cy) * out.pitches[1] +
-                                                 (region.left / 2) * 2 + b2];
-                    uint8_t got = whole[ysz + size_t(cy) * pairs * 2 + b2];
-                    if (ref != got) {
-                        if (b2 < 2)
-                            dEdge++;
-                        else
-                            dWhole++;
-                    }
-                }
-            fprintf(stderr, "DBG full-vs-onecall interior %zu edge %zu\n", dWhole, dEdge);
-            const std::vector<uint8_t> b1 = decode(1);
-            dWhole = dEdge = 0;
-            for (int cy = 0; cy < rowsC; ++cy)
-                for (int b2 = 0; b2 < pairs * 2; ++b2) {
-                    uint8_t ref = out.storage[1][size_t(region.top / 2 + cy) * out.pitches[1] +
-                                                 (region.left / 2) * 2 + b2];
-                    uint8_t got = b1[ysz + size_t(cy) * pairs * 2 + b2];
-                    if (ref != got) {
-                        if (b2 < 2)
-                            dEdge++;
-                        else
-                            dWhole++;
-                    }
-                }
-            fprintf(stderr, "DBG full-vs-band1 interior %zu edge %zu\n", dWhole, dEdge);
-        }
         for (int band : {1, 3, 8, 17}) {
-            const std::vector<uint8_t> got = decode(band);
-            size_t diffs = 0, firstDiff = 0;
-            for (size_t i = 0; i < got.size(); ++i)
-                if (got[i] != whole[i] && diffs++ == 0) firstDiff = i;
-            fprintf(stderr, "DBG band %d rot %d size %zu diffs %zu first %zu\n", band, rotation,
-                    got.size(), diffs, firstDiff);
-            EXPECT_EQ(got, whole) << band << " odd edges " << rotation;
+            EXPECT_EQ(decode(band), whole) << band << " odd edges " << rotation;
         }
     }
 }
