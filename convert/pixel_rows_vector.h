@@ -248,6 +248,41 @@ struct VectorPixelRows {
         return unit ? byOut(T()) : byOut(F());
     }
 
+    // How a colour row of n pixels is cut into blocks of kBytes pixels: whole
+    // blocks from the start, then (last >= 0) one more block from pixel last,
+    // ending at the row's end; the first `done` pixels are covered. Every other
+    // chroma byte (step 2) is read two at a time: forwards, a block's last
+    // sample must not be the row's; backwards, its first must not be either.
+    struct RowBlocks {
+        int32_t blocks, last, done;
+    };
+    static RowBlocks PlanRowBlocks(int32_t n, int32_t shift, int32_t step) {
+        int32_t blocks = n / kBytes;
+        if (step == 2 && (blocks * kBytes - 1) >> shift == (n - 1) >> shift) --blocks;
+        RowBlocks r = {blocks, -1, blocks * kBytes};
+        if (r.done < n) {
+            const int32_t at = (n - kBytes) >> shift << shift;
+            if (step == 1 || at >> shift > 0) {
+                r.last = at;
+                r.done = at + kBytes;
+            }
+        }
+        return r;
+    }
+
+    // f(shift, step) with the chroma shift (0 or 1) and step (1 or 2) as
+    // compile-time constants.
+    template <class F>
+    static void ForShiftAndStep(int32_t shift, int32_t step, F f) {
+        using S0 = std::integral_constant<int, 0>;
+        using S1 = std::integral_constant<int, 1>;
+        using S2 = std::integral_constant<int, 2>;
+        if (shift == 0)
+            step == 1 ? f(S0(), S1()) : f(S0(), S2());
+        else
+            step == 1 ? f(S1(), S1()) : f(S1(), S2());
+    }
+
     // Whole blocks from the row's start; the pixels after them, where the row
     // holds a block, by one more block that ends at the row's end (on a chroma
     // pair) and writes some pixels again with the same bytes. Returns the
@@ -258,22 +293,9 @@ struct VectorPixelRows {
         if (!t.lanes || n < kBytes || (shift != 0 && shift != 1) || (step != 1 && step != 2))
             return 0;
         const int64_t bpp = out == kBgr24 || out == kRgb24 ? 3 : 4;
-        int32_t blocks = n / kBytes;
-        // Every other byte is read two at a time, forwards: a block's last
-        // sample must not be the row's.
-        if (step == 2 && (blocks * kBytes - 1) >> shift == (n - 1) >> shift) --blocks;
-        int32_t i = blocks * kBytes;
-        int32_t last = -1;
-        if (i < n) {
-            // backwards, the block's first sample must not be the row's
-            const int32_t at = (n - kBytes) >> shift << shift;
-            if (step == 1 || at >> shift > 0) {
-                last = at;
-                i = at + kBytes;
-            }
-        }
+        const auto [blocks, last, i] = PlanRowBlocks(n, shift, step);
         // the whole blocks, then the last (one block from pixel last)
-        const auto run = [&](auto shiftTag, auto stepTag) {
+        const auto run = [&, blocks = blocks, last = last](auto shiftTag, auto stepTag) {
             constexpr int kShift = decltype(shiftTag)::value, kStep = decltype(stepTag)::value;
             YuvBlocksFor<kShift, kStep, false>(dst, y, u, v, blocks, t.lanes, out, alpha);
             if (last < 0) return;
@@ -281,13 +303,7 @@ struct VectorPixelRows {
             YuvBlocksFor<kShift, kStep, kStep == 2>(dst + bpp * last, y + last, u + c, v + c, 1,
                                                     t.lanes, out, alpha);
         };
-        using S0 = std::integral_constant<int, 0>;
-        using S1 = std::integral_constant<int, 1>;
-        using S2 = std::integral_constant<int, 2>;
-        if (shift == 0)
-            step == 1 ? run(S0(), S1()) : run(S0(), S2());
-        else
-            step == 1 ? run(S1(), S1()) : run(S1(), S2());
+        ForShiftAndStep(shift, step, run);
         return i;
     }
 
@@ -676,18 +692,9 @@ struct VectorPixelRows {
         if (!t.formed || !t.ySlope || n < kBytes || (shift != 0 && shift != 1) ||
             (step != 1 && step != 2))
             return 0;
-        int32_t blocks = n / kBytes;
-        if (step == 2 && (blocks * kBytes - 1) >> shift == (n - 1) >> shift) --blocks;
-        int32_t i = blocks * kBytes;
-        int32_t last = -1;
-        if (i < n) {
-            const int32_t at = (n - kBytes) >> shift << shift;
-            if (step == 1 || at >> shift > 0) {
-                last = at;
-                i = at + kBytes;
-            }
-        }
-        const auto run = [&](auto shiftTag, auto stepTag, auto wholeTag, auto bgrTag) {
+        const auto [blocks, last, i] = PlanRowBlocks(n, shift, step);
+        const auto run = [&, blocks = blocks, last = last](auto shiftTag, auto stepTag,
+                                                           auto wholeTag, auto bgrTag) {
             constexpr int kShift = decltype(shiftTag)::value, kStep = decltype(stepTag)::value;
             constexpr bool kWhole = decltype(wholeTag)::value, kBgr = decltype(bgrTag)::value;
             Blocks565<kShift, kStep, false, kWhole, kBgr>(dst, y, u, v, blocks, t.formed, t.ySlope);
@@ -698,14 +705,10 @@ struct VectorPixelRows {
         };
         using T = std::true_type;
         using F = std::false_type;
-        using S0 = std::integral_constant<int, 0>;
-        using S1 = std::integral_constant<int, 1>;
-        using S2 = std::integral_constant<int, 2>;
         const auto byLayout = [&](auto wholeTag, auto bgrTag) {
-            if (shift == 0)
-                step == 1 ? run(S0(), S1(), wholeTag, bgrTag) : run(S0(), S2(), wholeTag, bgrTag);
-            else
-                step == 1 ? run(S1(), S1(), wholeTag, bgrTag) : run(S1(), S2(), wholeTag, bgrTag);
+            ForShiftAndStep(shift, step, [&](auto shiftTag, auto stepTag) {
+                run(shiftTag, stepTag, wholeTag, bgrTag);
+            });
         };
         const bool whole = (t.ySlope & 0xFFFFu) == 0;
         if (whole)
