@@ -9,6 +9,7 @@
 // gives it.
 #include "convert/split_fusion.h"
 
+#include "convert/pixel_dispatch.h"
 #include "convert/yuv2yuv_dispatch.h"
 #include "convert/yuv_kernel_traits.h"
 
@@ -164,30 +165,64 @@ SplitRoute RouteFor(const MppPostProcessor* h, const MPP_PASS* core, bool wholeA
     return SameChroma(job, whole, strip) ? SplitRoute::kWhole : SplitRoute::kWholeThenStripChroma;
 }
 
+// YUYV into 32-bit RGB at 1:1, unturned: the family's one kernel serves only
+// the 4-aligned pass and gives each pixel the chroma of its own YUYV word, as
+// the generic converter does, which takes the edge strips and the 2-aligned
+// pass's bands (no other dispatcher takes a YUYV source into 32-bit RGB). So
+// the 4-aligned pass may run any rectangle whose bands keep its block mode.
+bool YuyvWholeByQuad(const MppPostProcessor* h) {
+    const MPP_PASS *edge = h->pass1, *quad = h->pass3;
+    const MPP_CONVERT_CONTEXT* cc = quad->context;
+    if (quad->orientation != MPP_ORIENT_NONE || !SameGeometry(quad, edge) ||
+        !SameGeometry(h->pass2, edge) || cc->convClass != MPP_CLASS_YUV_TO_RGB ||
+        cc->srcDesc.formatCode != MPP_FMT_YUYV)
+        return false;
+    const MIntRect aligned = {0, 0, 4, 4};
+    Rgb32Dispatch d;
+    return ChooseYuyvRgb32Kernel(&aligned, cc, &d) &&
+           d.id == Rgb32KernelId::YUYVtoRGB32_Fast_NORESAMPLE;
+}
+
 }  // namespace
 
 void PrepareSplitRoutes(MppPostProcessor* h) {
     const MPP_PASS* cores[2] = {h->pass2, h->pass3};
+    const bool byQuad = YuyvWholeByQuad(h);
     for (int p = 0; p < 2; ++p)
         for (int w = 0; w < 2; ++w)
             for (int c = 0; c < 2; ++c)
-                h->splitRoutes[p][w][c] = uint8_t(RouteFor(h, cores[p], w != 0, c != 0));
+                h->splitRoutes[p][w][c] = uint8_t(byQuad ? SplitRoute::kWholeByQuad
+                                                         : RouteFor(h, cores[p], w != 0, c != 0));
 }
 
 SplitRoute ChooseSplitRoute(const MppPostProcessor* h, const MIntRect& r, const SplitPlan& plan) {
     const MPP_PASS* core = plan.corePass;
-    if (!core || plan.stripCount == 0) return SplitRoute::kApart;
+    if (!core) return SplitRoute::kApart;
     const MPP_CONVERT_CONTEXT* cc = core->context;
     if (cc->route != kRouteChain || h->pass1->context->route != kRouteChain)
         return SplitRoute::kApart;
     const MIntRect area = PassArea(h->pass1);
     const MIntRect whole = Clipped(r, area), coreBand = Clipped(plan.core, area);
     if (Empty(whole) || Empty(coreBand)) return SplitRoute::kApart;
-    const auto keeps = [cc](const MIntRect& band) {
-        return EffectiveBlockMode(&band, cc) == cc->blockMode;
+    const auto keeps = [](const MIntRect& band, const MPP_CONVERT_CONTEXT* c) {
+        return EffectiveBlockMode(&band, c) == c->blockMode;
     };
-    return SplitRoute(
-        h->splitRoutes[core == h->pass3 ? 1 : 0][keeps(whole) ? 1 : 0][keeps(coreBand) ? 1 : 0]);
+    const SplitRoute route =
+        SplitRoute(h->splitRoutes[core == h->pass3 ? 1 : 0][keeps(whole, cc) ? 1 : 0]
+                                 [keeps(coreBand, cc) ? 1 : 0]);
+    if (route == SplitRoute::kWholeByQuad) {
+        // The generic converter holds positions to the source clip; the kernel
+        // reads them as they are.
+        const MPP_CONVERT_CONTEXT* q = h->pass3->context;
+        const MIntRect& clip = q->srcClip;
+        const int64_t dx = int64_t(q->srcOrgX) - q->dstOrgX, dy = int64_t(q->srcOrgY) - q->dstOrgY;
+        const bool inside = whole.left + dx >= clip.left && whole.right + dx <= clip.right &&
+                            whole.top + dy >= clip.top && whole.bottom + dy <= clip.bottom;
+        return inside && keeps(whole, q) && (plan.stripCount > 0 || core != h->pass3)
+                   ? route
+                   : SplitRoute::kApart;
+    }
+    return plan.stripCount == 0 ? SplitRoute::kApart : route;
 }
 
 void RunSplitPlan(const MppPostProcessor* h, const MIntRect& r, const SplitPlan& plan,
@@ -201,7 +236,8 @@ void RunSplitPlan(const MppPostProcessor* h, const MIntRect& r, const SplitPlan&
             MPPRunPass(h->pass1, dstPlanes, &plan.strips[i], dstPitches, srcPlanes, srcPitches);
         return;
     }
-    MPPRunPass(plan.corePass, dstPlanes, &r, dstPitches, srcPlanes, srcPitches);
+    MPPRunPass(route == SplitRoute::kWholeByQuad ? h->pass3 : plan.corePass, dstPlanes, &r,
+               dstPitches, srcPlanes, srcPitches);
     if (route == SplitRoute::kWholeThenStripChroma)
         for (int32_t i = 0; i < plan.stripCount; ++i)
             RunPassThrough(h->pass1, dstPlanes, &plan.strips[i], dstPitches, srcPlanes, srcPitches,

@@ -188,6 +188,8 @@ struct Frame {
             place(0, w, h);
             place(1, (w + hd - 1) / hd, (h + vd - 1) / vd);
             place(2, (w + hd - 1) / hd, (h + vd - 1) / vd);
+        } else if ((plain >> 28) == 1) {
+            place(0, w * (int32_t((plain >> 24) & 0xF) - 3), h);  // 2, 3 or 4 bytes a pixel
         } else {
             place(0, (plain >> 28) == 5 ? 4 * ((w + 1) / 2) : w, h);
         }
@@ -213,29 +215,34 @@ struct Frame {
 TEST(Split, FusedRoutesGiveTheBytesOfTheStripsApart) {
     const uint32_t ids[] = {kI420, kNV21, kNV12, kNV21, kI420, kYV12,
                             kI422, kI444, kGrey, kNV16, kYUYV, 0x70000002u};
+    // YUYV, full and video range, into 32-bit RGB with R high and R low.
+    const uint32_t yuyvIds[] = {kYUYV, 0x50000010u}, rgbIds[] = {kRGB32, 0x17001777u};
     Rng rng(77);
-    int fused[3] = {0, 0, 0};
-    const int jobs = kSanitized ? 600 : 3000;
+    int fused[4] = {0, 0, 0, 0};
+    const int jobs = kSanitized ? 700 : 3500;
     for (int n = 0; n < jobs; ++n) {
-        // The camera's pairs, mostly, and its bilinear halving.
-        const uint32_t kind = rng.Below(6);
-        const bool road = kind < 4, halving = kind == 3;
-        const uint32_t srcId =
-            road ? (rng.Below(2) || halving ? kNV21 : kI420) : ids[rng.Below(12)];
-        const uint32_t dstId =
-            road ? (rng.Below(2) || halving ? kNV21 : kI420) : ids[rng.Below(12)];
+        // The camera's pairs, mostly, and its bilinear halving; YUYV frames.
+        const uint32_t kind = rng.Below(7);
+        const bool road = kind < 4, halving = kind == 3, yuyv = kind == 6;
+        const uint32_t srcId = road   ? (rng.Below(2) || halving ? kNV21 : kI420)
+                               : yuyv ? yuyvIds[rng.Below(2)]
+                                      : ids[rng.Below(12)];
+        const uint32_t dstId = road   ? (rng.Below(2) || halving ? kNV21 : kI420)
+                               : yuyv ? rgbIds[rng.Below(2)]
+                                      : ids[rng.Below(12)];
         MPP_PARAM p = Param(rng.Below(2) || halving ? MPP_INTERP_BILINEAR : 0,
                             rng.Below(4) || halving ? 0u : rng.Below(8));
         if (rng.Below(6) == 0) p.passType = int32_t(rng.Below(6));
         int sw = 1 + int(rng.Below(rng.Below(4) ? 40 : 90)), sh = 1 + int(rng.Below(40));
         // Planes on words and sizes of whole blocks, as a camera's frames.
-        const bool quad = road && rng.Below(2);
-        if (quad) {
+        // YUYV frames of whole blocks on planes off their words, too.
+        const bool quad = (road || yuyv) && rng.Below(2);
+        if (quad || (yuyv && rng.Below(2))) {
             sw = 4 * (1 + sw / 4);
             sh = 4 * (1 + sh / 4);
         }
         int dw = sw, dh = sh;
-        const uint32_t scale = halving ? 1 + rng.Below(2) : rng.Below(4);
+        const uint32_t scale = halving ? 1 + rng.Below(2) : yuyv && rng.Below(2) ? 0 : rng.Below(4);
         if (scale == 1) {
             sw = 2 * dw;
             sh = 2 * dh;
@@ -283,9 +290,10 @@ TEST(Split, FusedRoutesGiveTheBytesOfTheStripsApart) {
                                  << p.srcOrgY << " " << p.dstOrgX << "," << p.dstOrgY << " clip "
                                  << Str(p.srcClip);
     }
-    // Both fused routes ran, and the split apart.
+    // Every fused route ran, and the split apart.
     EXPECT_GT(fused[int(convert::SplitRoute::kWhole)], 0);
     EXPECT_GT(fused[int(convert::SplitRoute::kWholeThenStripChroma)], 0);
+    EXPECT_GT(fused[int(convert::SplitRoute::kWholeByQuad)], 0);
     EXPECT_GT(fused[int(convert::SplitRoute::kApart)], 0);
 }
 
