@@ -222,14 +222,16 @@ struct Job {
     int32_t mode;  // block mode of a single-pass handle
     int32_t interpolation;
     int32_t sox, soy, dox, doy;
+    MIntRect clip = {0, 0, 0, 0};  // source clip; all zero: the whole source
 };
 
 std::string Describe(const Job& j) {
     char b[256];
     std::snprintf(b, sizeof b,
-                  "%08x->%08x %dx%d->%dx%d orient %u mode %d interp %d org %d,%d/%d,%d", j.src,
-                  j.dst, j.sw, j.sh, j.dw, j.dh, j.orientation, j.mode, j.interpolation, j.sox,
-                  j.soy, j.dox, j.doy);
+                  "%08x->%08x %dx%d->%dx%d orient %u mode %d interp %d org %d,%d/%d,%d clip "
+                  "{%d,%d,%d,%d}",
+                  j.src, j.dst, j.sw, j.sh, j.dw, j.dh, j.orientation, j.mode, j.interpolation,
+                  j.sox, j.soy, j.dox, j.doy, j.clip.left, j.clip.top, j.clip.right, j.clip.bottom);
     return b;
 }
 
@@ -245,6 +247,7 @@ MPP_PARAM ParamOf(const Job& j) {
     p.srcOrgY = j.soy;
     p.dstOrgX = j.dox;
     p.dstOrgY = j.doy;
+    p.srcClip = j.clip;
     return p;
 }
 
@@ -502,6 +505,32 @@ struct Geometry {
     int sw, sh, dw, dh;  // source and destination area sizes before transposition
 };
 
+// Runs a job through the chain and checks it against the generic converter, or
+// against the model of the rule of the kernel that took it; records the kernel.
+::testing::AssertionResult MatchesTheModel(const Job& j, Rng* rng, std::set<int>* reached) {
+    Image src(j.src, j.sox + j.sw, j.soy + j.sh);
+    src.Fill(rng);
+    MPP_CONVERT_CONTEXT ctx;
+    Image got = RunJob(j, j.dst, src, convert::kRouteChain, &ctx);
+    MIntRect band = {j.dox, j.doy, j.dox + j.dw, j.doy + j.dh};
+    if (ctx.flip) FlipUpDownRect(&band, &band);
+    if (ctx.mirror) MFlipLeftRightRect(&band, &band);
+    if (ctx.swapXY) MSwapRect(&band);
+    const ChainChoice c = ChooseInChain(band, ctx);
+    const bool yuvToRgb = ctx.convClass == MPP_CLASS_YUV_TO_RGB;
+    const bool bilNear =
+        c.taken && c.family == 4 && IsBilNear(c.name) && !ctx.bilinear && !ctx.oneToOne;
+    const bool modelled = c.taken && (c.family == 4 || c.family == 5) && yuvToRgb &&
+                          (c.rule.kind != Rule::Slots || bilNear);
+    const Image want = modelled  ? ExpectedRgb(j, src, c.rule, band, ctx, bilNear)
+                       : c.taken ? Expected(j, src, c.rule, band, ctx)
+                                 : RunJob(j, j.dst, src, convert::kRouteGenericPlain);
+    if (c.taken && reached) reached->insert(c.family * 1000 + c.id);
+    if (got == want) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << Describe(j) << " kernel " << c.name << ": " << got.FirstDifference(want);
+}
+
 TEST_P(YuvKernelDifferential, MatchesTheGenericConverter) {
     const auto [srcId, dstId] = GetParam();
     Rng rng(srcId ^ (dstId << 3));
@@ -523,31 +552,37 @@ TEST_P(YuvKernelDifferential, MatchesTheGenericConverter) {
                             std::swap(j.dw, j.dh);
                             if (!oneToOne) continue;  // quarter turns are kernel work at 1:1 only
                         }
-                        Image src(srcId, j.sox + g.sw, j.soy + g.sh);
-                        src.Fill(&rng);
-                        MPP_CONVERT_CONTEXT ctx;
-                        Image got = RunJob(j, dstId, src, convert::kRouteChain, &ctx);
-                        MIntRect band = {j.dox, j.doy, j.dox + j.dw, j.doy + j.dh};
-                        if (ctx.flip) FlipUpDownRect(&band, &band);
-                        if (ctx.mirror) MFlipLeftRightRect(&band, &band);
-                        if (ctx.swapXY) MSwapRect(&band);
-                        const ChainChoice c = ChooseInChain(band, ctx);
-                        const bool yuvToRgb = ctx.convClass == MPP_CLASS_YUV_TO_RGB;
-                        const bool bilNear = c.taken && c.family == 4 && IsBilNear(c.name) &&
-                                             !ctx.bilinear && !ctx.oneToOne;
-                        const bool modelled = c.taken && (c.family == 4 || c.family == 5) &&
-                                              yuvToRgb && (c.rule.kind != Rule::Slots || bilNear);
-                        const Image want =
-                            modelled  ? ExpectedRgb(j, src, c.rule, band, ctx, bilNear)
-                            : c.taken ? Expected(j, src, c.rule, band, ctx)
-                                      : RunJob(j, dstId, src, convert::kRouteGenericPlain);
-                        if (c.taken) reached.insert(c.family * 1000 + c.id);
                         ++jobs;
-                        ASSERT_TRUE(got == want) << Describe(j) << " kernel " << c.name << ": "
-                                                 << got.FirstDifference(want);
+                        ASSERT_TRUE(MatchesTheModel(j, &rng, &reached));
                     }
     EXPECT_GT(jobs, 0);
     RecordProperty("kernels", int(reached.size()));
+}
+
+// A caller's source clip smaller than the source on every side: bilinear
+// resizes read no pixel outside it, through the kernels as through the generic
+// converter (a row or column at or past the clip's last one takes that one
+// alone). At 1:1 and nearest the kernels read the positions as they come.
+TEST(YuvKernelDifferential, BilinearResizesHoldToTheSourceClip) {
+    const std::pair<uint32_t, uint32_t> pairs[] = {
+        {kI420, kRGB32}, {kI420, kBGR32},  {kI444, kRGB32},  {kGrey, kBGR32},   {kRGB32, kRGB32},
+        {kI420, kRGB24}, {kRGB24, kRGB24}, {kI420, kRGB565}, {kRGB24, kRGB565}, {kRGB565, kRGB565},
+        {kGrey, kGrey},  {kI420, kI420},   {kNV21, kNV21},   {kI420, kNV21},    {kNV21, kRGB24}};
+    const Geometry geometries[] = {
+        {24, 20, 12, 10}, {12, 10, 24, 20}, {24, 20, 18, 16}, {24, 20, 24, 12}, {20, 16, 40, 16}};
+    Rng rng(1234);
+    std::set<int> reached;
+    for (const auto& [srcId, dstId] : pairs)
+        for (const Geometry& g : geometries)
+            for (int32_t mode = 1; mode <= 3; ++mode)
+                for (const Origins& o : {kOrigins[0], kOrigins[2], kOrigins[3]}) {
+                    Job j{srcId, dstId, g.sw,  g.sh,  g.dw,  g.dh, 0,
+                          mode,  2,     o.sox, o.soy, o.dox, o.doy};
+                    j.clip = {o.sox + 1, o.soy + 2, o.sox + g.sw - 3, o.soy + g.sh - 1};
+                    ASSERT_TRUE(MatchesTheModel(j, &rng, &reached));
+                }
+    RecordProperty("kernels", int(reached.size()));
+    EXPECT_GT(reached.size(), 10u);
 }
 
 // Every (source, destination) pair of the dispatcher's cases, plus pairs it
