@@ -39,6 +39,10 @@ struct MppPostProcessor {
     /* split: how the core pass (2, 3) runs a rectangle whose whole and core
        bands keep or lose its block mode (lupex::convert::SplitRoute) */
     uint8_t splitRoutes[2][2][2];
+    /* split: the route of rectangles that read inside the source clip, for
+       jobs whose passes all give the generic converter's bytes there, else
+       kApart (lupex::convert::SplitRoute) */
+    uint8_t clipRoute;
 };
 
 namespace lupex::convert {

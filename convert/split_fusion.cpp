@@ -13,6 +13,8 @@
 #include "convert/yuv2yuv_dispatch.h"
 #include "convert/yuv_kernel_traits.h"
 
+#include <initializer_list>
+
 namespace lupex::convert {
 namespace {
 
@@ -165,34 +167,51 @@ SplitRoute RouteFor(const MppPostProcessor* h, const MPP_PASS* core, bool wholeA
     return SameChroma(job, whole, strip) ? SplitRoute::kWhole : SplitRoute::kWholeThenStripChroma;
 }
 
-// YUYV into 32-bit RGB at 1:1, unturned: the family's one kernel serves only
-// the 4-aligned pass and gives each pixel the chroma of its own YUYV word, as
-// the generic converter does, which takes the edge strips and the 2-aligned
-// pass's bands (no other dispatcher takes a YUYV source into 32-bit RGB). So
-// the 4-aligned pass may run any rectangle whose bands keep its block mode.
-bool YuyvWholeByQuad(const MppPostProcessor* h) {
-    const MPP_PASS *edge = h->pass1, *quad = h->pass3;
-    const MPP_CONVERT_CONTEXT* cc = quad->context;
-    if (quad->orientation != MPP_ORIENT_NONE || !SameGeometry(quad, edge) ||
-        !SameGeometry(h->pass2, edge) || cc->convClass != MPP_CLASS_YUV_TO_RGB ||
-        cc->srcDesc.formatCode != MPP_FMT_YUYV)
-        return false;
-    const MIntRect aligned = {0, 0, 4, 4};
-    Rgb32Dispatch d;
-    return ChooseYuyvRgb32Kernel(&aligned, cc, &d) &&
-           d.id == Rgb32KernelId::YUYVtoRGB32_Fast_NORESAMPLE;
+// Jobs at 1:1, unturned, whose kernels give every pixel the generic
+// converter's bytes wherever they read inside the source clip (there the
+// generic converter's positions are the kernels'), so that one pass may run
+// the whole rectangle:
+// - YUYV into 32-bit RGB: the family's one kernel serves only the 4-aligned
+//   pass and gives each pixel the chroma of its own YUYV word, as the generic
+//   converter does, which takes the edge strips and the 2-aligned pass's bands
+//   (no other dispatcher takes a YUYV source into 32-bit RGB). The 4-aligned
+//   pass runs any rectangle whose bands keep its block mode.
+// - 4:2:0 YUV into 32-bit RGB with origins apart by whole chroma samples:
+//   every destination chroma group reads one source chroma sample, so the
+//   members of every block size, each picking one pixel's, agree with it. The
+//   core pass runs the whole rectangle.
+SplitRoute ClipRouteFor(const MppPostProcessor* h) {
+    const MPP_PASS* edge = h->pass1;
+    for (const MPP_PASS* p : {h->pass2, h->pass3})
+        if (p->orientation != MPP_ORIENT_NONE || !SameGeometry(p, edge)) return SplitRoute::kApart;
+    const MPP_CONVERT_CONTEXT* cc = h->pass3->context;
+    if (cc->convClass != MPP_CLASS_YUV_TO_RGB || !cc->oneToOne || cc->adjustTable)
+        return SplitRoute::kApart;
+    const MPP_FORMAT_CODE s = cc->srcDesc.formatCode;
+    if (s == MPP_FMT_YUYV) {
+        const MIntRect aligned = {0, 0, 4, 4};
+        Rgb32Dispatch d;
+        return ChooseYuyvRgb32Kernel(&aligned, cc, &d) &&
+                       d.id == Rgb32KernelId::YUYVtoRGB32_Fast_NORESAMPLE
+                   ? SplitRoute::kWholeByQuad
+                   : SplitRoute::kApart;
+    }
+    const bool quarter = s == MPP_FMT_I420 || s == MPP_FMT_NV21 || s == MPP_FMT_NV12;
+    const bool whole =
+        ((cc->srcOrgX - cc->dstOrgX) & 1) == 0 && ((cc->srcOrgY - cc->dstOrgY) & 1) == 0;
+    return quarter && whole && (IsRgb32(cc, false) || IsBgr32(cc, false)) ? SplitRoute::kWhole
+                                                                          : SplitRoute::kApart;
 }
 
 }  // namespace
 
 void PrepareSplitRoutes(MppPostProcessor* h) {
     const MPP_PASS* cores[2] = {h->pass2, h->pass3};
-    const bool byQuad = YuyvWholeByQuad(h);
     for (int p = 0; p < 2; ++p)
         for (int w = 0; w < 2; ++w)
             for (int c = 0; c < 2; ++c)
-                h->splitRoutes[p][w][c] = uint8_t(byQuad ? SplitRoute::kWholeByQuad
-                                                         : RouteFor(h, cores[p], w != 0, c != 0));
+                h->splitRoutes[p][w][c] = uint8_t(RouteFor(h, cores[p], w != 0, c != 0));
+    h->clipRoute = uint8_t(ClipRouteFor(h));
 }
 
 SplitRoute ChooseSplitRoute(const MppPostProcessor* h, const MIntRect& r, const SplitPlan& plan) {
@@ -207,22 +226,24 @@ SplitRoute ChooseSplitRoute(const MppPostProcessor* h, const MIntRect& r, const 
     const auto keeps = [](const MIntRect& band, const MPP_CONVERT_CONTEXT* c) {
         return EffectiveBlockMode(&band, c) == c->blockMode;
     };
-    const SplitRoute route =
-        SplitRoute(h->splitRoutes[core == h->pass3 ? 1 : 0][keeps(whole, cc) ? 1 : 0]
-                                 [keeps(coreBand, cc) ? 1 : 0]);
-    if (route == SplitRoute::kWholeByQuad) {
-        // The generic converter holds positions to the source clip; the kernel
-        // reads them as they are.
+    const SplitRoute byClip = SplitRoute(h->clipRoute);
+    if (byClip != SplitRoute::kApart) {
+        // The generic converter holds positions to the source clip; the
+        // kernels at 1:1 read them as they are.
         const MPP_CONVERT_CONTEXT* q = h->pass3->context;
         const MIntRect& clip = q->srcClip;
         const int64_t dx = int64_t(q->srcOrgX) - q->dstOrgX, dy = int64_t(q->srcOrgY) - q->dstOrgY;
         const bool inside = whole.left + dx >= clip.left && whole.right + dx <= clip.right &&
                             whole.top + dy >= clip.top && whole.bottom + dy <= clip.bottom;
-        return inside && keeps(whole, q) && (plan.stripCount > 0 || core != h->pass3)
-                   ? route
-                   : SplitRoute::kApart;
+        if (inside && byClip == SplitRoute::kWholeByQuad)
+            return keeps(whole, q) && (plan.stripCount > 0 || core != h->pass3)
+                       ? byClip
+                       : SplitRoute::kApart;
+        if (inside) return plan.stripCount == 0 ? SplitRoute::kApart : byClip;
     }
-    return plan.stripCount == 0 ? SplitRoute::kApart : route;
+    if (plan.stripCount == 0) return SplitRoute::kApart;
+    return SplitRoute(h->splitRoutes[core == h->pass3 ? 1 : 0][keeps(whole, cc) ? 1 : 0]
+                                    [keeps(coreBand, cc) ? 1 : 0]);
 }
 
 void RunSplitPlan(const MppPostProcessor* h, const MIntRect& r, const SplitPlan& plan,

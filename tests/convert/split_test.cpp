@@ -215,34 +215,37 @@ struct Frame {
 TEST(Split, FusedRoutesGiveTheBytesOfTheStripsApart) {
     const uint32_t ids[] = {kI420, kNV21, kNV12, kNV21, kI420, kYV12,
                             kI422, kI444, kGrey, kNV16, kYUYV, 0x70000002u};
-    // YUYV, full and video range, into 32-bit RGB with R high and R low.
-    const uint32_t yuyvIds[] = {kYUYV, 0x50000010u}, rgbIds[] = {kRGB32, 0x17001777u};
+    // YUYV (full and video range) and 4:2:0 into 32-bit RGB with R high and R low.
+    const uint32_t toRgbIds[] = {kYUYV, 0x50000010u, kI420, kNV21, kNV12},
+                   rgbIds[] = {kRGB32, 0x17001777u};
     Rng rng(77);
     int fused[4] = {0, 0, 0, 0};
-    const int jobs = kSanitized ? 700 : 3500;
+    const int jobs = kSanitized ? 1200 : 6000;
     for (int n = 0; n < jobs; ++n) {
-        // The camera's pairs, mostly, and its bilinear halving; YUYV frames.
+        // The camera's pairs, mostly, and its bilinear halving; frames to show.
         const uint32_t kind = rng.Below(7);
-        const bool road = kind < 4, halving = kind == 3, yuyv = kind == 6;
-        const uint32_t srcId = road   ? (rng.Below(2) || halving ? kNV21 : kI420)
-                               : yuyv ? yuyvIds[rng.Below(2)]
-                                      : ids[rng.Below(12)];
-        const uint32_t dstId = road   ? (rng.Below(2) || halving ? kNV21 : kI420)
-                               : yuyv ? rgbIds[rng.Below(2)]
-                                      : ids[rng.Below(12)];
+        const bool road = kind < 4, halving = kind == 3, toRgb = kind == 6;
+        const uint32_t srcId = road    ? (rng.Below(2) || halving ? kNV21 : kI420)
+                               : toRgb ? toRgbIds[rng.Below(5)]
+                                       : ids[rng.Below(12)];
+        const uint32_t dstId = road    ? (rng.Below(2) || halving ? kNV21 : kI420)
+                               : toRgb ? rgbIds[rng.Below(2)]
+                                       : ids[rng.Below(12)];
         MPP_PARAM p = Param(rng.Below(2) || halving ? MPP_INTERP_BILINEAR : 0,
                             rng.Below(4) || halving ? 0u : rng.Below(8));
         if (rng.Below(6) == 0) p.passType = int32_t(rng.Below(6));
         int sw = 1 + int(rng.Below(rng.Below(4) ? 40 : 90)), sh = 1 + int(rng.Below(40));
         // Planes on words and sizes of whole blocks, as a camera's frames.
-        // YUYV frames of whole blocks on planes off their words, too.
-        const bool quad = (road || yuyv) && rng.Below(2);
-        if (quad || (yuyv && rng.Below(2))) {
+        // Frames to show of whole blocks on planes off their words, too.
+        const bool quad = (road || toRgb) && rng.Below(2);
+        if (quad || (toRgb && rng.Below(2))) {
             sw = 4 * (1 + sw / 4);
             sh = 4 * (1 + sh / 4);
         }
         int dw = sw, dh = sh;
-        const uint32_t scale = halving ? 1 + rng.Below(2) : yuyv && rng.Below(2) ? 0 : rng.Below(4);
+        const uint32_t scale = halving                 ? 1 + rng.Below(2)
+                               : toRgb && rng.Below(2) ? 0
+                                                       : rng.Below(4);
         if (scale == 1) {
             sw = 2 * dw;
             sh = 2 * dh;
