@@ -548,10 +548,7 @@ TEST_P(YuvKernelDifferential, MatchesTheGenericConverter) {
                         if (interp == 2 && oneToOne) continue;
                         Job j{srcId, dstId,  g.sw,  g.sh,  g.dw,  g.dh, orient,
                               mode,  interp, o.sox, o.soy, o.dox, o.doy};
-                        if (orient & 1) {
-                            std::swap(j.dw, j.dh);
-                            if (!oneToOne) continue;  // quarter turns are kernel work at 1:1 only
-                        }
+                        if (orient & 1) std::swap(j.dw, j.dh);
                         ++jobs;
                         ASSERT_TRUE(MatchesTheModel(j, &rng, &reached));
                     }
