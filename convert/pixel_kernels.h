@@ -880,10 +880,11 @@ bool YuvHalvesRgb32Rows(const KernelArgs& a, const BilNearSampler& s) {
 }
 
 // Bilinear 32-bit RGB between sides of one layout: all four bytes of each
-// pixel interpolated as bytes (the channels' own arithmetic), then the free
-// byte put back from the upper-left sample. A destination row at a time
-// across strips, each source row interpolated along x once and kept for the
-// next destination row; the exact 2:1 reduction by the halving row.
+// pixel interpolated as bytes (the channels' own arithmetic), but the free
+// byte, which the upper-left sample gives. A destination row at a time across
+// strips, each source row interpolated along x once (its free bytes its own
+// left samples') and kept for the next destination row; the exact 2:1
+// reduction by the halving row.
 template <class Sampler>
 void RunRgb32Bilinear(const KernelArgs& a, const Sampler& s) {
     constexpr int32_t kStrip = 2048;
@@ -899,9 +900,10 @@ void RunRgb32Bilinear(const KernelArgs& a, const Sampler& s) {
     uint16_t w[kStrip];
     uint8_t h0[4 * kStrip], h1[4 * kStrip], hk[4 * kStrip], out[4 * kStrip];
     const bool halves = yuv::HalvesWholeRows(s, b);
-    // Enlarging rows reuse each interpolated source row: its free bytes are
-    // put back once there, and given once to a copy of the row below it,
-    // between which and the row the vertical step leaves them as they are.
+    // Enlarging rows reuse each pair of interpolated source rows: the lower
+    // one is given the upper one's free bytes once, in a copy, which the
+    // vertical step then leaves as they are; reducing rows, whose pairs seldom
+    // serve two destination rows, take them back after the step.
     const bool reuse = a.yStep < 0x10000;
     for (int32_t x0 = b.left; x0 < b.right; x0 += kStrip) {
         const int32_t m = b.right - x0 < kStrip ? b.right - x0 : kStrip;
@@ -910,24 +912,17 @@ void RunRgb32Bilinear(const KernelArgs& a, const Sampler& s) {
             off[i] = 4 * c.col;
             w[i] = uint16_t(c.weight);
         }
-        const auto fix = [&](uint8_t* row, const uint8_t* upper) {
-            for (int32_t i = 0; i < m; ++i) row[4 * i + alphaByte] = upper[off[i] + alphaByte];
-        };
         const auto horizontal = [&](uint8_t* h, const uint8_t* row) {
-            px.lerpPixels(h, row, off, w, m, 4, readable);
-            if (reuse) fix(h, row);
+            px.lerpPixels(h, row, off, w, m, 4, readable, alphaByte);
         };
-        // The free bytes put back (unless done), the row stored by strides
-        // where it was not written in place.
-        const auto put = [&](int32_t y, uint8_t* row, const uint8_t* upper, bool direct) {
-            if (!halves && !reuse) fix(row, upper);
+        // The row stored by strides where it was not written in place.
+        const auto put = [&](int32_t y, const uint8_t* row, bool direct) {
             if (direct) return;
             uint8_t* o = plane.At(x0, y);
             for (int32_t i = 0; i < m; ++i, o += plane.xAdv) memcpy(o, row + 4 * i, 4);
         };
         // Enlarging: the lower row with the upper row's free bytes (hk, made
-        // for the pair from source row `keyed`), which the vertical step then
-        // keeps as they are.
+        // for the pair from source row `keyed`).
         int32_t have0 = -1, have1 = -1, keyed = -1;
         for (int32_t y = b.top; y < b.bottom; ++y) {
             const RowSample r = s.RowAt(y);
@@ -938,7 +933,7 @@ void RunRgb32Bilinear(const KernelArgs& a, const Sampler& s) {
                 // the free byte of pixel i from source pixel 2 i of the upper row
                 px.halvePixels(dst, upper + off[0], upper + off[0] + a.srcPitch[0], m, 4);
                 px.copyByteOf4(dst, upper + off[0], m, alphaByte, 2);
-                put(y, dst, upper, direct);
+                put(y, dst, direct);
                 continue;
             }
             if (have0 != r.row) {
@@ -955,18 +950,19 @@ void RunRgb32Bilinear(const KernelArgs& a, const Sampler& s) {
                     horizontal(h1, upper + a.srcPitch[0]);
                     have1 = r.row + 1;
                 }
-                const uint8_t* lower = h1;
                 if (reuse) {
                     if (keyed != r.row) {
                         memcpy(hk, h1, size_t(4 * m));
                         px.copyByteOf4(hk, h0, m, alphaByte, 1);
                         keyed = r.row;
                     }
-                    lower = hk;
+                    rows.lerpRows(dst, h0, hk, r.weight, 4 * m);
+                } else {
+                    rows.lerpRows(dst, h0, h1, r.weight, 4 * m);
+                    px.copyByteOf4(dst, h0, m, alphaByte, 1);
                 }
-                rows.lerpRows(dst, h0, lower, r.weight, 4 * m);
             }
-            put(y, dst, upper, direct);
+            put(y, dst, direct);
         }
     }
 }

@@ -118,10 +118,11 @@ struct PixelRows {
     void (*mapBytes)(uint8_t* dst, const uint8_t* src, int32_t n, const LevelMap& m);
     // The bilinear channel row: n pixels of bpp bytes (1 to 4), byte c of pixel
     // i = a + floor((b - a) w[i] / 65536) with a = row[off[i] + c] and b =
-    // row[off[i] + bpp + c], b not read where w[i] is 0. Offsets never step
+    // row[off[i] + bpp + c], b not read where w[i] is 0; byte `keep` of each
+    // pixel (none when outside 0 to bpp - 1) is a as it is. Offsets never step
     // back; the row may be read up to `readable` bytes from its start.
     void (*lerpPixels)(uint8_t* h, const uint8_t* row, const int32_t* off, const uint16_t* w,
-                       int32_t n, int32_t bpp, int64_t readable);
+                       int32_t n, int32_t bpp, int64_t readable, int32_t keep);
     // both weights one half along both axes (the exact 2:1 reduction): byte c
     // of pixel i = (((p0 + p1) >> 1) + ((q0 + q1) >> 1)) >> 1 over byte c of
     // pixels 2i and 2i + 1 of r0 (p) and of r1 (q)

@@ -103,12 +103,13 @@ void MapBytes(uint8_t* dst, const uint8_t* src, int32_t n, const LevelMap& m) {
 }
 
 void LerpPixels(uint8_t* h, const uint8_t* row, const int32_t* off, const uint16_t* w, int32_t n,
-                int32_t bpp, int64_t) {
+                int32_t bpp, int64_t, int32_t keep) {
     for (int32_t i = 0; i < n; ++i) {
         const uint8_t* a = row + off[i];
         for (int32_t c = 0; c < bpp; ++c) {
             const int32_t x = a[c];
-            h[bpp * i + c] = w[i] ? uint8_t(x + (((a[bpp + c] - x) * int32_t(w[i])) >> 16)) : a[c];
+            h[bpp * i + c] =
+                w[i] && c != keep ? uint8_t(x + (((a[bpp + c] - x) * int32_t(w[i])) >> 16)) : a[c];
         }
     }
 }

@@ -916,7 +916,7 @@ struct VectorPixelRows {
     // kLanes pixels a step, each of its eight bytes from row + off[i] (the pixel
     // and its right neighbour): both as 16-bit lanes, four per pixel, weighted,
     // packed back and stored as bpp bytes each. A weight of 0 leaves a as it is,
-    // whatever was read beside it.
+    // whatever was read beside it; so does a kept byte, whose b lane is its a.
     static constexpr uint8_t kPixelA[2][16] = {
         {0, kZ, 1, kZ, 2, kZ, kZ, kZ, 8, kZ, 9, kZ, 10, kZ, kZ, kZ},
         {0, kZ, 1, kZ, 2, kZ, 3, kZ, 8, kZ, 9, kZ, 10, kZ, 11, kZ}};
@@ -924,10 +924,15 @@ struct VectorPixelRows {
         {3, kZ, 4, kZ, 5, kZ, kZ, kZ, 11, kZ, 12, kZ, 13, kZ, kZ, kZ},
         {4, kZ, 5, kZ, 6, kZ, 7, kZ, 12, kZ, 13, kZ, 14, kZ, 15, kZ}};
     static void LerpPixels(uint8_t* h, const uint8_t* row, const int32_t* off, const uint16_t* w,
-                           int32_t n, int32_t bpp, int64_t readable) {
+                           int32_t n, int32_t bpp, int64_t readable, int32_t keep) {
         int32_t i = 0;
         if (bpp == 3 || bpp == 4) {
-            const R ma = V::Mask(kPixelA[bpp - 3]), mb = V::Mask(kPixelB[bpp - 3]);
+            uint8_t b[16];
+            for (int j = 0; j < 16; ++j) b[j] = kPixelB[bpp - 3][j];
+            if (keep >= 0 && keep < bpp)
+                for (int half = 0; half < 2; ++half)
+                    b[8 * half + 2 * keep] = kPixelA[bpp - 3][8 * half + 2 * keep];
+            const R ma = V::Mask(kPixelA[bpp - 3]), mb = V::Mask(b);
             for (; n - i >= kLanes && off[i + kLanes - 1] + int64_t(8) <= readable; i += kLanes) {
                 R p0, p1, w0, w1;
                 V::LoadPixelPairs(row, off + i, &p0, &p1);
@@ -938,7 +943,7 @@ struct VectorPixelRows {
                                int64_t(bpp) * (n - i));
             }
         }
-        V::Rest().lerpPixels(h + int64_t(bpp) * i, row, off + i, w + i, n - i, bpp, readable);
+        V::Rest().lerpPixels(h + int64_t(bpp) * i, row, off + i, w + i, n - i, bpp, readable, keep);
     }
 
     // Floor averages of bytes: (a & b) + ((a ^ b) >> 1).

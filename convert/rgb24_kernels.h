@@ -137,7 +137,7 @@ class SampledPixels {
             return;
         }
         if constexpr (Bpp > 1) {
-            PixelRowsInUse().lerpPixels(h, src, off_, w_, n_, Bpp, readable_);
+            PixelRowsInUse().lerpPixels(h, src, off_, w_, n_, Bpp, readable_, -1);
         } else {
             rows.gather(na_, src, a_, bytes, &pa_);
             rows.gather(nb_, src, b_, bytes, &pb_);
@@ -517,7 +517,8 @@ struct RgbKernel {
                 w[i] = uint16_t(c.weight);
             }
             const auto horizontal = [&](int32_t row, uint8_t* h) {
-                px.lerpPixels(h, a.src[0] + int64_t(row) * a.srcPitch[0], off, w, m, 3, readable);
+                px.lerpPixels(h, a.src[0] + int64_t(row) * a.srcPitch[0], off, w, m, 3, readable,
+                              -1);
             };
             int32_t have0 = -1, have1 = -1;
             for (int32_t y = b.top; y < b.bottom; ++y) {

@@ -186,10 +186,12 @@ TEST(PixelRows, SimdMatchesScalar) {
                         std::vector<uint8_t> row(size_t(readable) + 1);
                         FillEdgy(&rng, row.data(), row.size());
                         if (n) wt[size_t(n - 1)] = uint16_t(rng.Below(2) ? 0 : wt[size_t(n - 1)]);
+                        // none kept, or one of the pixel's bytes
+                        const int32_t keep = int32_t(rng.Below(uint32_t(bpp) + 1)) - 1;
                         ref.lerpPixels(x.data() + align, row.data(), off.data(), wt.data(), n, bpp,
-                                       readable);
+                                       readable, keep);
                         k->lerpPixels(x2.data() + align, row.data(), off.data(), wt.data(), n, bpp,
-                                      readable);
+                                      readable, keep);
                         check("lerpPixels");
                         if (2 * bpp * size_t(n) + size_t(align) <= size) {
                             ref.halvePixels(x.data() + align, a.data(), b.data() + align, n, bpp);
