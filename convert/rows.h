@@ -81,6 +81,8 @@ struct RowKernels {
                          int64_t pitch, int32_t n, int32_t rows);
     void (*evenPairsRows)(uint8_t* dst, int64_t dstPitch, const uint8_t* src, int64_t step,
                           int32_t n, int32_t rows);
+    // dst[i] = src[2i] (every other byte: the nearest 2:1 reduction)
+    void (*evenBytes)(uint8_t* dst, const uint8_t* src, int32_t n);
 };
 
 // A plain copy, out of line: a call site that knows a bound on n would

@@ -105,7 +105,8 @@ const RowKernels& Avx2RowKernelsTable() {
                                  B().reverse24,
                                  Reverse32,
                                  Rows::Halve2x2Rows,
-                                 Rows::EvenPairsRows};
+                                 Rows::EvenPairsRows,
+                                 Rows::EvenBytes};
     return k;
 }
 

@@ -71,6 +71,10 @@ void Gather(uint8_t* dst, const uint8_t* row, const int32_t* cols, int32_t n, co
     for (int32_t i = 0; i < n; ++i) dst[i] = row[cols[i]];
 }
 
+void EvenBytes(uint8_t* dst, const uint8_t* src, int32_t n) {
+    for (int32_t i = 0; i < n; ++i) dst[i] = src[2 * i];
+}
+
 void EvenPairs(uint8_t* dst, const uint8_t* src, int32_t n) {
     for (int32_t i = 0; i < n; ++i) {
         dst[2 * i] = src[4 * i];
@@ -191,12 +195,12 @@ void CopyBytes(uint8_t* dst, const uint8_t* src, int32_t n) {
 }
 
 const RowKernels& ScalarRowKernels() {
-    static const RowKernels k = {Interleave,       Deinterleave,     SwapPairs,      Reverse,
-                                 ReversePairs,     LerpPerColumn,    LerpStep2,      LerpRows,
-                                 Halve2x2,         CopyBytes,        Interleave,     Deinterleave,
-                                 NoFence,          PlanGather,       Gather,         EvenPairs,
-                                 Transpose,        TransposePairs,   TransposeSplit, TransposeMerge,
-                                 ReversePixels<3>, ReversePixels<4>, Halve2x2Rows,   EvenPairsRows};
+    static const RowKernels k = {
+        Interleave,       Deinterleave,     SwapPairs,      Reverse,        ReversePairs,
+        LerpPerColumn,    LerpStep2,        LerpRows,       Halve2x2,       CopyBytes,
+        Interleave,       Deinterleave,     NoFence,        PlanGather,     Gather,
+        EvenPairs,        Transpose,        TransposePairs, TransposeSplit, TransposeMerge,
+        ReversePixels<3>, ReversePixels<4>, Halve2x2Rows,   EvenPairsRows,  EvenBytes};
     return k;
 }
 

@@ -404,7 +404,8 @@ const RowKernels& Sse42RowKernels() {
                                  Reverse24,
                                  Reverse32,
                                  Rows::Halve2x2Rows,
-                                 Rows::EvenPairsRows};
+                                 Rows::EvenPairsRows,
+                                 Rows::EvenBytes};
     return k;
 }
 

@@ -211,6 +211,24 @@ struct VectorRows {
                               int32_t n, int32_t rows) {
         for (int32_t k = 0; k < rows; ++k) EvenPairs(dst + k * dstPitch, src + k * step, n);
     }
+
+    // The same for bytes: each wanted byte the low half of a 16-bit lane, or at
+    // a ragged end, loaded one byte on, the high half.
+    static void EvenBytes(uint8_t* dst, const uint8_t* src, int32_t n) {
+        if (n <= kBytes) return V::Rest().evenBytes(dst, src, n);
+        const R low = V::Set16(0x00FF);
+        int32_t i = 0;
+        for (; i + kBytes <= n - 1; i += kBytes) {
+            const R v0 = V::Load(src + 2 * i), v1 = V::Load(src + 2 * i + kBytes);
+            V::Store(dst + i, V::Sequential(V::PackUs16(V::And(v0, low), V::And(v1, low))));
+        }
+        if (i < n) {
+            const uint8_t* s = src + 2 * (n - kBytes - 1) + 1;
+            const R v0 = V::Load(s), v1 = V::Load(s + kBytes);
+            V::Store(dst + n - kBytes, V::Sequential(V::PackUs16(V::template Shr16<8>(v0),
+                                                                 V::template Shr16<8>(v1))));
+        }
+    }
 };
 
 }  // namespace

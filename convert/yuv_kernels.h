@@ -61,6 +61,13 @@ inline int32_t Log2Of(int32_t divisor) {
     return divisor >= 2 ? 1 : 0;
 }
 
+// Whether offsets step by two samples of `bytes` throughout (a 2:1 reduction).
+inline bool EveryOtherSample(const int32_t* koff, int32_t n, int32_t bytes) {
+    for (int32_t i = 1; i < n; ++i)
+        if (koff[i] != koff[i - 1] + 2 * bytes) return false;
+    return n > 1;
+}
+
 // ---- Samplers: which source pixel a kernel pixel reads -----------------------
 //
 // Besides Col and Row, each tells whether its columns (rows) at x0 + i dx for
@@ -473,6 +480,7 @@ void RunLuma(const KernelArgs& a, Orient o, const Sampler& s, bool stream) {
             // Columns never step back, so equal end-to-end distance means a run of
             // consecutive source pixels.
             const bool unit = kSrcStride == 1 && cols[m - 1] - cols[0] == m - 1;
+            const bool evens = kSrcStride == 1 && EveryOtherSample(cols, m, 1);
             for (int32_t y = b.top; y < b.bottom; ++y) {
                 const uint8_t* in = src + int64_t(s.Row(y)) * sp;
                 uint8_t* out = dst + int64_t(y - b.top) * d.y + int64_t(c0) * d.x;
@@ -481,7 +489,10 @@ void RunLuma(const KernelArgs& a, Orient o, const Sampler& s, bool stream) {
                     CopyBytes(out, in + cols[0], m);
                     continue;
                 }
-                rows.gather(t, in, cols, m, &plan);
+                if (evens)
+                    rows.evenBytes(t, in + cols[0], m);
+                else
+                    rows.gather(t, in, cols, m, &plan);
                 if (t == tmp) StoreRow(out, d.x, tmp, m, a.lumaMap);
             }
         }
@@ -610,16 +621,9 @@ void CopyChromaRun(const uint8_t* su, const uint8_t* sv, uint8_t* du, uint8_t* d
     }
 }
 
-// Whether offsets step by two pairs throughout (a 2:1 reduction of pairs).
-inline bool EveryOtherPair(const int32_t* koff, int32_t n) {
-    for (int32_t i = 1; i < n; ++i)
-        if (koff[i] != koff[i - 1] + 4) return false;
-    return n > 1;
-}
-
 // Copies chroma of groups whose source offsets are koff[] into consecutive
 // destination samples (one per group, rightwards); `everyOther` tells that
-// EveryOtherPair holds for koff.
+// EveryOtherSample holds for koff.
 template <class Src, class Dst>
 void GatherChroma(const uint8_t* su, const uint8_t* sv, uint8_t* du, uint8_t* dv,
                   const int32_t* koff, int32_t n, const uint8_t* map = nullptr,
@@ -642,6 +646,20 @@ void GatherChroma(const uint8_t* su, const uint8_t* sv, uint8_t* du, uint8_t* dv
                 rows.interleave(dv, tv, tu, n);
             else
                 rows.interleave(du, tu, tv, n);
+            return;
+        }
+    }
+    if constexpr (Src::kChroma == 1 && Dst::kChroma == 1) {
+        // Plane to plane: every other byte, or through the plan.
+        const RowKernels& rows = Rows();
+        if (everyOther) {
+            rows.evenBytes(du, su + koff[0], n);
+            rows.evenBytes(dv, sv + koff[0], n);
+            return;
+        }
+        if (plan && n <= kChunk) {
+            rows.gather(du, su, koff, n, plan);
+            rows.gather(dv, sv, koff, n, plan);
             return;
         }
     }
@@ -1070,10 +1088,10 @@ void RunChroma(const KernelArgs& a, Orient o, const Sampler& s, bool stream) {
         }
         // Groups a source sample apart one after another, or every other pair:
         // between even ends the groups the band cuts may still step apart.
-        const bool everyOther = Src::kChroma == 2 && !grey &&
-                                (colStep ? colStep * Src::kChroma == 4 && koff[1] == koff[0] + 4 &&
-                                               koff[m - 1] == koff[m - 2] + 4
-                                         : EveryOtherPair(koff, m));
+        const bool everyOther =
+            !grey && (colStep ? colStep == 2 && koff[1] == koff[0] + 2 * Src::kChroma &&
+                                    koff[m - 1] == koff[m - 2] + 2 * Src::kChroma
+                              : EveryOtherSample(koff, m, Src::kChroma));
         // Unmirrored, the picked offsets never step back, as the planned gather
         // needs; fewer than 16 groups (an edge band) make no vector.
         const bool planned = simple && !grey && Src::kChroma == 1 && m >= 16;

@@ -120,6 +120,14 @@ TEST(RowKernels, SimdMatchesScalar) {
                 ref.evenPairs(x.data() + align, pa, n);
                 k->evenPairs(x2.data() + align, pa, n);
                 check("evenPairs");
+                if (n > 0) {
+                    // from a block that ends with the last byte read
+                    const std::vector<uint8_t> exact(pa, pa + 2 * n - 1);
+                    reset();
+                    ref.evenBytes(x.data() + align, exact.data(), n);
+                    k->evenBytes(x2.data() + align, exact.data(), n);
+                    check("evenBytes");
+                }
                 reset();
                 ref.halve2x2(x.data() + align, pa, c.data(), n);
                 k->halve2x2(x2.data() + align, pa, c.data(), n);
