@@ -389,7 +389,19 @@ struct VectorPixelRows {
     static constexpr uint8_t kPairsInOrder[16] = {0, 8,  1, 9,  2, 10, 3, 11,
                                                   4, 12, 5, 13, 6, 14, 7, 15};
 
-    // kBytes pixels from 2 kBytes YUYV bytes, kBytes / 2 pairs to each 16-bit
+    // The 2 kBytes YUYV bytes of a block split in two byte registers: ly the
+    // lumas of its first pixels, then of its second, lc the U, then the V
+    // bytes, kBytes / 4 pairs of each to each 128-bit half.
+    __attribute__((always_inline)) static inline void YuyvSplit(const uint8_t* w, R split, R* ly,
+                                                                R* lc) {
+        R w0, w1;
+        V::LoadQuarters(w, &w0, &w1);
+        const R s0 = V::Shuffle(w0, split), s1 = V::Shuffle(w1, split);
+        *ly = V::UnpackLo32(s0, s1);
+        *lc = V::UnpackHi32(s0, s1);
+    }
+
+    // kBytes pixels from a block's split bytes, kBytes / 2 pairs to each 16-bit
     // register (eight to each 128-bit half): the first pixels' lumas,
     // the second pixels', U and V, each pair's chroma terms formed once for
     // both. In sums of 4096ths, B - 512 = floor((uh + floor((P + L) / 4096)) /
@@ -402,13 +414,10 @@ struct VectorPixelRows {
     // Every sum stays inside int16 (the pass builder's bounds on the clamp
     // table's index), so modulo 2^16 it is exact.
     template <bool Unit, int O, bool Streamed>
-    __attribute__((always_inline)) static inline void YuyvBlock(uint8_t* out, const uint8_t* w,
-                                                                const YuyvGains& k, R split,
-                                                                R order, R alpha) {
-        R w0, w1;
-        V::LoadQuarters(w, &w0, &w1);
-        const R s0 = V::Shuffle(w0, split), s1 = V::Shuffle(w1, split), zero = V::Zero();
-        const R ly = V::UnpackLo32(s0, s1), lc = V::UnpackHi32(s0, s1);
+    __attribute__((always_inline)) static inline void YuyvBlock(uint8_t* out, R ly, R lc,
+                                                                const YuyvGains& k, R order,
+                                                                R alpha) {
+        const R zero = V::Zero();
         const R y[2] = {V::UnpackLo8(ly, zero), V::UnpackHi8(ly, zero)};
         const R u = V::UnpackLo8(lc, zero), v = V::UnpackHi8(lc, zero);
         // vl is less 8192 (YuyvGains)
@@ -458,6 +467,30 @@ struct VectorPixelRows {
         put(out + 3 * kBytes, V::UnpackHi16(a1, b1));
     }
 
+    // Whole blocks from pixel i while one fits in the n pixels; returns the
+    // pixel after the last. Each block's bytes are loaded and split while the
+    // block before it is converted: the split is the head of every sum's
+    // chain, and a block whose own sums wait for it keeps the loop from
+    // overlapping enough blocks to fill the vector units.
+    template <bool Unit, int O, bool Streamed>
+    __attribute__((always_inline)) static inline int32_t YuyvRun(uint8_t* out, const uint8_t* w,
+                                                                 int32_t i, int32_t n,
+                                                                 const YuyvGains& k, R split,
+                                                                 R order, R alpha) {
+        if (i + kBytes > n) return i;
+        R ly, lc;
+        YuyvSplit(w + 2 * int64_t(i), split, &ly, &lc);
+        for (; i + 2 * kBytes <= n; i += kBytes) {
+            R nextY, nextC;
+            YuyvSplit(w + 2 * int64_t(i + kBytes), split, &nextY, &nextC);
+            YuyvBlock<Unit, O, Streamed>(out + 4 * int64_t(i), ly, lc, k, order, alpha);
+            ly = nextY;
+            lc = nextC;
+        }
+        YuyvBlock<Unit, O, Streamed>(out + 4 * int64_t(i), ly, lc, k, order, alpha);
+        return i + kBytes;
+    }
+
     // Whole blocks along each row, then one that ends at the row's last pair
     // and writes some pixels again with the same bytes. Streamed rows write
     // the lines from the first block that starts one past the caches: the
@@ -477,8 +510,9 @@ struct VectorPixelRows {
             uint8_t* out = dst + row * dstPitch;
             const uint8_t* w = src + row * srcPitch;
             const auto plain = [&](int32_t at) __attribute__((always_inline)) {
-                YuyvBlock<Unit, O, false>(out + 4 * int64_t(at), w + 2 * int64_t(at), k, split,
-                                          order, a);
+                R ly, lc;
+                YuyvSplit(w + 2 * int64_t(at), split, &ly, &lc);
+                YuyvBlock<Unit, O, false>(out + 4 * int64_t(at), ly, lc, k, order, a);
             };
             int32_t i = 0;
             const uintptr_t at = reinterpret_cast<uintptr_t>(out);
@@ -491,11 +525,9 @@ struct VectorPixelRows {
                     plain(line);
                     i = line + kBytes;
                 }
-                for (; i + kBytes <= n; i += kBytes)
-                    YuyvBlock<Unit, O, true>(out + 4 * int64_t(i), w + 2 * int64_t(i), k, split,
-                                             order, a);
+                i = YuyvRun<Unit, O, true>(out, w, i, n, k, split, order, a);
             } else {
-                for (; i + kBytes <= n; i += kBytes) plain(i);
+                i = YuyvRun<Unit, O, false>(out, w, i, n, k, split, order, a);
             }
             if (i < n && !streamed) {
                 const int32_t last = (n - kBytes) & ~1;
