@@ -333,8 +333,9 @@ struct VectorPixelRows {
     // s = 4096 p + sr, take K with K gr = sr' + 4096 m, sr' being sr rounded
     // down to a multiple of the power of two in gr (i gr modulo 4096 is one of
     // those, so it carries past 4096 from sr' where it does from sr); then
-    // mulhi(i + K, 16 gr) = floor((sr + i gr) / 4096) + m and mullo(i + K, q)
-    // = i q + K q, which the constant takes back.
+    // mulhi(i + K, 16 gr) = floor((sr + i gr) / 4096) + m, which the constant
+    // takes back, and the low product is mullo(i, q) itself, so only the high
+    // one waits for the sum i + K.
     struct Shifted16 {
         R k, q, d, c;
         Shifted16(int32_t s, int32_t g) {
@@ -354,11 +355,10 @@ struct VectorPixelRows {
             k = V::Set16(int16_t(kk));
             q = V::Set16(int16_t(uint16_t(uint64_t(qq))));
             d = V::Set16(int16_t(uint16_t(16 * gr)));
-            c = V::Set16(int16_t(uint16_t(uint64_t(pq - m - int64_t(kk) * qq))));
+            c = V::Set16(int16_t(uint16_t(uint64_t(pq - m))));
         }
         R At(R i) const {
-            const R j = V::Add16(i, k);
-            return V::Add16(V::Add16(V::MulLo16(j, q), V::MulHiU16(j, d)), c);
+            return V::Add16(V::Add16(V::MulLo16(i, q), c), V::MulHiU16(V::Add16(i, k), d));
         }
         // the same where s is 0 (K and the constant are 0)
         R AtUnstarted(R i) const { return V::Add16(V::MulLo16(i, q), V::MulHiU16(i, d)); }
@@ -446,10 +446,14 @@ struct VectorPixelRows {
                 orr[j] = V::template Sar16<4>(V::Sub16(V::Add16(pq, vh), V::CmpGt16(pr, rl)));
             }
         }
-        const R b = V::Shuffle(V::PackUs16(ob[0], ob[1]), order),
-                g = V::Shuffle(V::PackUs16(og[0], og[1]), order),
-                r = V::Shuffle(V::PackUs16(orr[0], orr[1]), order);
-        const R c0 = O == kRgba32 ? r : b, c2 = O == kRgba32 ? b : r;
+        // The first byte and green packed together for the first pixels of
+        // pairs, and for the second: zipping the two gives both in pixel
+        // order. The third byte's packed pixels are put in order.
+        const R* f = O == kRgba32 ? orr : ob;
+        const R* l = O == kRgba32 ? ob : orr;
+        const R p0 = V::PackUs16(f[0], og[0]), p1 = V::PackUs16(f[1], og[1]);
+        const R c0 = V::UnpackLo8(p0, p1), g = V::UnpackHi8(p0, p1);
+        const R c2 = V::Shuffle(V::PackUs16(l[0], l[1]), order);
         // Each 128-bit half holds pixels 0-3, 8-11, 16-19 and 24-27 of its
         // kBytes / 4 of the block's runs of four (LoadQuarters), so in-half
         // zips give every store its pixels in order.
