@@ -333,8 +333,9 @@ struct VectorPixelRows {
     // s = 4096 p + sr, take K with K gr = sr' + 4096 m, sr' being sr rounded
     // down to a multiple of the power of two in gr (i gr modulo 4096 is one of
     // those, so it carries past 4096 from sr' where it does from sr); then
-    // mulhi(i + K, 16 gr) = floor((sr + i gr) / 4096) + m and mullo(i + K, q)
-    // = i q + K q, which the constant takes back.
+    // mulhi(i + K, 16 gr) = floor((sr + i gr) / 4096) + m, which the constant
+    // takes back, and the low product is mullo(i, q) itself, so only the high
+    // one waits for the sum i + K.
     struct Shifted16 {
         R k, q, d, c;
         Shifted16(int32_t s, int32_t g) {
@@ -354,11 +355,10 @@ struct VectorPixelRows {
             k = V::Set16(int16_t(kk));
             q = V::Set16(int16_t(uint16_t(uint64_t(qq))));
             d = V::Set16(int16_t(uint16_t(16 * gr)));
-            c = V::Set16(int16_t(uint16_t(uint64_t(pq - m - int64_t(kk) * qq))));
+            c = V::Set16(int16_t(uint16_t(uint64_t(pq - m))));
         }
         R At(R i) const {
-            const R j = V::Add16(i, k);
-            return V::Add16(V::Add16(V::MulLo16(j, q), V::MulHiU16(j, d)), c);
+            return V::Add16(V::Add16(V::MulLo16(i, q), c), V::MulHiU16(V::Add16(i, k), d));
         }
         // the same where s is 0 (K and the constant are 0)
         R AtUnstarted(R i) const { return V::Add16(V::MulLo16(i, q), V::MulHiU16(i, d)); }
@@ -389,7 +389,19 @@ struct VectorPixelRows {
     static constexpr uint8_t kPairsInOrder[16] = {0, 8,  1, 9,  2, 10, 3, 11,
                                                   4, 12, 5, 13, 6, 14, 7, 15};
 
-    // kBytes pixels from 2 kBytes YUYV bytes, kBytes / 2 pairs to each 16-bit
+    // The 2 kBytes YUYV bytes of a block split in two byte registers: ly the
+    // lumas of its first pixels, then of its second, lc the U, then the V
+    // bytes, kBytes / 4 pairs of each to each 128-bit half.
+    __attribute__((always_inline)) static inline void YuyvSplit(const uint8_t* w, R split, R* ly,
+                                                                R* lc) {
+        R w0, w1;
+        V::LoadQuarters(w, &w0, &w1);
+        const R s0 = V::Shuffle(w0, split), s1 = V::Shuffle(w1, split);
+        *ly = V::UnpackLo32(s0, s1);
+        *lc = V::UnpackHi32(s0, s1);
+    }
+
+    // kBytes pixels from a block's split bytes, kBytes / 2 pairs to each 16-bit
     // register (eight to each 128-bit half): the first pixels' lumas,
     // the second pixels', U and V, each pair's chroma terms formed once for
     // both. In sums of 4096ths, B - 512 = floor((uh + floor((P + L) / 4096)) /
@@ -402,13 +414,10 @@ struct VectorPixelRows {
     // Every sum stays inside int16 (the pass builder's bounds on the clamp
     // table's index), so modulo 2^16 it is exact.
     template <bool Unit, int O, bool Streamed>
-    __attribute__((always_inline)) static inline void YuyvBlock(uint8_t* out, const uint8_t* w,
-                                                                const YuyvGains& k, R split,
-                                                                R order, R alpha) {
-        R w0, w1;
-        V::LoadQuarters(w, &w0, &w1);
-        const R s0 = V::Shuffle(w0, split), s1 = V::Shuffle(w1, split), zero = V::Zero();
-        const R ly = V::UnpackLo32(s0, s1), lc = V::UnpackHi32(s0, s1);
+    __attribute__((always_inline)) static inline void YuyvBlock(uint8_t* out, R ly, R lc,
+                                                                const YuyvGains& k, R order,
+                                                                R alpha) {
+        const R zero = V::Zero();
         const R y[2] = {V::UnpackLo8(ly, zero), V::UnpackHi8(ly, zero)};
         const R u = V::UnpackLo8(lc, zero), v = V::UnpackHi8(lc, zero);
         // vl is less 8192 (YuyvGains)
@@ -437,10 +446,14 @@ struct VectorPixelRows {
                 orr[j] = V::template Sar16<4>(V::Sub16(V::Add16(pq, vh), V::CmpGt16(pr, rl)));
             }
         }
-        const R b = V::Shuffle(V::PackUs16(ob[0], ob[1]), order),
-                g = V::Shuffle(V::PackUs16(og[0], og[1]), order),
-                r = V::Shuffle(V::PackUs16(orr[0], orr[1]), order);
-        const R c0 = O == kRgba32 ? r : b, c2 = O == kRgba32 ? b : r;
+        // The first byte and green packed together for the first pixels of
+        // pairs, and for the second: zipping the two gives both in pixel
+        // order. The third byte's packed pixels are put in order.
+        const R* f = O == kRgba32 ? orr : ob;
+        const R* l = O == kRgba32 ? ob : orr;
+        const R p0 = V::PackUs16(f[0], og[0]), p1 = V::PackUs16(f[1], og[1]);
+        const R c0 = V::UnpackLo8(p0, p1), g = V::UnpackHi8(p0, p1);
+        const R c2 = V::Shuffle(V::PackUs16(l[0], l[1]), order);
         // Each 128-bit half holds pixels 0-3, 8-11, 16-19 and 24-27 of its
         // kBytes / 4 of the block's runs of four (LoadQuarters), so in-half
         // zips give every store its pixels in order.
@@ -456,6 +469,30 @@ struct VectorPixelRows {
         put(out + kBytes, V::UnpackHi16(a0, b0));
         put(out + 2 * kBytes, V::UnpackLo16(a1, b1));
         put(out + 3 * kBytes, V::UnpackHi16(a1, b1));
+    }
+
+    // Whole blocks from pixel i while one fits in the n pixels; returns the
+    // pixel after the last. Each block's bytes are loaded and split while the
+    // block before it is converted: the split is the head of every sum's
+    // chain, and a block whose own sums wait for it keeps the loop from
+    // overlapping enough blocks to fill the vector units.
+    template <bool Unit, int O, bool Streamed>
+    __attribute__((always_inline)) static inline int32_t YuyvRun(uint8_t* out, const uint8_t* w,
+                                                                 int32_t i, int32_t n,
+                                                                 const YuyvGains& k, R split,
+                                                                 R order, R alpha) {
+        if (i + kBytes > n) return i;
+        R ly, lc;
+        YuyvSplit(w + 2 * int64_t(i), split, &ly, &lc);
+        for (; i + 2 * kBytes <= n; i += kBytes) {
+            R nextY, nextC;
+            YuyvSplit(w + 2 * int64_t(i + kBytes), split, &nextY, &nextC);
+            YuyvBlock<Unit, O, Streamed>(out + 4 * int64_t(i), ly, lc, k, order, alpha);
+            ly = nextY;
+            lc = nextC;
+        }
+        YuyvBlock<Unit, O, Streamed>(out + 4 * int64_t(i), ly, lc, k, order, alpha);
+        return i + kBytes;
     }
 
     // Whole blocks along each row, then one that ends at the row's last pair
@@ -477,8 +514,9 @@ struct VectorPixelRows {
             uint8_t* out = dst + row * dstPitch;
             const uint8_t* w = src + row * srcPitch;
             const auto plain = [&](int32_t at) __attribute__((always_inline)) {
-                YuyvBlock<Unit, O, false>(out + 4 * int64_t(at), w + 2 * int64_t(at), k, split,
-                                          order, a);
+                R ly, lc;
+                YuyvSplit(w + 2 * int64_t(at), split, &ly, &lc);
+                YuyvBlock<Unit, O, false>(out + 4 * int64_t(at), ly, lc, k, order, a);
             };
             int32_t i = 0;
             const uintptr_t at = reinterpret_cast<uintptr_t>(out);
@@ -491,11 +529,9 @@ struct VectorPixelRows {
                     plain(line);
                     i = line + kBytes;
                 }
-                for (; i + kBytes <= n; i += kBytes)
-                    YuyvBlock<Unit, O, true>(out + 4 * int64_t(i), w + 2 * int64_t(i), k, split,
-                                             order, a);
+                i = YuyvRun<Unit, O, true>(out, w, i, n, k, split, order, a);
             } else {
-                for (; i + kBytes <= n; i += kBytes) plain(i);
+                i = YuyvRun<Unit, O, false>(out, w, i, n, k, split, order, a);
             }
             if (i < n && !streamed) {
                 const int32_t last = (n - kBytes) & ~1;
