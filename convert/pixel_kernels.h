@@ -754,10 +754,8 @@ bool YuvRows(const KernelArgs& a, int32_t bpp, const Emit& emit) {
 // YUYV to 32-bit RGB along forward destination rows by the YUYV colour row,
 // which reads each source row once: the band's rows in one call at 1:1, where
 // source and destination rows step evenly, else a row at a time. A first
-// column that is a pair's second pixel goes alone. Plain stores at every size:
-// the row's arithmetic, not memory, bounds it, and writing a 12-megapixel frame
-// past the caches measured a fifth slower. False when the band needs another
-// path.
+// column that is a pair's second pixel goes alone. False when the band needs
+// another path.
 template <class Sampler>
 bool YuyvRgb32Rows(const KernelArgs& a, const YuvRgbTables& t, bool rgbOrder, uint8_t alpha) {
     const MPP_CONVERT_CONTEXT* c = a.ctx;
@@ -770,7 +768,6 @@ bool YuyvRgb32Rows(const KernelArgs& a, const YuvRgbTables& t, bool rgbOrder, ui
     const int32_t first = s.Col(b.left), n = b.right - b.left;
     const int32_t lone = first & 1;  // pixels before the first whole pair
     const PixelRows& rows = PixelRowsInUse();
-    const bool stream = false;
     const auto rowOf = [&](int32_t y) {
         return a.src[0] + int64_t(s.Row(y)) * a.srcPitch[0] + 2 * int64_t(first);
     };
@@ -783,13 +780,12 @@ bool YuyvRgb32Rows(const KernelArgs& a, const YuvRgbTables& t, bool rgbOrder, ui
     if (Sampler::kOneToOne && h > 1) {
         const int64_t dstStep = plane.Row(b.top + 1) - plane.Row(b.top);
         rows.yuyvToRgb32(plane.Row(b.top) + 4 * lone, dstStep, rowOf(b.top) + 2 * lone,
-                         a.srcPitch[0], n - lone, h, t, rgbOrder, alpha, stream);
+                         a.srcPitch[0], n - lone, h, t, rgbOrder, alpha);
     } else {
         for (int32_t y = b.top; y < b.bottom; ++y)
             rows.yuyvToRgb32(plane.Row(y) + 4 * lone, 0, rowOf(y) + 2 * lone, 0, n - lone, 1, t,
-                             rgbOrder, alpha, stream);
+                             rgbOrder, alpha);
     }
-    if (stream) Rows().fence();
     return true;
 }
 

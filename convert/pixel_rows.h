@@ -153,12 +153,10 @@ struct PixelRows {
     // rgbOrder) from rows of YUYV words that start on a pair, as yuvToRgb32
     // gives their colours: pixel k from the luma at byte 2k and the chroma of
     // its pair at bytes 4 (k >> 1) + 1 and + 3 (for an odd n the V of the
-    // pair the row cuts). Row r at dst + r dstPitch from src + r srcPitch;
-    // with stream the whole cache lines of the rows are written past the
-    // caches, and the caller fences those writes.
+    // pair the row cuts). Row r at dst + r dstPitch from src + r srcPitch.
     void (*yuyvToRgb32)(uint8_t* dst, int64_t dstPitch, const uint8_t* src, int64_t srcPitch,
                         int32_t n, int32_t rows, const YuvRgbTables& t, bool rgbOrder,
-                        uint8_t alpha, bool stream);
+                        uint8_t alpha);
 };
 
 const PixelRows& ScalarPixelRows();

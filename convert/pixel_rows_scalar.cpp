@@ -69,7 +69,7 @@ void Bgr32ToYuyv(uint8_t* dst, const uint8_t* bgrx, int32_t n, const RgbYuvTable
 }
 
 void YuyvToRgb32(uint8_t* dst, int64_t dstPitch, const uint8_t* src, int64_t srcPitch, int32_t n,
-                 int32_t rows, const YuvRgbTables& t, bool rgbOrder, uint8_t alpha, bool) {
+                 int32_t rows, const YuvRgbTables& t, bool rgbOrder, uint8_t alpha) {
     for (int32_t r = 0; r < rows; ++r) {
         uint8_t* out = dst + r * dstPitch;
         const uint8_t* w = src + r * srcPitch;

@@ -413,7 +413,7 @@ struct VectorPixelRows {
     // 4096) + ul + vl - 8192) / 16), its low half a whole number of 4096ths.
     // Every sum stays inside int16 (the pass builder's bounds on the clamp
     // table's index), so modulo 2^16 it is exact.
-    template <bool Unit, int O, bool Streamed>
+    template <bool Unit, int O>
     __attribute__((always_inline)) static inline void YuyvBlock(uint8_t* out, R ly, R lc,
                                                                 const YuyvGains& k, R order,
                                                                 R alpha) {
@@ -459,16 +459,10 @@ struct VectorPixelRows {
         // zips give every store its pixels in order.
         const R a0 = V::UnpackLo8(c0, g), a1 = V::UnpackHi8(c0, g);
         const R b0 = V::UnpackLo8(c2, alpha), b1 = V::UnpackHi8(c2, alpha);
-        const auto put = [](uint8_t* p, R x) {
-            if constexpr (Streamed)
-                V::Stream(p, x);
-            else
-                V::Store(p, x);
-        };
-        put(out, V::UnpackLo16(a0, b0));
-        put(out + kBytes, V::UnpackHi16(a0, b0));
-        put(out + 2 * kBytes, V::UnpackLo16(a1, b1));
-        put(out + 3 * kBytes, V::UnpackHi16(a1, b1));
+        V::Store(out, V::UnpackLo16(a0, b0));
+        V::Store(out + kBytes, V::UnpackHi16(a0, b0));
+        V::Store(out + 2 * kBytes, V::UnpackLo16(a1, b1));
+        V::Store(out + 3 * kBytes, V::UnpackHi16(a1, b1));
     }
 
     // Whole blocks from pixel i while one fits in the n pixels; returns the
@@ -476,7 +470,7 @@ struct VectorPixelRows {
     // block before it is converted: the split is the head of every sum's
     // chain, and a block whose own sums wait for it keeps the loop from
     // overlapping enough blocks to fill the vector units.
-    template <bool Unit, int O, bool Streamed>
+    template <bool Unit, int O>
     __attribute__((always_inline)) static inline int32_t YuyvRun(uint8_t* out, const uint8_t* w,
                                                                  int32_t i, int32_t n,
                                                                  const YuyvGains& k, R split,
@@ -487,25 +481,21 @@ struct VectorPixelRows {
         for (; i + 2 * kBytes <= n; i += kBytes) {
             R nextY, nextC;
             YuyvSplit(w + 2 * int64_t(i + kBytes), split, &nextY, &nextC);
-            YuyvBlock<Unit, O, Streamed>(out + 4 * int64_t(i), ly, lc, k, order, alpha);
+            YuyvBlock<Unit, O>(out + 4 * int64_t(i), ly, lc, k, order, alpha);
             ly = nextY;
             lc = nextC;
         }
-        YuyvBlock<Unit, O, Streamed>(out + 4 * int64_t(i), ly, lc, k, order, alpha);
+        YuyvBlock<Unit, O>(out + 4 * int64_t(i), ly, lc, k, order, alpha);
         return i + kBytes;
     }
 
     // Whole blocks along each row, then one that ends at the row's last pair
-    // and writes some pixels again with the same bytes. Streamed rows write
-    // the lines from the first block that starts one past the caches: the
-    // pixels before it go by plain blocks from the row's start and from the
-    // first line, those after the last whole block to the plain rows, whose
-    // stores never touch a streamed line (a plain store right after a
-    // streaming one to its line waits for the line to reach memory).
+    // and writes some pixels again with the same bytes. Plain stores: the
+    // row's arithmetic bounds it, not memory, and writing a 12-megapixel frame
+    // past the caches measured a fifth slower.
     template <bool Unit, int O>
     static void YuyvRows(uint8_t* dst, int64_t dstPitch, const uint8_t* src, int64_t srcPitch,
-                         int32_t n, int32_t rows, const YuvRgbTables& t, uint8_t alpha,
-                         bool stream) {
+                         int32_t n, int32_t rows, const YuvRgbTables& t, uint8_t alpha) {
         const YuyvGains k(t.lanes);
         const R split = V::Mask(kYuyvSplit), order = V::Mask(kPairsInOrder),
                 a = V::Set8(int8_t(alpha));
@@ -513,52 +503,32 @@ struct VectorPixelRows {
         for (int32_t row = 0; row < rows; ++row) {
             uint8_t* out = dst + row * dstPitch;
             const uint8_t* w = src + row * srcPitch;
-            const auto plain = [&](int32_t at) __attribute__((always_inline)) {
-                R ly, lc;
-                YuyvSplit(w + 2 * int64_t(at), split, &ly, &lc);
-                YuyvBlock<Unit, O, false>(out + 4 * int64_t(at), ly, lc, k, order, a);
-            };
-            int32_t i = 0;
-            const uintptr_t at = reinterpret_cast<uintptr_t>(out);
-            // the first pixel that starts a line, even where the row starts on 8 bytes
-            const int32_t line = int32_t(((64 - (at & 63)) & 63) / 4);
-            const bool streamed = stream && (at & 7) == 0 && line + 2 * kBytes <= n;
-            if (streamed) {
-                if (line > 0) {
-                    plain(0);
-                    plain(line);
-                    i = line + kBytes;
-                }
-                i = YuyvRun<Unit, O, true>(out, w, i, n, k, split, order, a);
-            } else {
-                i = YuyvRun<Unit, O, false>(out, w, i, n, k, split, order, a);
-            }
-            if (i < n && !streamed) {
+            int32_t i = YuyvRun<Unit, O>(out, w, 0, n, k, split, order, a);
+            if (i < n) {
                 const int32_t last = (n - kBytes) & ~1;
-                plain(last);
+                R ly, lc;
+                YuyvSplit(w + 2 * int64_t(last), split, &ly, &lc);
+                YuyvBlock<Unit, O>(out + 4 * int64_t(last), ly, lc, k, order, a);
                 i = last + kBytes;
             }
             if (i < n)
                 V::Rest().yuyvToRgb32(out + 4 * int64_t(i), 0, w + 2 * int64_t(i), 0, n - i, 1, t,
-                                      kRgb, alpha, false);
+                                      kRgb, alpha);
         }
     }
 
     static void YuyvToRgb32(uint8_t* dst, int64_t dstPitch, const uint8_t* src, int64_t srcPitch,
                             int32_t n, int32_t rows, const YuvRgbTables& t, bool rgbOrder,
-                            uint8_t alpha, bool stream) {
+                            uint8_t alpha) {
         if (!t.lanes || n < kBytes)
-            return V::Rest().yuyvToRgb32(dst, dstPitch, src, srcPitch, n, rows, t, rgbOrder, alpha,
-                                         stream);
+            return V::Rest().yuyvToRgb32(dst, dstPitch, src, srcPitch, n, rows, t, rgbOrder, alpha);
         const bool unit = (t.lanes[0] >> 4) == 0x10000;
         if (unit)
-            rgbOrder
-                ? YuyvRows<true, kRgba32>(dst, dstPitch, src, srcPitch, n, rows, t, alpha, stream)
-                : YuyvRows<true, kBgra32>(dst, dstPitch, src, srcPitch, n, rows, t, alpha, stream);
+            rgbOrder ? YuyvRows<true, kRgba32>(dst, dstPitch, src, srcPitch, n, rows, t, alpha)
+                     : YuyvRows<true, kBgra32>(dst, dstPitch, src, srcPitch, n, rows, t, alpha);
         else
-            rgbOrder
-                ? YuyvRows<false, kRgba32>(dst, dstPitch, src, srcPitch, n, rows, t, alpha, stream)
-                : YuyvRows<false, kBgra32>(dst, dstPitch, src, srcPitch, n, rows, t, alpha, stream);
+            rgbOrder ? YuyvRows<false, kRgba32>(dst, dstPitch, src, srcPitch, n, rows, t, alpha)
+                     : YuyvRows<false, kBgra32>(dst, dstPitch, src, srcPitch, n, rows, t, alpha);
     }
 
     // ---- RGB to YUV ----------------------------------------------------------

@@ -100,19 +100,18 @@ TEST(PixelRows, SimdMatchesScalar) {
                                               c.data(), n, shift, step, yt, rgbOrder, 0x77);
                                 check("yuvToRgb32");
                             }
-                    // YUYV rows, plain and streamed, one row and two
+                    // YUYV rows, one row and two
                     for (bool rgbOrder : {false, true})
-                        for (bool stream : {false, true})
-                            for (int32_t rows : {1, 2}) {
-                                const int32_t m = rows > 1 ? n / 2 : n;
-                                const int64_t dp = rows > 1 ? 4 * m + 4 : 0;
-                                const int64_t sp = rows > 1 ? 2 * m + 3 : 0;
-                                ref.yuyvToRgb32(x.data() + align, dp, a.data() + align, sp, m, rows,
-                                                yt, rgbOrder, 0x77, stream);
-                                k->yuyvToRgb32(x2.data() + align, dp, a.data() + align, sp, m, rows,
-                                               yt, rgbOrder, 0x77, stream);
-                                check("yuyvToRgb32");
-                            }
+                        for (int32_t rows : {1, 2}) {
+                            const int32_t m = rows > 1 ? n / 2 : n;
+                            const int64_t dp = rows > 1 ? 4 * m + 4 : 0;
+                            const int64_t sp = rows > 1 ? 2 * m + 3 : 0;
+                            ref.yuyvToRgb32(x.data() + align, dp, a.data() + align, sp, m, rows, yt,
+                                            rgbOrder, 0x77);
+                            k->yuyvToRgb32(x2.data() + align, dp, a.data() + align, sp, m, rows, yt,
+                                           rgbOrder, 0x77);
+                            check("yuyvToRgb32");
+                        }
                     for (int32_t shift : {0, 1})
                         for (int32_t step : {1, 2})
                             for (bool bgr : {false, true})
