@@ -269,7 +269,8 @@ int32_t ANY_ANY_C_SLOW(const MIntRect* band, const int32_t* dstPitches, const in
     if (band->left >= band->right || band->top >= band->bottom) return 0;
     if (ctx->route != kRouteGenericPlain &&
         (GenericCopyPath(band, dstPitches, srcPitches, dstPlanes, srcPlanes, ctx) ||
-         GenericYuvFastPath(band, dstPitches, srcPitches, dstPlanes, srcPlanes, ctx)))
+         GenericYuvFastPath(band, dstPitches, srcPitches, dstPlanes, srcPlanes, ctx) ||
+         GenericRgb32ToYuyvPath(band, dstPitches, srcPitches, dstPlanes, srcPlanes, ctx)))
         return 0;
     GenericBand(band, dstPitches, srcPitches, dstPlanes, srcPlanes, ctx).Run();
     return 0;

@@ -7,6 +7,8 @@
 
 #include "convert/format.h"
 #include "convert/generic_rules.h"
+#include "convert/pixel_dispatch.h"
+#include "convert/pixel_kernels.h"
 #include "convert/yuv_kernels.h"
 
 namespace lupex::convert {
@@ -90,6 +92,23 @@ bool GenericYuvFastPath(const MIntRect* band, const int32_t* dstPitches, const i
     if (SamplesOneToOne(band, ctx)) return RunFor<OneToOneSampler>(src, dst, a);
     return ctx->bilinear ? RunFor<BilinearSampler>(src, dst, a)
                          : RunFor<ZonedNearestSampler>(src, dst, a);
+}
+
+bool GenericRgb32ToYuyvPath(const MIntRect* band, const int32_t* dstPitches,
+                            const int32_t* srcPitches, uint8_t* const* dstPlanes,
+                            uint8_t* const* srcPlanes, const MPP_CONVERT_CONTEXT* ctx) {
+    if (ctx->convClass != MPP_CLASS_RGB_TO_YUV || ctx->swapXY || ctx->mirror || ctx->flip ||
+        !IsRgb32(ctx, true) || !SamplesOneToOne(band, ctx))
+        return false;
+    KernelArgs a{};
+    a.band = band;
+    a.src = srcPlanes;
+    a.dst = dstPlanes;
+    a.srcPitch = srcPitches;
+    a.dstPitch = dstPitches;
+    a.xStep = a.yStep = 0x10000;
+    a.ctx = ctx;
+    return px::Bgr32ToYuyvRows(a, true);
 }
 
 }  // namespace lupex::convert

@@ -13,4 +13,12 @@ bool GenericYuvFastPath(const MIntRect* band, const int32_t* dstPitches, const i
                         uint8_t* const* dstPlanes, uint8_t* const* srcPlanes,
                         const MPP_CONVERT_CONTEXT* ctx);
 
+// Converts the band and returns true for 32-bit RGB (R at bit 16, B at bit 0)
+// into YUYV at a plain 1:1 offset, unturned, in whole pairs: the rules' bytes,
+// each pair's U and V those of its second pixel, which the per-pixel rules
+// write last. Returns false (writing nothing) for every other job.
+bool GenericRgb32ToYuyvPath(const MIntRect* band, const int32_t* dstPitches,
+                            const int32_t* srcPitches, uint8_t* const* dstPlanes,
+                            uint8_t* const* srcPlanes, const MPP_CONVERT_CONTEXT* ctx);
+
 }  // namespace lupex::convert

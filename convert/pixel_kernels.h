@@ -979,8 +979,9 @@ inline bool Bgr24To565Rows(const KernelArgs& a) {
 }
 
 // 1:1 unturned rows of 32-bit RGB (bytes B, G, R, x) to YUYV, in whole pairs:
-// the lumas of both pixels, U of the first and V of the second.
-inline bool Bgr32ToYuyvRows(const KernelArgs& a) {
+// the lumas of both pixels, U of the first (of the second with `second`) and V
+// of the second.
+inline bool Bgr32ToYuyvRows(const KernelArgs& a, bool second = false) {
     const MPP_CONVERT_CONTEXT* c = a.ctx;
     const MIntRect& b = *a.band;
     const MPP_PLANE_LAYOUT& sl = c->srcLayout;
@@ -994,7 +995,7 @@ inline bool Bgr32ToYuyvRows(const KernelArgs& a) {
     for (int32_t y = b.top; y < b.bottom; ++y)
         rows.bgr32ToYuyv(plane.Row(y),
                          a.src[0] + int64_t(y + dy) * a.srcPitch[0] + 4 * int64_t(b.left + dx),
-                         (b.right - b.left) / 2, t);
+                         (b.right - b.left) / 2, t, second);
     return true;
 }
 

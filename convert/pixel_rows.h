@@ -147,8 +147,9 @@ struct PixelRows {
     // at bit 5, B >> 3 at bit 0
     void (*bgr24To565)(uint8_t* dst, const uint8_t* bgr, int32_t n);
     // n YUYV pairs from 2n pixels of four bytes B, G, R, x: the lumas of both,
-    // U of the first and V of the second
-    void (*bgr32ToYuyv)(uint8_t* dst, const uint8_t* bgrx, int32_t n, const RgbYuvTables& t);
+    // U of the first (of the second with `second`) and V of the second
+    void (*bgr32ToYuyv)(uint8_t* dst, const uint8_t* bgrx, int32_t n, const RgbYuvTables& t,
+                        bool second);
     // rows of n pixels of four bytes B, G, R, alpha (R, G, B, alpha when
     // rgbOrder) from rows of YUYV words that start on a pair, as yuvToRgb32
     // gives their colours: pixel k from the luma at byte 2k and the chroma of

@@ -58,11 +58,12 @@ void Bgr24To565(uint8_t* dst, const uint8_t* bgr, int32_t n) {
     }
 }
 
-void Bgr32ToYuyv(uint8_t* dst, const uint8_t* bgrx, int32_t n, const RgbYuvTables& t) {
+void Bgr32ToYuyv(uint8_t* dst, const uint8_t* bgrx, int32_t n, const RgbYuvTables& t, bool second) {
     for (int32_t i = 0; i < n; ++i) {
         const uint8_t* p = bgrx + 8 * int64_t(i);
+        const uint8_t* q = second ? p + 4 : p;
         dst[4 * i] = RgbToY(t.t, p[2], p[1], p[0]);
-        dst[4 * i + 1] = RgbToU(t.t, p[2], p[1], p[0]);
+        dst[4 * i + 1] = RgbToU(t.t, q[2], q[1], q[0]);
         dst[4 * i + 2] = RgbToY(t.t, p[6], p[5], p[4]);
         dst[4 * i + 3] = RgbToV(t.t, p[6], p[5], p[4]);
     }

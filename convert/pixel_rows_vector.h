@@ -857,7 +857,8 @@ struct VectorPixelRows {
     // kBytes pixels (kBytes / 2 pairs) a step: luma, U and V of every pixel in
     // lanes; U kept at the even pixels and V at the odd ones, zipped with the
     // lumas into Y0 U Y1 V.
-    static void Bgr32ToYuyv(uint8_t* dst, const uint8_t* bgrx, int32_t n, const RgbYuvTables& t) {
+    static void Bgr32ToYuyv(uint8_t* dst, const uint8_t* bgrx, int32_t n, const RgbYuvTables& t,
+                            bool second) {
         int32_t i = 0;  // pairs done
         if (t.lanes) {
             const Affine ay = AffineOf(t.t, 0, 1, 2), au = AffineOf(t.t, 3, 4, 5),
@@ -874,7 +875,10 @@ struct VectorPixelRows {
                     ov[j] = Apply(av, b, g, r);
                 }
                 const R y = V::Narrow32To8(oy[0], oy[1], oy[2], oy[3]);
-                const R uv = V::Or(V::And(V::Narrow32To8(ou[0], ou[1], ou[2], ou[3]), even),
+                // U of the pair's first pixel in its even byte, or the second's
+                // moved down from the odd byte
+                const R us = V::Narrow32To8(ou[0], ou[1], ou[2], ou[3]);
+                const R uv = V::Or(second ? V::template Shr16<8>(us) : V::And(us, even),
                                    V::And(V::Narrow32To8(ov[0], ov[1], ov[2], ov[3]), odd));
                 R first, second;
                 V::Zip8(y, uv, &first, &second);
@@ -882,7 +886,7 @@ struct VectorPixelRows {
                 V::Store(dst + 4 * int64_t(i) + kBytes, second);
             }
         }
-        V::Rest().bgr32ToYuyv(dst + 4 * int64_t(i), bgrx + 8 * int64_t(i), n - i, t);
+        V::Rest().bgr32ToYuyv(dst + 4 * int64_t(i), bgrx + 8 * int64_t(i), n - i, t, second);
     }
 
     // ---- Level maps ------------------------------------------------------------

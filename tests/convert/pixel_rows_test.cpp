@@ -139,9 +139,11 @@ TEST(PixelRows, SimdMatchesScalar) {
                     ref.bgr24To565(x.data() + align, a.data() + align, n);
                     k->bgr24To565(x2.data() + align, a.data() + align, n);
                     check("bgr24To565");
-                    ref.bgr32ToYuyv(x.data() + align, a.data() + align, n / 2, rt);
-                    k->bgr32ToYuyv(x2.data() + align, a.data() + align, n / 2, rt);
-                    check("bgr32ToYuyv");
+                    for (bool second : {false, true}) {
+                        ref.bgr32ToYuyv(x.data() + align, a.data() + align, n / 2, rt, second);
+                        k->bgr32ToYuyv(x2.data() + align, a.data() + align, n / 2, rt, second);
+                        check("bgr32ToYuyv");
+                    }
                     ref.bgr24ToY(x.data() + align, a.data(), n, rt);
                     k->bgr24ToY(x2.data() + align, a.data(), n, rt);
                     check("bgr24ToY");
