@@ -270,7 +270,8 @@ int32_t ANY_ANY_C_SLOW(const MIntRect* band, const int32_t* dstPitches, const in
     if (ctx->route != kRouteGenericPlain &&
         (GenericCopyPath(band, dstPitches, srcPitches, dstPlanes, srcPlanes, ctx) ||
          GenericYuvFastPath(band, dstPitches, srcPitches, dstPlanes, srcPlanes, ctx) ||
-         GenericRgb32ToYuyvPath(band, dstPitches, srcPitches, dstPlanes, srcPlanes, ctx)))
+         GenericRgb32ToYuyvPath(band, dstPitches, srcPitches, dstPlanes, srcPlanes, ctx) ||
+         GenericYuyvToRgb32Path(band, dstPitches, srcPitches, dstPlanes, srcPlanes, ctx)))
         return 0;
     GenericBand(band, dstPitches, srcPitches, dstPlanes, srcPlanes, ctx).Run();
     return 0;

@@ -94,12 +94,11 @@ bool GenericYuvFastPath(const MIntRect* band, const int32_t* dstPitches, const i
                          : RunFor<ZonedNearestSampler>(src, dst, a);
 }
 
-bool GenericRgb32ToYuyvPath(const MIntRect* band, const int32_t* dstPitches,
-                            const int32_t* srcPitches, uint8_t* const* dstPlanes,
-                            uint8_t* const* srcPlanes, const MPP_CONVERT_CONTEXT* ctx) {
-    if (ctx->convClass != MPP_CLASS_RGB_TO_YUV || ctx->swapXY || ctx->mirror || ctx->flip ||
-        !IsRgb32(ctx, true) || !SamplesOneToOne(band, ctx))
-        return false;
+namespace {
+
+KernelArgs OneToOneArgs(const MIntRect* band, const int32_t* dstPitches, const int32_t* srcPitches,
+                        uint8_t* const* dstPlanes, uint8_t* const* srcPlanes,
+                        const MPP_CONVERT_CONTEXT* ctx) {
     KernelArgs a{};
     a.band = band;
     a.src = srcPlanes;
@@ -108,7 +107,34 @@ bool GenericRgb32ToYuyvPath(const MIntRect* band, const int32_t* dstPitches,
     a.dstPitch = dstPitches;
     a.xStep = a.yStep = 0x10000;
     a.ctx = ctx;
-    return px::Bgr32ToYuyvRows(a, true);
+    return a;
+}
+
+bool Unturned(const MPP_CONVERT_CONTEXT* ctx) {
+    return !ctx->swapXY && !ctx->mirror && !ctx->flip;
+}
+
+}  // namespace
+
+bool GenericRgb32ToYuyvPath(const MIntRect* band, const int32_t* dstPitches,
+                            const int32_t* srcPitches, uint8_t* const* dstPlanes,
+                            uint8_t* const* srcPlanes, const MPP_CONVERT_CONTEXT* ctx) {
+    if (ctx->convClass != MPP_CLASS_RGB_TO_YUV || !Unturned(ctx) || !IsRgb32(ctx, true) ||
+        !SamplesOneToOne(band, ctx))
+        return false;
+    return px::Bgr32ToYuyvRows(
+        OneToOneArgs(band, dstPitches, srcPitches, dstPlanes, srcPlanes, ctx), true);
+}
+
+bool GenericYuyvToRgb32Path(const MIntRect* band, const int32_t* dstPitches,
+                            const int32_t* srcPitches, uint8_t* const* dstPlanes,
+                            uint8_t* const* srcPlanes, const MPP_CONVERT_CONTEXT* ctx) {
+    if (ctx->convClass != MPP_CLASS_YUV_TO_RGB || ctx->srcDesc.formatCode != MPP_FMT_YUYV ||
+        ctx->srcDesc.planar || !Unturned(ctx) || !SamplesOneToOne(band, ctx) ||
+        !(IsRgb32(ctx, false) || IsBgr32(ctx, false)))
+        return false;
+    return px::YuvRgb32Rows<px::OneToOneSampler, px::PickOwn, px::DestinationLayout>(
+        OneToOneArgs(band, dstPitches, srcPitches, dstPlanes, srcPlanes, ctx));
 }
 
 }  // namespace lupex::convert

@@ -21,4 +21,12 @@ bool GenericRgb32ToYuyvPath(const MIntRect* band, const int32_t* dstPitches,
                             const int32_t* srcPitches, uint8_t* const* dstPlanes,
                             uint8_t* const* srcPlanes, const MPP_CONVERT_CONTEXT* ctx);
 
+// Converts the band and returns true for YUYV into 32-bit RGB with 8-bit
+// channels at bits 16, 8, 0 or 0, 8, 16, at a plain 1:1 offset, unturned, by the
+// YUYV colour row: each pixel the colour of its luma and its own pair's chroma.
+// Returns false (writing nothing) for every other job.
+bool GenericYuyvToRgb32Path(const MIntRect* band, const int32_t* dstPitches,
+                            const int32_t* srcPitches, uint8_t* const* dstPlanes,
+                            uint8_t* const* srcPlanes, const MPP_CONVERT_CONTEXT* ctx);
+
 }  // namespace lupex::convert

@@ -166,11 +166,11 @@ TEST(GenericConverter, SameFormatCopiesMatchThePerPixelRules) {
                 }
 }
 
-// 32-bit RGB into YUYV at 1:1 a pair at a time: every pair's chroma from its
-// second pixel, as the per-pixel rules write it last; lone pixels at odd band
-// edges, odd source offsets, clipped edges, other layouts and orientations
-// left to those rules.
-TEST(GenericConverter, Rgb32ToYuyvRowsMatchThePerPixelRules) {
+// 32-bit RGB into YUYV at 1:1 a pair at a time, every pair's chroma from its
+// second pixel, as the per-pixel rules write it last; YUYV into 32-bit RGB by
+// the colour row, each pixel its own pair's chroma. Lone pixels at odd band
+// edges and odd source offsets, clipped edges, other layouts and orientations.
+TEST(GenericConverter, YuyvAndRgb32RowsMatchThePerPixelRules) {
     struct Geometry {
         int w, h, sox, soy, dox, doy;
         bool clip;
@@ -180,24 +180,30 @@ TEST(GenericConverter, Rgb32ToYuyvRowsMatchThePerPixelRules) {
                                    {67, 7, 1, 0, 0, 0, false},
                                    {66, 6, 3, 2, 1, 1, false},
                                    {70, 9, 2, 2, 0, 0, true}};
+    const uint32_t rgb[] = {kRGB32, 0x17001777u, 0x37000777u}, yuyv[] = {kYUYV, 0x50000010u};
+    std::vector<std::pair<uint32_t, uint32_t>> pairs;
+    for (uint32_t r : rgb)
+        for (uint32_t y : yuyv) {
+            pairs.emplace_back(r, y);
+            pairs.emplace_back(y, r);
+        }
     Rng rng(80);
-    for (uint32_t s : {kRGB32, 0x17001777u, 0x37000777u})
-        for (uint32_t d : {kYUYV, 0x50000010u})
-            for (const Geometry& g : geometries)
-                for (uint32_t orient : {0u, 2u, 4u, 3u}) {
-                    MPP_PARAM p = Param(0, orient, MPP_MODE_SPLIT);
-                    p.srcOrgX = g.sox;
-                    p.srcOrgY = g.soy;
-                    p.dstOrgX = g.dox;
-                    p.dstOrgY = g.doy;
-                    if (g.clip) p.srcClip = {g.sox + 1, g.soy, g.sox + g.w - 1, g.soy + g.h - 1};
-                    char what[96];
-                    std::snprintf(what, sizeof what,
-                                  "%08x -> %08x %dx%d org %d,%d/%d,%d%s orient %u", s, d, g.w, g.h,
-                                  g.sox, g.soy, g.dox, g.doy, g.clip ? " clipped" : "", orient);
-                    ExpectFastMatchesPlain(s, d, g.w, g.h, p, &rng, what);
-                    if (HasFatalFailure()) return;
-                }
+    for (const auto& [s, d] : pairs)
+        for (const Geometry& g : geometries)
+            for (uint32_t orient : {0u, 2u, 4u, 3u}) {
+                MPP_PARAM p = Param(0, orient, MPP_MODE_SPLIT);
+                p.srcOrgX = g.sox;
+                p.srcOrgY = g.soy;
+                p.dstOrgX = g.dox;
+                p.dstOrgY = g.doy;
+                if (g.clip) p.srcClip = {g.sox + 1, g.soy, g.sox + g.w - 1, g.soy + g.h - 1};
+                char what[96];
+                std::snprintf(what, sizeof what, "%08x -> %08x %dx%d org %d,%d/%d,%d%s orient %u",
+                              s, d, g.w, g.h, g.sox, g.soy, g.dox, g.doy, g.clip ? " clipped" : "",
+                              orient);
+                ExpectFastMatchesPlain(s, d, g.w, g.h, p, &rng, what);
+                if (HasFatalFailure()) return;
+            }
 }
 
 // Converts one small source through the per-pixel rules.
