@@ -18,6 +18,26 @@ using namespace yuv;
 
 enum class Side { Planar, SemiPlanar, Grey, Other };
 
+// A kernel's arguments for a band with the context's steps.
+KernelArgs BandArgs(const MIntRect* band, const int32_t* dstPitches, const int32_t* srcPitches,
+                    uint8_t* const* dstPlanes, uint8_t* const* srcPlanes,
+                    const MPP_CONVERT_CONTEXT* ctx) {
+    KernelArgs a{};
+    a.band = band;
+    a.src = srcPlanes;
+    a.dst = dstPlanes;
+    a.srcPitch = srcPitches;
+    a.dstPitch = dstPitches;
+    a.xStep = ctx->xStep;
+    a.yStep = ctx->yStep;
+    a.ctx = ctx;
+    return a;
+}
+
+bool Unturned(const MPP_CONVERT_CONTEXT* ctx) {
+    return !ctx->swapXY && !ctx->mirror && !ctx->flip;
+}
+
 // The source or destination kinds this path serves: chroma divisors of 1 or 2.
 Side SideOf(const MPP_FORMAT_DESC& d, const MPP_PLANE_LAYOUT& l) {
     const MPP_FORMAT_CODE c = d.formatCode;
@@ -74,16 +94,8 @@ bool GenericYuvFastPath(const MIntRect* band, const int32_t* dstPitches, const i
     const Side src = SideOf(ctx->srcDesc, ctx->srcLayout);
     const Side dst = SideOf(ctx->dstDesc, ctx->dstLayout);
     if (src == Side::Other || dst == Side::Other) return false;
-    KernelArgs a{};
-    a.band = band;
-    a.src = srcPlanes;
-    a.dst = dstPlanes;
-    a.srcPitch = srcPitches;
-    a.dstPitch = dstPitches;
+    KernelArgs a = BandArgs(band, dstPitches, srcPitches, dstPlanes, srcPlanes, ctx);
     a.y0 = BandY0(band, ctx);
-    a.xStep = ctx->xStep;
-    a.yStep = ctx->yStep;
-    a.ctx = ctx;
     if (ctx->adjustTable) {
         a.lumaMap = ctx->lut;
         a.chromaMap = ctx->lut + 256;
@@ -94,36 +106,14 @@ bool GenericYuvFastPath(const MIntRect* band, const int32_t* dstPitches, const i
                          : RunFor<ZonedNearestSampler>(src, dst, a);
 }
 
-namespace {
-
-KernelArgs OneToOneArgs(const MIntRect* band, const int32_t* dstPitches, const int32_t* srcPitches,
-                        uint8_t* const* dstPlanes, uint8_t* const* srcPlanes,
-                        const MPP_CONVERT_CONTEXT* ctx) {
-    KernelArgs a{};
-    a.band = band;
-    a.src = srcPlanes;
-    a.dst = dstPlanes;
-    a.srcPitch = srcPitches;
-    a.dstPitch = dstPitches;
-    a.xStep = a.yStep = 0x10000;
-    a.ctx = ctx;
-    return a;
-}
-
-bool Unturned(const MPP_CONVERT_CONTEXT* ctx) {
-    return !ctx->swapXY && !ctx->mirror && !ctx->flip;
-}
-
-}  // namespace
-
 bool GenericRgb32ToYuyvPath(const MIntRect* band, const int32_t* dstPitches,
                             const int32_t* srcPitches, uint8_t* const* dstPlanes,
                             uint8_t* const* srcPlanes, const MPP_CONVERT_CONTEXT* ctx) {
     if (ctx->convClass != MPP_CLASS_RGB_TO_YUV || !Unturned(ctx) || !IsRgb32(ctx, true) ||
         !SamplesOneToOne(band, ctx))
         return false;
-    return px::Bgr32ToYuyvRows(
-        OneToOneArgs(band, dstPitches, srcPitches, dstPlanes, srcPlanes, ctx), true);
+    return px::Bgr32ToYuyvRows(BandArgs(band, dstPitches, srcPitches, dstPlanes, srcPlanes, ctx),
+                               true);
 }
 
 bool GenericYuyvToRgb32Path(const MIntRect* band, const int32_t* dstPitches,
@@ -134,7 +124,7 @@ bool GenericYuyvToRgb32Path(const MIntRect* band, const int32_t* dstPitches,
         !(IsRgb32(ctx, false) || IsBgr32(ctx, false)))
         return false;
     return px::YuvRgb32Rows<px::OneToOneSampler, px::PickOwn, px::DestinationLayout>(
-        OneToOneArgs(band, dstPitches, srcPitches, dstPlanes, srcPlanes, ctx));
+        BandArgs(band, dstPitches, srcPitches, dstPlanes, srcPlanes, ctx));
 }
 
 }  // namespace lupex::convert

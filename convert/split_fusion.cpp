@@ -9,6 +9,7 @@
 // gives it.
 #include "convert/split_fusion.h"
 
+#include "convert/generic_rules.h"
 #include "convert/pixel_dispatch.h"
 #include "convert/yuv2yuv_dispatch.h"
 #include "convert/yuv_kernel_traits.h"
@@ -231,10 +232,7 @@ SplitRoute ChooseSplitRoute(const MppPostProcessor* h, const MIntRect& r, const 
         // The generic converter holds positions to the source clip; the
         // kernels at 1:1 read them as they are.
         const MPP_CONVERT_CONTEXT* q = h->pass3->context;
-        const MIntRect& clip = q->srcClip;
-        const int64_t dx = int64_t(q->srcOrgX) - q->dstOrgX, dy = int64_t(q->srcOrgY) - q->dstOrgY;
-        const bool inside = whole.left + dx >= clip.left && whole.right + dx <= clip.right &&
-                            whole.top + dy >= clip.top && whole.bottom + dy <= clip.bottom;
+        const bool inside = SamplesOneToOne(&whole, q);
         if (inside && byClip == SplitRoute::kWholeByQuad)
             return keeps(whole, q) && (plan.stripCount > 0 || core != h->pass3)
                        ? byClip
